@@ -1,0 +1,56 @@
+# Shared build settings of every VOLSUM target.
+
+add_library(volsum_warnings INTERFACE)
+target_compile_options(volsum_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast)
+if(VOLSUM_WERROR)
+  target_compile_options(volsum_warnings INTERFACE -Werror)
+endif()
+
+if(VOLSUM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# volsum_library(name SOURCES ... [LIBS ...]) : one static library of a layer.
+function(volsum_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SYSTEM_LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE volsum_warnings ${ARG_SYSTEM_LIBS})
+endfunction()
+
+# volsum_tests(name LABEL label SOURCES ... LIBS ...) : one GoogleTest binary registered in ctest.
+function(volsum_tests name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} volsum_warnings GTest::gtest GTest::gtest_main
+                                        GTest::gmock)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+
+# volsum_program_texts(target PROGRAM) : gives an executable (or test) the stored text table of
+# PROGRAM (VOLSUM, VOLSUM16 or VOLSUMD), encoded from texts.txt at build time.
+function(volsum_program_texts target program)
+  set(out ${CMAKE_BINARY_DIR}/texts/text_table_${program}.cpp)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/texts)
+  if(NOT TARGET text_table_${program})
+    add_custom_command(OUTPUT ${out}
+      COMMAND encode_texts ${PROJECT_SOURCE_DIR}/texts/texts.txt ${program} ${out}
+      DEPENDS encode_texts ${PROJECT_SOURCE_DIR}/texts/texts.txt
+      COMMENT "Encoding the text table of ${program}")
+    add_library(text_table_${program} OBJECT ${out})
+    target_include_directories(text_table_${program} PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:text_table_${program}>)
+  target_link_libraries(${target} PRIVATE texts core)
+endfunction()
+

@@ -1,0 +1,318 @@
+#include "platform/machine/machine_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string_view>
+
+#include "platform/machine/dos_view.h"
+#include "platform/machine/system_text.h"
+#include "toml++/toml.h"
+
+namespace volsum::machine {
+namespace {
+
+constexpr std::size_t kMaxText = 254;
+
+/// Thrown inside the parser only; turned into the refusal line at its edge.
+struct Refusal {
+  std::size_t line;
+  std::string key;
+  std::string what;
+};
+
+std::size_t lineOf(const toml::node& node) { return node.source().begin.line; }
+
+class Reader {
+ public:
+  explicit Reader(const toml::table& root) : root_(root) {}
+
+  MachineModel read() {
+    for (auto&& [key, node] : root_) {
+      const std::string name(key.str());
+      if (name == "machine") {
+        readMachine(tableAt(node, name));
+      } else if (name == "drive") {
+        // Read after [machine]: the DOS defaults depend on it.
+      } else if (name == "dos_redirection") {
+        readRedirections(node, name);
+      } else {
+        throw Refusal{key.source().begin.line, name, "unknown key"};
+      }
+    }
+    if (const toml::node* drives = root_.get("drive")) {
+      for (auto&& [key, node] : tableAt(*drives, "drive")) {
+        readDrive(std::string(key.str()), key.source().begin.line, node);
+      }
+    }
+    return std::move(model_);
+  }
+
+ private:
+  static const toml::table& tableAt(const toml::node& node, const std::string& key) {
+    const toml::table* table = node.as_table();
+    if (table == nullptr) throw Refusal{lineOf(node), key, "expected a table"};
+    return *table;
+  }
+
+  static std::string text(const toml::node& node, const std::string& key,
+                          std::size_t maxBytes = kMaxText) {
+    const auto* value = node.as_string();
+    if (value == nullptr) throw Refusal{lineOf(node), key, "expected text"};
+    const std::string& s = value->get();
+    if (hasControlCharacter(s)) throw Refusal{lineOf(node), key, "control character in text"};
+    if (s.size() > maxBytes) {
+      throw Refusal{lineOf(node), key, "longer than " + std::to_string(maxBytes) + " bytes"};
+    }
+    return s;
+  }
+
+  static bool boolean(const toml::node& node, const std::string& key) {
+    const auto* value = node.as_boolean();
+    if (value == nullptr) throw Refusal{lineOf(node), key, "expected true or false"};
+    return value->get();
+  }
+
+  static std::uint32_t integer(const toml::node& node, const std::string& key,
+                               std::uint32_t max) {
+    const auto* value = node.as_integer();
+    if (value == nullptr) throw Refusal{lineOf(node), key, "expected an integer"};
+    const std::int64_t n = value->get();
+    if (n < 0 || n > static_cast<std::int64_t>(max)) {
+      throw Refusal{lineOf(node), key, "out of range (0 to " + std::to_string(max) + ")"};
+    }
+    return static_cast<std::uint32_t>(n);
+  }
+
+  static std::uint16_t integer16(const toml::node& node, const std::string& key) {
+    return static_cast<std::uint16_t>(integer(node, key, 0xFFFF));
+  }
+
+  static std::uint8_t integer8(const toml::node& node, const std::string& key) {
+    return static_cast<std::uint8_t>(integer(node, key, 0xFF));
+  }
+
+  void readMachine(const toml::table& table) {
+    for (auto&& [key, node] : table) {
+      const std::string name(key.str());
+      const std::string full = "machine." + name;
+      if (name == "description") {
+        model_.info.description = text(node, full);
+      } else if (name == "dos_long_names") {
+        model_.info.dosLongNames = boolean(node, full);
+      } else if (name == "dos_extended_free") {
+        model_.info.dosExtendedFree = boolean(node, full);
+      } else {
+        throw Refusal{key.source().begin.line, full, "unknown key"};
+      }
+    }
+  }
+
+  void readRedirections(const toml::node& node, const std::string& keyName) {
+    const toml::array* array = node.as_array();
+    if (array == nullptr) throw Refusal{lineOf(node), keyName, "expected an array of tables"};
+    std::size_t index = 0;
+    for (const toml::node& element : *array) {
+      const std::string prefix = keyName + "[" + std::to_string(index++) + "]";
+      const toml::table& table = tableAt(element, prefix);
+      Redirection entry;
+      bool haveLocal = false;
+      bool haveNetwork = false;
+      for (auto&& [key, value] : table) {
+        const std::string name(key.str());
+        const std::string full = prefix + "." + name;
+        if (name == "local") {
+          entry.local = text(value, full);
+          haveLocal = true;
+        } else if (name == "network") {
+          entry.network = text(value, full);
+          haveNetwork = true;
+        } else if (name == "type") {
+          entry.type = integer8(value, full);
+        } else {
+          throw Refusal{key.source().begin.line, full, "unknown key"};
+        }
+      }
+      if (!haveLocal) throw Refusal{lineOf(element), prefix + ".local", "missing key"};
+      if (!haveNetwork) throw Refusal{lineOf(element), prefix + ".network", "missing key"};
+      model_.info.redirections.push_back(std::move(entry));
+    }
+  }
+
+  static Attach attachFrom(const toml::node& node, const std::string& key) {
+    const std::string value = text(node, key);
+    if (value == "local") return Attach::Local;
+    if (value == "remote") return Attach::Remote;
+    if (value == "chardev") return Attach::CharDev;
+    if (value == "pseudodev") return Attach::PseudoDev;
+    if (value == "none") return Attach::None;
+    throw Refusal{lineOf(node), key, "expected local, remote, chardev, pseudodev or none"};
+  }
+
+  void readDrive(const std::string& letterKey, std::size_t keyLine, const toml::node& node) {
+    const std::string prefix = "drive." + letterKey;
+    if (letterKey.size() != 1 || letterKey[0] < 'A' || letterKey[0] > 'Z') {
+      throw Refusal{keyLine, prefix, "not a drive letter (C to Z, upper case)"};
+    }
+    if (letterKey[0] < 'C') {
+      throw Refusal{keyLine, prefix, "drives A: and B: are never asked for"};
+    }
+    const toml::table& table = tableAt(node, prefix);
+    FileDrive result;
+    Drive& drive = result.drive;
+    drive.letter = letterKey[0];
+    std::optional<std::uint16_t> attachError;
+    const toml::node* dosNode = nullptr;
+    const toml::node* sectorsNode = nullptr;
+    const toml::node* unitsFreeNode = nullptr;
+    for (auto&& [key, value] : table) {
+      const std::string name(key.str());
+      const std::string full = prefix + "." + name;
+      if (name == "attach") {
+        drive.attach = attachFrom(value, full);
+      } else if (name == "fs") {
+        drive.fs = text(value, full);
+      } else if (name == "data") {
+        drive.data = text(value, full);
+      } else if (name == "label") {
+        drive.label = text(value, full, 11);
+      } else if (name == "serial") {
+        drive.serial = integer(value, full, 0xFFFFFFFFu);
+      } else if (name == "removable") {
+        drive.removable = boolean(value, full);
+      } else if (name == "bytes_per_sector") {
+        result.geometry.bytesPerSector = integer16(value, full);
+      } else if (name == "sectors_per_unit") {
+        result.geometry.sectorsPerUnit = integer(value, full, 0xFFFFFFFFu);
+        sectorsNode = &value;
+      } else if (name == "units_total") {
+        result.geometry.unitsTotal = integer(value, full, 0xFFFFFFFFu);
+      } else if (name == "units_free") {
+        result.geometry.unitsFree = integer(value, full, 0xFFFFFFFFu);
+        unitsFreeNode = &value;
+      } else if (name == "attach_error") {
+        attachError = integer16(value, full);
+      } else if (name == "label_error") {
+        drive.labelError = integer16(value, full);
+      } else if (name == "ioctl_error") {
+        drive.ioctlError = integer16(value, full);
+      } else if (name == "alloc_error") {
+        result.allocError = integer16(value, full);
+      } else if (name == "open_error") {
+        drive.openError = integer16(value, full);
+      } else if (name == "dos") {
+        dosNode = &value;
+      } else {
+        throw Refusal{key.source().begin.line, full, "unknown key"};
+      }
+    }
+    drive.attachError = attachError.value_or(0);
+    if (drive.attach == Attach::None && drive.attachError == 0) {
+      drive.attachError = 15;  // ERROR_INVALID_DRIVE, as for a letter without a drive
+    }
+    const Geometry& g = result.geometry;
+    if (g.unitsFree > g.unitsTotal) {
+      throw Refusal{unitsFreeNode ? lineOf(*unitsFreeNode) : keyLine, prefix + ".units_free",
+                    "exceeds units_total"};
+    }
+    const std::uint64_t unitBytes =
+        static_cast<std::uint64_t>(g.bytesPerSector) * g.sectorsPerUnit;
+    if (unitBytes > 0xFFFFFFFFull) {
+      throw Refusal{sectorsNode ? lineOf(*sectorsNode) : keyLine, prefix + ".sectors_per_unit",
+                    "an allocation unit of 2^32 bytes or more"};
+    }
+    DosOverrides overrides;
+    if (dosNode != nullptr) overrides = readDos(*dosNode, prefix + ".dos");
+    if (g.sectorsPerUnit > 0xFFFF && !overrides.free16) {
+      throw Refusal{sectorsNode ? lineOf(*sectorsNode) : keyLine, prefix + ".sectors_per_unit",
+                    "above 65535 needs dos.free16"};
+    }
+    resolveDosView(drive, overrides, model_.info);
+    model_.drives[static_cast<std::size_t>(drive.letter - 'A')] = std::move(result);
+  }
+
+  static DosOverrides readDos(const toml::node& node, const std::string& prefix) {
+    DosOverrides given;
+    for (auto&& [key, value] : tableAt(node, prefix)) {
+      const std::string name(key.str());
+      const std::string full = prefix + "." + name;
+      if (name == "remote") {
+        given.remote = boolean(value, full);
+      } else if (name == "removable_al") {
+        given.removableAl = integer8(value, full);
+      } else if (name == "label") {
+        given.label = text(value, full);
+      } else if (name == "media_id") {
+        const std::string id = text(value, full);
+        if (id == "48") {
+          given.mediaId = MediaId::Category48;
+        } else if (id == "08") {
+          given.mediaId = MediaId::Category08Only;
+        } else if (id == "none") {
+          given.mediaId = MediaId::None;
+        } else {
+          throw Refusal{lineOf(value), full, "expected \"48\", \"08\" or \"none\""};
+        }
+      } else if (name == "media_id_al") {
+        given.mediaIdAl = integer8(value, full);
+      } else if (name == "fs_type") {
+        given.fsType = text(value, full, 8);
+      } else if (name == "redirect") {
+        given.redirect = text(value, full);
+      } else if (name == "extended_free") {
+        given.extendedFree = boolean(value, full);
+      } else if (name == "free16") {
+        const toml::array* array = value.as_array();
+        if (array == nullptr || array->size() != 4) {
+          throw Refusal{lineOf(value), full, "expected an array of four integers"};
+        }
+        std::array<std::uint16_t, 4> words{};
+        for (std::size_t k = 0; k < 4; ++k) {
+          words[k] = integer16((*array)[k], full + "[" + std::to_string(k) + "]");
+        }
+        given.free16 = words;
+      } else {
+        throw Refusal{key.source().begin.line, full, "unknown key"};
+      }
+    }
+    return given;
+  }
+
+  const toml::table& root_;
+  MachineModel model_;
+};
+
+}  // namespace
+
+MachineFileRead parseMachineText(const std::string& text, const std::string& name) {
+  MachineFileRead result;
+  try {
+    const toml::table root = toml::parse(text, name);
+    result.model = Reader(root).read();
+  } catch (const toml::parse_error& error) {
+    result.refusal = "machine file " + name + ":" + std::to_string(error.source().begin.line) +
+                     ": not valid TOML: " + std::string(error.description());
+  } catch (const Refusal& refusal) {
+    result.refusal = "machine file " + name + ":" + std::to_string(refusal.line) + ": " +
+                     refusal.key + ": " + refusal.what;
+  }
+  // The refusal names things the file wrote; it must not carry the file's control bytes.
+  result.refusal = cleanSystemText(result.refusal);
+  return result;
+}
+
+MachineFileRead readMachineFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    MachineFileRead result;
+    result.refusal = cleanSystemText("machine file " + path + ": " + std::strerror(errno));
+    return result;
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  return parseMachineText(content.str(), path);
+}
+
+}  // namespace volsum::machine

@@ -1,0 +1,39 @@
+#pragma once
+// Machine files: a TOML description of a whole simulated machine (see the machine format).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/machine/machine.h"
+
+namespace volsum::machine {
+
+/// One drive of a machine file: what the queries answer, geometry and faults included.
+struct FileDrive {
+  Drive drive;
+  Geometry geometry;
+  std::uint16_t allocError = 0;  ///< non-zero: FSIL_ALLOC fails with this code
+};
+
+/// A whole machine as a file describes it. drives[i] is letter 'A' + i; A and B stay empty.
+struct MachineModel {
+  MachineInfo info;
+  std::array<std::optional<FileDrive>, 26> drives;
+};
+
+/// The result of reading a machine file: a model, or the one refusal line (without a line
+/// break), "machine file NAME:LINE: KEY: what is wrong".
+struct MachineFileRead {
+  std::optional<MachineModel> model;
+  std::string refusal;
+};
+
+/// Parses the text of a machine file; name is how refusals name the file.
+MachineFileRead parseMachineText(const std::string& text, const std::string& name);
+
+/// Reads and parses the file at path (named by path in refusals).
+MachineFileRead readMachineFile(const std::string& path);
+
+}  // namespace volsum::machine
