@@ -158,24 +158,29 @@ std::vector<ListingPiece> body(DiskSurvey& s, SizeCalculator& calc,
 }
 
 TEST(ListingBody, SeparateListsHaveBothTotalsBlocksEvenWhenEmpty) {
-  FreshSurvey fresh;
-  DiskSurvey& s = fresh.survey();
-  drive('C', 'L', 5000, 10);
-  drive('L', 'R', 7000, 20);
-  drive('N', ' ', 7000, 20);  // neither local nor remote: only in a single list
-  DriveEntry* cd = drive('E', 'L', 600000, 0);
-  cd->excluded = 1;
-  s.unitMode = 'B';
   using P = ListingPiece;
-  EXPECT_EQ(body(s, fresh.calc()),
-            (std::vector<P>{P::FirstSectionDrive, P::LocalSeparatorOpen, P::LocalTotals,
-                            P::LocalSeparatorClose, P::RemoteDrive, P::RemoteSeparatorOpen,
-                            P::RemoteTotals, P::RemoteSeparatorClose}));
-  // With no remote drive at all, the remote block still appears.
-  FreshSurvey second;
-  drive('C', 'L', 5000, 10);
-  second.survey().unitMode = 'B';
-  EXPECT_EQ(body(second.survey(), second.calc()).size(), 8u - 1u);
+  {
+    FreshSurvey fresh;
+    DiskSurvey& s = fresh.survey();
+    drive('C', 'L', 5000, 10);
+    drive('L', 'R', 7000, 20);
+    drive('N', ' ', 7000, 20);  // neither local nor remote: only in a single list
+    DriveEntry* cd = drive('E', 'L', 600000, 0);
+    cd->excluded = 1;
+    s.unitMode = 'B';
+    EXPECT_EQ(body(s, fresh.calc()),
+              (std::vector<P>{P::FirstSectionDrive, P::LocalSeparatorOpen, P::LocalTotals,
+                              P::LocalSeparatorClose, P::RemoteDrive, P::RemoteSeparatorOpen,
+                              P::RemoteTotals, P::RemoteSeparatorClose}));
+  }
+  {
+    // With no drive in either section, both totals blocks still appear.
+    FreshSurvey fresh;
+    fresh.survey().unitMode = 'B';
+    EXPECT_EQ(body(fresh.survey(), fresh.calc()),
+              (std::vector<P>{P::LocalSeparatorOpen, P::LocalTotals, P::LocalSeparatorClose,
+                              P::RemoteSeparatorOpen, P::RemoteTotals, P::RemoteSeparatorClose}));
+  }
 }
 
 TEST(ListingBody, ASingleListHoldsOnlyDriveLinesAndCdDrivesOnlyWithA) {

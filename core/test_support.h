@@ -2,6 +2,8 @@
 // Test support (tests only): a fresh application object over a freshly stored text table, so
 // that each test decodes the table exactly once, as a program does at start-up.
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ inline void restoreStoredTexts() {
 class FreshSurvey {
  public:
   FreshSurvey() {
+    if (theDiskSurvey != nullptr) {
+      std::fprintf(stderr, "FreshSurvey: one application object at a time\n");
+      std::abort();
+    }
     restoreStoredTexts();
     theDiskSurvey = new DiskSurvey();
     theSizeCalculator = new SizeCalculator();
