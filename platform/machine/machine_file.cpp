@@ -75,8 +75,7 @@ class Reader {
     return value->get();
   }
 
-  static std::uint32_t integer(const toml::node& node, const std::string& key,
-                               std::uint32_t max) {
+  static std::uint32_t integer(const toml::node& node, const std::string& key, std::uint32_t max) {
     const auto* value = node.as_integer();
     if (value == nullptr) throw Refusal{lineOf(node), key, "expected an integer"};
     const std::int64_t n = value->get();
@@ -217,8 +216,7 @@ class Reader {
       throw Refusal{unitsFreeNode ? lineOf(*unitsFreeNode) : keyLine, prefix + ".units_free",
                     "exceeds units_total"};
     }
-    const std::uint64_t unitBytes =
-        static_cast<std::uint64_t>(g.bytesPerSector) * g.sectorsPerUnit;
+    const std::uint64_t unitBytes = static_cast<std::uint64_t>(g.bytesPerSector) * g.sectorsPerUnit;
     if (unitBytes > 0xFFFFFFFFull) {
       throw Refusal{sectorsNode ? lineOf(*sectorsNode) : keyLine, prefix + ".sectors_per_unit",
                     "an allocation unit of 2^32 bytes or more"};

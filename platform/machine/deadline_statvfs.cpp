@@ -1,0 +1,178 @@
+#include "platform/machine/deadline_statvfs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace volsum::machine {
+namespace {
+
+/// Reads exactly size bytes unless the writer ends first; returns the bytes read.
+std::size_t readAll(int fd, void* buffer, std::size_t size) {
+  std::size_t done = 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+/// True when pid has ended (and is reaped now).
+bool reaped(pid_t pid) {
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+std::chrono::milliseconds deadlineFromEnvironment() {
+  const char* text = std::getenv(kDeadlineVariable);
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end == '\0' && value >= 1 && value <= 60000) return std::chrono::milliseconds(value);
+  }
+  return std::chrono::milliseconds(kDefaultDeadlineMs);
+}
+
+DeadlineStatvfs::~DeadlineStatvfs() {
+  // Never wait here: a stuck child must not hold up the exit. Ended ones are reaped; the rest
+  // are left to whoever inherits them.
+  for (auto& [key, request] : requests_) {
+    if (request.fd >= 0) ::close(request.fd);
+    if (request.pid > 0 && !reaped(request.pid)) ::kill(request.pid, SIGKILL);
+  }
+  reap();
+}
+
+void DeadlineStatvfs::reap() {
+  // Only abandoned children: one that was never collected still holds an answer to read.
+  for (auto& [key, request] : requests_) {
+    if (request.pid > 0 && request.answered && reaped(request.pid)) {
+      request.pid = -1;
+      if (request.fd >= 0) ::close(request.fd);
+      request.fd = -1;
+    }
+  }
+}
+
+std::size_t DeadlineStatvfs::childrenAlive() const {
+  std::size_t alive = 0;
+  for (const auto& [key, request] : requests_) {
+    if (request.pid > 0) ++alive;
+  }
+  return alive;
+}
+
+void DeadlineStatvfs::finish(Request& request) {
+  if (request.fd >= 0) {
+    ::close(request.fd);
+    request.fd = -1;
+  }
+  if (request.pid > 0) {
+    // The child writes its answer and exits; a short blocking wait is safe once it wrote.
+    int status = 0;
+    while (::waitpid(request.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    request.pid = -1;
+  }
+}
+
+void DeadlineStatvfs::start(const std::string& key, const std::string& path) {
+  reap();
+  Request& request = requests_[key];
+  request.answered = false;
+  request.answer.reset();
+  request.due = std::chrono::steady_clock::now() + deadline_;
+  if (request.pid > 0) {
+    // Still asking from an earlier survey: no second request; it may yet answer in time.
+    if (!reaped(request.pid)) return;
+    request.pid = -1;
+    if (request.fd >= 0) ::close(request.fd);
+    request.fd = -1;
+  }
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    // Child: async-signal-safe calls only. It keeps nothing of the parent's open files but
+    // its answer pipe: a stuck child must not hold the parent's output open for a reader.
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+      ::dup2(devNull, 0);
+      ::dup2(devNull, 1);
+      ::dup2(devNull, 2);
+    }
+    ::dup2(fds[1], 3);
+    fds[1] = 3;
+    if (::close_range(4, ~0u, 0) != 0) {
+      for (int fd = 4; fd < 1024; ++fd) ::close(fd);
+    }
+    struct statvfs st;
+    VolumeSize size;
+    unsigned char ok = 0;
+    if (::statvfs(path.c_str(), &st) == 0) {
+      ok = 1;
+      size.fragmentSize = st.f_frsize;
+      size.blocks = st.f_blocks;
+      size.available = st.f_bavail;
+    }
+    unsigned char message[1 + sizeof size];
+    message[0] = ok;
+    std::memcpy(message + 1, &size, sizeof size);
+    const ssize_t written = ::write(fds[1], message, sizeof message);
+    ::_exit(written == static_cast<ssize_t>(sizeof message) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  request.pid = pid;
+  request.fd = fds[0];
+}
+
+std::optional<VolumeSize> DeadlineStatvfs::collect(const std::string& key) {
+  auto it = requests_.find(key);
+  if (it == requests_.end()) return std::nullopt;
+  Request& request = it->second;
+  if (request.answered) return request.answer;
+  request.answered = true;
+  if (request.fd < 0) return std::nullopt;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        request.due - std::chrono::steady_clock::now());
+    pollfd p{request.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      // Past the deadline: the child keeps its place (no second request for this key) and is
+      // told to die; if the system lets it, a later start() finds it ended and asks anew.
+      ::kill(request.pid, SIGKILL);
+      return std::nullopt;
+    }
+    break;
+  }
+  unsigned char message[1 + sizeof(VolumeSize)];
+  const std::size_t got = readAll(request.fd, message, sizeof message);
+  finish(request);
+  if (got != sizeof message || message[0] != 1) return std::nullopt;
+  VolumeSize size;
+  std::memcpy(&size, message + 1, sizeof size);
+  request.answer = size;
+  return size;
+}
+
+}  // namespace volsum::machine

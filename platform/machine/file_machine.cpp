@@ -1,0 +1,63 @@
+#include "platform/machine/file_machine.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace volsum::machine {
+
+FileMachine::Stamp FileMachine::stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Stamp{};
+  return Stamp{true, static_cast<std::int64_t>(st.st_size),
+               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::unique_ptr<FileMachine> FileMachine::load(const std::string& path, std::string& refusal) {
+  const Stamp stamp = stampOf(path);
+  MachineFileRead read = readMachineFile(path);
+  if (!read.model) {
+    refusal = read.refusal;
+    return nullptr;
+  }
+  return std::unique_ptr<FileMachine>(new FileMachine(path, std::move(*read.model), stamp));
+}
+
+FileMachine::FileMachine(std::string path, MachineModel model, Stamp stamp)
+    : path_(std::move(path)), model_(std::move(model)), stamp_(stamp) {}
+
+void FileMachine::refresh() {
+  const Stamp now = stampOf(path_);
+  if (now == stamp_) return;
+  // Remember this version whatever its fate, so that a refused one is reported only once.
+  stamp_ = now;
+  MachineFileRead read = readMachineFile(path_);
+  if (!read.model) {
+    lastRefusal_ = read.refusal;
+    std::fprintf(stderr, "%s\n", lastRefusal_.c_str());
+    return;
+  }
+  lastRefusal_.clear();
+  model_ = std::move(*read.model);
+}
+
+const FileDrive* FileMachine::fileDrive(char letter) const {
+  if (letter < 'C' || letter > 'Z') return nullptr;
+  const auto& slot = model_.drives[static_cast<std::size_t>(letter - 'A')];
+  return slot ? &*slot : nullptr;
+}
+
+const Drive* FileMachine::drive(char letter) const {
+  const FileDrive* d = fileDrive(letter);
+  return d ? &d->drive : nullptr;
+}
+
+AllocationAnswer FileMachine::allocation(char letter) {
+  const FileDrive* d = fileDrive(letter);
+  if (d == nullptr) return AllocationAnswer{kErrorInvalidDrive, Geometry{}};
+  if (d->allocError != 0) return AllocationAnswer{d->allocError, Geometry{}};
+  return AllocationAnswer{0, d->geometry};
+}
+
+}  // namespace volsum::machine

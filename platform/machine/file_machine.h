@@ -1,0 +1,46 @@
+#pragma once
+// The machine model read from a machine file, re-read when the file changes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_file.h"
+
+namespace volsum::machine {
+
+/// A Machine over a machine file. Construct with load(); refresh() re-reads the file when its
+/// size or modification time changed, keeping the last good model if the new one is refused.
+class FileMachine final : public Machine {
+ public:
+  /// Reads path. On refusal returns nullptr and sets refusal to the one line to report.
+  static std::unique_ptr<FileMachine> load(const std::string& path, std::string& refusal);
+
+  void refresh() override;
+  const MachineInfo& info() const override { return model_.info; }
+  const Drive* drive(char letter) const override;
+  AllocationAnswer allocation(char letter) override;
+
+  /// The refusal line of the last re-read that failed ("" when the last read succeeded).
+  const std::string& lastRefusal() const { return lastRefusal_; }
+
+ private:
+  struct Stamp {
+    bool exists = false;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stampOf(const std::string& path);
+
+  FileMachine(std::string path, MachineModel model, Stamp stamp);
+  const FileDrive* fileDrive(char letter) const;
+
+  std::string path_;
+  MachineModel model_;
+  Stamp stamp_;  ///< the version last read, good or refused
+  std::string lastRefusal_;
+};
+
+}  // namespace volsum::machine

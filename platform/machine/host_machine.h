@@ -1,0 +1,58 @@
+#pragma once
+// The machine model of the Linux host the program runs on.
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine/deadline_statvfs.h"
+#include "platform/machine/host_volumes.h"
+#include "platform/machine/machine.h"
+
+namespace volsum::machine {
+
+/// A host volume as the model shows it, with or without a letter.
+struct HostDrive {
+  Drive drive;  ///< letter 0 when no letter was left for it
+  VolumeKind kind = VolumeKind::Local;
+  std::string key;   ///< identifies the volume across refreshes (device and mount point)
+  std::string path;  ///< the mount point as the system spells it (what statvfs is asked)
+};
+
+/// A Machine over the host's mounts (libmount, libblkid, sysfs, statvfs with a deadline).
+/// Every allocation answer comes from a child process, started for all volumes at refresh(),
+/// so a survey waits at most about one deadline however many volumes hang.
+class HostMachine final : public Machine {
+ public:
+  /// mountTable: a mountinfo file; sysfsRoot: where sysfs is mounted.
+  explicit HostMachine(std::chrono::milliseconds deadline = deadlineFromEnvironment(),
+                       std::string mountTable = "/proc/self/mountinfo",
+                       std::string sysfsRoot = "/sys");
+
+  void refresh() override;
+  const MachineInfo& info() const override { return info_; }
+  const Drive* drive(char letter) const override;
+  AllocationAnswer allocation(char letter) override;
+
+  /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
+  const std::vector<HostDrive>& volumes() const { return volumes_; }
+  /// The allocation answer of a volume of volumes(), lettered or not.
+  AllocationAnswer allocationOf(const HostDrive& volume);
+  /// Helper processes alive (stuck ones included): for tests.
+  std::size_t childrenAlive() const { return asker_.childrenAlive(); }
+
+ private:
+  MachineInfo info_;
+  std::string mountTable_;
+  std::string sysfsRoot_;
+  DeadlineStatvfs asker_;
+  std::vector<HostDrive> volumes_;
+};
+
+/// The Drive a host volume answers with (identity from libblkid and sysfs, DOS view resolved).
+HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
+                         const std::string& sysfsRoot);
+
+}  // namespace volsum::machine

@@ -1,0 +1,127 @@
+#include "platform/machine/host_volumes.h"
+
+#include <libmount.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace volsum::machine {
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+/// File systems that live on a block device but are images or helpers, not volumes.
+constexpr std::array<std::string_view, 4> kImageTypes = {"squashfs", "erofs", "cramfs", "romfs"};
+
+/// FUSE subtypes that reach a server.
+constexpr std::array<std::string_view, 10> kFuseNetworkTypes = {
+    "sshfs",    "rclone", "s3fs",      "gcsfuse", "curlftpfs",
+    "smbnetfs", "davfs",  "glusterfs", "cephfs",  "afpfs"};
+
+/// A source that names a remote resource: //server/share, or host:path.
+bool looksRemote(std::string_view source) {
+  if (startsWith(source, "//")) return true;
+  const std::size_t colon = source.find(':');
+  return colon != std::string_view::npos && colon > 0 && source[0] != '/';
+}
+
+}  // namespace
+
+bool isFuse(const std::string& fstype) {
+  return fstype == "fuse" || fstype == "fuseblk" || startsWith(fstype, "fuse.");
+}
+
+VolumeKind volumeKind(const MountEntry& mount) {
+  const std::string& type = mount.fstype;
+  if (type == "iso9660" || type == "udf") return VolumeKind::Optical;
+  if (type == "autofs") return VolumeKind::None;
+  if (mount.network) return VolumeKind::Network;
+  if (startsWith(type, "fuse.")) {
+    const std::string_view subtype = std::string_view(type).substr(5);
+    for (const std::string_view net : kFuseNetworkTypes) {
+      if (subtype == net) return VolumeKind::Network;
+    }
+    if (looksRemote(mount.source)) return VolumeKind::Network;
+  }
+  if (type == "fuse" && looksRemote(mount.source)) return VolumeKind::Network;
+  if (mount.pseudo) return VolumeKind::None;
+  for (const std::string_view image : kImageTypes) {
+    if (type == image) return VolumeKind::None;
+  }
+  // Anonymous devices (major 0) belong to in-memory and virtual file systems.
+  if (mount.major != 0) return VolumeKind::Local;
+  return VolumeKind::None;
+}
+
+std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
+  // The visible mount of each point is the last one mounted there.
+  std::map<std::string, std::size_t> visible;
+  for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
+
+  std::vector<HostVolume> candidates;
+  std::optional<HostVolume> root;
+  for (const auto& [target, index] : visible) {
+    const MountEntry& mount = mounts[index];
+    if (target == "/") {
+      VolumeKind kind = volumeKind(mount);
+      root = HostVolume{mount, kind == VolumeKind::None ? VolumeKind::Local : kind, 'C'};
+      continue;
+    }
+    const VolumeKind kind = volumeKind(mount);
+    if (kind == VolumeKind::None) continue;
+    candidates.push_back(HostVolume{mount, kind, 0});
+  }
+  // std::map already walked the mount points in byte order.
+  std::vector<HostVolume> volumes;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> devices;
+  if (root) {
+    devices.insert({root->mount.major, root->mount.minor});
+    volumes.push_back(*root);
+  }
+  char next = root ? 'D' : 'C';
+  for (HostVolume& volume : candidates) {
+    // One device, one letter: a bind mount or a second mount of the same file system (the
+    // same superblock, whatever directory of it is mounted) would count its space twice.
+    if (!devices.insert({volume.mount.major, volume.mount.minor}).second) continue;
+    if (next <= 'Z') volume.letter = next++;
+    volumes.push_back(std::move(volume));
+  }
+  return volumes;
+}
+
+std::vector<MountEntry> readMountTable(const std::string& path) {
+  std::vector<MountEntry> mounts;
+  libmnt_table* table = mnt_new_table();
+  if (table == nullptr) return mounts;
+  if (mnt_table_parse_file(table, path.c_str()) == 0) {
+    libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
+    libmnt_fs* fs = nullptr;
+    while (iter != nullptr && mnt_table_next_fs(table, iter, &fs) == 0) {
+      MountEntry entry;
+      auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+      entry.target = text(mnt_fs_get_target(fs));
+      entry.source = text(mnt_fs_get_source(fs));
+      entry.fstype = text(mnt_fs_get_fstype(fs));
+      entry.root = text(mnt_fs_get_root(fs));
+      const dev_t dev = mnt_fs_get_devno(fs);
+      entry.major = major(dev);
+      entry.minor = minor(dev);
+      entry.network = mnt_fs_is_netfs(fs) == 1;
+      entry.pseudo = mnt_fs_is_pseudofs(fs) == 1;
+      mounts.push_back(std::move(entry));
+    }
+    mnt_free_iter(iter);
+  }
+  mnt_unref_table(table);
+  return mounts;
+}
+
+}  // namespace volsum::machine

@@ -1,0 +1,91 @@
+#include "platform/machine/volume_identity.h"
+
+#include <blkid.h>
+
+#include <cctype>
+#include <fstream>
+#include <string_view>
+
+namespace volsum::machine {
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string lookup(blkid_probe probe, const char* name) {
+  const char* value = nullptr;
+  if (blkid_probe_lookup_value(probe, name, &value, nullptr) == 0 && value != nullptr) {
+    return value;
+  }
+  return {};
+}
+
+std::string hexDigits(const std::string& uuid) {
+  std::string digits;
+  for (const char c : uuid) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
+  }
+  return digits;
+}
+
+}  // namespace
+
+Superblock probeSuperblock(const std::string& path) {
+  Superblock result;
+  blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
+  if (probe == nullptr) return result;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(
+      probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
+  if (blkid_do_safeprobe(probe) == 0) {
+    result.type = lookup(probe, "TYPE");
+    result.version = lookup(probe, "VERSION");
+    result.label = lookup(probe, "LABEL");
+    result.uuid = lookup(probe, "UUID");
+  }
+  blkid_free_probe(probe);
+  return result;
+}
+
+std::string osFsName(const std::string& fstype, const Superblock& superblock) {
+  if (fstype == "vfat" || fstype == "msdos") {
+    return superblock.version == "FAT32" ? "FAT32" : "FAT";
+  }
+  if (fstype == "iso9660" || fstype == "udf") return "CDFS";
+  if (fstype == "cifs" || fstype == "smb3" || fstype == "smbfs") return "LAN";
+  if (fstype == "nfs" || fstype == "nfs4") return "NFS";
+  if (fstype == "ntfs" || fstype == "ntfs3") return "NTFS";
+  if (fstype == "fuseblk") {
+    if (superblock.type == "ntfs") return "NTFS";
+    if (!superblock.type.empty()) return upper(superblock.type);
+    return "FUSEBLK";
+  }
+  if (fstype.rfind("fuse.", 0) == 0 && fstype.size() > 5) return upper(fstype.substr(5));
+  return upper(fstype);
+}
+
+std::uint32_t serialFromUuid(const std::string& type, const std::string& uuid) {
+  std::string digits = hexDigits(uuid);
+  if (digits.empty()) return 0;
+  if (type == "ntfs" && digits.size() > 8) {
+    digits = digits.substr(digits.size() - 8);
+  } else if (digits.size() > 8) {
+    digits.resize(8);
+  }
+  return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+}
+
+bool isRemovableDevice(std::uint32_t major, std::uint32_t minor, const std::string& sysfsRoot) {
+  const std::string device =
+      sysfsRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+  // A partition has a "partition" file; its disk is the directory above it.
+  const bool partition = std::ifstream(device + "/partition").good();
+  std::ifstream flag(device + (partition ? "/../removable" : "/removable"));
+  int value = 0;
+  return flag >> value && value == 1;
+}
+
+}  // namespace volsum::machine

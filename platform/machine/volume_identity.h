@@ -1,0 +1,37 @@
+#pragma once
+// What the host tells about a volume beyond its mount: the file-system name as OS/2 users know
+// it, label and serial (libblkid), and whether the medium is removable (sysfs).
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine/host_volumes.h"
+
+namespace volsum::machine {
+
+/// What libblkid found on a block device; empty fields when it found nothing.
+struct Superblock {
+  std::string type;     ///< "ext4", "vfat", "ntfs", ...
+  std::string version;  ///< "FAT32", "FAT16", ... for vfat
+  std::string label;
+  std::string uuid;  ///< as libblkid prints it
+};
+
+/// Probes the block device at path with libblkid (no udev needed). Empty on failure.
+Superblock probeSuperblock(const std::string& path);
+
+/// The file-system driver name of a mount: upper case; ext4 EXT4, vfat FAT or FAT32, iso9660
+/// and udf CDFS, cifs and smb3 LAN, nfs NFS, ntfs and ntfs3 (and fuseblk on NTFS) NTFS,
+/// fuse.sub SUB, anything else upper-cased.
+std::string osFsName(const std::string& fstype, const Superblock& superblock);
+
+/// The 32-bit serial from libblkid's UUID: FAT's and NTFS's volume ids as they are (NTFS: the
+/// low 32 bits of its 64-bit id), otherwise the first 32 bits of the UUID; 0 without one.
+std::uint32_t serialFromUuid(const std::string& type, const std::string& uuid);
+
+/// Whether the block device major:minor holds a removable medium (sysfs "removable", the whole
+/// disk's flag for a partition), read below sysfsRoot (normally "/sys").
+bool isRemovableDevice(std::uint32_t major, std::uint32_t minor,
+                       const std::string& sysfsRoot = "/sys");
+
+}  // namespace volsum::machine
