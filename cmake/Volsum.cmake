@@ -7,6 +7,11 @@ if(VOLSUM_WERROR)
   target_compile_options(volsum_warnings INTERFACE -Werror)
 endif()
 
+# The fuzz build instruments every library for coverage; only the fuzz targets link libFuzzer.
+if(VOLSUM_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(VOLSUM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
