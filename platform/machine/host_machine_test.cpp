@@ -1,0 +1,263 @@
+// The host source on real mounts: loop-mounted ext4 volumes, a tmpfs, a bind mount and a FUSE
+// volume whose statfs never answers. The mounting tests run in a private mount namespace: the
+// outer test re-runs this binary under `unshare -m` with only the inner test selected.
+
+#include "platform/machine/host_machine.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/machine/drivemap.h"
+#include "platform/machine/test_command.h"
+
+namespace volsum::machine {
+namespace {
+
+using testing_support::runCommand;
+
+constexpr const char* kInside = "VOLSUM_TEST_IN_NAMESPACE";
+
+bool inside() { return std::getenv(kInside) != nullptr; }
+
+std::string selfPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+/// Runs the inner test `name` in a private mount namespace and reports its outcome here.
+void runInNamespace(const std::string& name) {
+  if (geteuid() != 0) GTEST_SKIP() << "mount tests need root";
+  if (runCommand({"unshare", "-m", "true"}, 10000).status != 0) {
+    GTEST_SKIP() << "unshare -m is not available here";
+  }
+  const auto result = runCommand({"unshare", "-m", "--propagation", "private", selfPath(),
+                                  "--gtest_filter=InNamespace." + name},
+                                 120000, {std::string(kInside) + "=1"});
+  EXPECT_FALSE(result.timedOut) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  if (result.output.find("[  SKIPPED ]") != std::string::npos) {
+    GTEST_SKIP() << result.output;
+  }
+}
+
+TEST(HostInPrivateNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
+  runInNamespace("LoopVolumesAgreeWithStatvfsAndDf");
+}
+TEST(HostInPrivateNamespace, StuckFuseVolumeCostsOneDrive) {
+  runInNamespace("StuckFuseVolumeCostsOneDrive");
+}
+
+/// A scratch directory with images and mount points, unmounted and removed at the end.
+class InNamespace : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!inside()) GTEST_SKIP() << "runs inside HostInPrivateNamespace only";
+    // Helpers of programs run here that end after those programs come back to us, so they
+    // can be reaped instead of lingering.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    char pattern[] = "/tmp/volsum-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (daemon_ > 0) {
+      kill(daemon_, SIGKILL);
+      waitpid(daemon_, nullptr, 0);
+    }
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
+      runCommand({"umount", "-l", *it}, 10000);
+    }
+    if (!dir_.empty()) runCommand({"rm", "-rf", dir_}, 10000);
+    // With the daemon gone the stuck helpers get their error and end; reap what is ours.
+    for (int i = 0; i < 40 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::string makeExt4(const std::string& name, const std::string& label, const std::string& uuid) {
+    const std::string image = dir_ + "/" + name + ".img";
+    EXPECT_EQ(runCommand({"truncate", "-s", "16M", image}).status, 0);
+    const auto made = runCommand({"mkfs.ext4", "-q", "-F", "-L", label, "-U", uuid, image});
+    EXPECT_EQ(made.status, 0) << made.output;
+    return image;
+  }
+  std::string mountPoint(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    EXPECT_EQ(runCommand({"mkdir", "-p", path}).status, 0);
+    return path;
+  }
+  void mount(const std::vector<std::string>& args, const std::string& target) {
+    std::vector<std::string> argv = {"mount"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(target);
+    const auto done = runCommand(argv, 20000);
+    ASSERT_EQ(done.status, 0) << done.output;
+    mounted_.push_back(target);
+  }
+  static const HostDrive* volumeAt(const HostMachine& machine, const std::string& path) {
+    for (const HostDrive& volume : machine.volumes()) {
+      if (volume.drive.mountPoint == path) return &volume;
+    }
+    return nullptr;
+  }
+  std::string dir_;
+  std::vector<std::string> mounted_;
+  pid_t daemon_ = -1;
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+Wide capacityOf(const Geometry& g) {
+  return static_cast<Wide>(g.bytesPerSector) * g.sectorsPerUnit * g.unitsTotal;
+}
+Wide freeOf(const Geometry& g) {
+  return static_cast<Wide>(g.bytesPerSector) * g.sectorsPerUnit * g.unitsFree;
+}
+
+/// df -B1's size and available columns for a path.
+std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
+  const auto df = runCommand({"df", "-B1", "--output=size,avail", path});
+  std::istringstream in(df.output);
+  std::string header;
+  std::getline(in, header);
+  std::uint64_t size = 0;
+  std::uint64_t avail = 0;
+  in >> size >> avail;
+  return {size, avail};
+}
+
+TEST_F(InNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
+  const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  const std::string b = makeExt4("b", "BRAVO_LONG_LBL", "0badcafe-0000-4000-8000-000000000001");
+  const std::string m1 = mountPoint("m1");
+  const std::string m2 = mountPoint("m2");
+  const std::string m3 = mountPoint("m3");
+  const std::string t = mountPoint("t");
+  mount({"-o", "loop", a}, m1);
+  mount({"-o", "loop", b}, m2);
+  mount({"--bind", m1}, m3);
+  mount({"-t", "tmpfs", "tmpfs"}, t);
+  std::ofstream(m1 + "/some-data") << std::string(300000, 'x');
+
+  HostMachine machine(std::chrono::milliseconds(2000));
+  ASSERT_NE(machine.drive('C'), nullptr);
+  EXPECT_EQ(machine.drive('C')->mountPoint, "/");
+  const HostDrive* v1 = volumeAt(machine, m1);
+  const HostDrive* v2 = volumeAt(machine, m2);
+  ASSERT_NE(v1, nullptr) << driveMapText(machine);
+  ASSERT_NE(v2, nullptr);
+  EXPECT_EQ(volumeAt(machine, m3), nullptr) << "a bind mount gets no second letter";
+  EXPECT_EQ(volumeAt(machine, t), nullptr) << "tmpfs gets no letter";
+  ASSERT_NE(v1->drive.letter, 0);
+  EXPECT_EQ(v2->drive.letter, v1->drive.letter + 1);  // mount-point order
+
+  const Drive& d1 = *machine.drive(v1->drive.letter);
+  EXPECT_EQ(d1.fs, "EXT4");
+  EXPECT_EQ(d1.attach, Attach::Local);
+  EXPECT_EQ(d1.label, "ALPHA");
+  EXPECT_EQ(d1.serial, 0x12345678u);
+  EXPECT_FALSE(d1.removable);
+  EXPECT_EQ(d1.dos.label, "ALPHA");
+  EXPECT_EQ(d1.dos.mediaId, MediaId::Category48);
+  EXPECT_TRUE(d1.dos.extendedFree);
+  const Drive& d2 = *machine.drive(v2->drive.letter);
+  EXPECT_EQ(d2.label, "BRAVO_LONG_");  // cut to eleven bytes
+  EXPECT_EQ(d2.serial, 0x0BADCAFEu);
+  EXPECT_EQ(d2.dos.label, "BRAVO_LO.NG_");
+
+  for (const std::string& path : {m1, m2}) {
+    const HostDrive* v = volumeAt(machine, path);
+    const AllocationAnswer answer = machine.allocation(v->drive.letter);
+    ASSERT_EQ(answer.error, 0);
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(path.c_str(), &st), 0);
+    EXPECT_TRUE(capacityOf(answer.geometry) == static_cast<Wide>(st.f_frsize) * st.f_blocks);
+    EXPECT_TRUE(freeOf(answer.geometry) == static_cast<Wide>(st.f_frsize) * st.f_bavail);
+    const auto [size, avail] = dfBytes(path);
+    EXPECT_TRUE(capacityOf(answer.geometry) == size) << path;
+    EXPECT_TRUE(freeOf(answer.geometry) == avail) << path;
+  }
+  const std::string map = driveMapText(machine);
+  EXPECT_NE(map.find(std::string(1, v1->drive.letter) + ":  " + m1 + "  EXT4  /dev/loop"),
+            std::string::npos)
+      << map;
+}
+
+/// Waits until the mount table lists path (the daemon's mount is done).
+bool waitForMount(const std::string& path) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string text((std::istreambuf_iterator<char>(table)),
+                           std::istreambuf_iterator<char>());
+    if (text.find(" " + path + " ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  const std::string m1 = mountPoint("m1");
+  const std::string f = mountPoint("f");
+  mount({"-o", "loop", a}, m1);
+  daemon_ = fork();
+  if (daemon_ == 0) {
+    execl(VOLSUM_FUSE_STUCK, VOLSUM_FUSE_STUCK, f.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(waitForMount(f)) << "the FUSE daemon did not mount";
+  mounted_.push_back(f);
+
+  HostMachine machine(std::chrono::milliseconds(300));
+  const HostDrive* stuck = volumeAt(machine, f);
+  ASSERT_NE(stuck, nullptr) << driveMapText(machine);
+  const char stuckLetter = stuck->drive.letter;
+  ASSERT_NE(stuckLetter, 0);
+  EXPECT_EQ(stuck->drive.attach, Attach::Remote);
+  EXPECT_EQ(stuck->drive.fs, "VOLSUMSTUCK");
+  EXPECT_EQ(stuck->drive.data, "127.0.0.1:/stuck");
+  const char goodLetter = volumeAt(machine, m1)->drive.letter;
+
+  for (int survey = 0; survey < 3; ++survey) {
+    if (survey > 0) machine.refresh();
+    const auto start = std::chrono::steady_clock::now();
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+      const AllocationAnswer answer = machine.allocation(letter);
+      if (letter == stuckLetter) {
+        EXPECT_EQ(answer.error, kErrorNotReady);
+      } else if (letter == goodLetter) {
+        EXPECT_EQ(answer.error, 0);
+        EXPECT_GT(answer.geometry.unitsTotal, 0u);
+      }
+    }
+    // One stuck volume costs about one deadline, not one per letter and not forever.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Only the one stuck helper is left, and later surveys add none for the same volume.
+    EXPECT_EQ(machine.childrenAlive(), 1u) << "survey " << survey;
+  }
+
+  // drivemap exits at once and its output ends although its helper for the volume is stuck.
+  const auto start = std::chrono::steady_clock::now();
+  const auto map = runCommand({VOLSUM_DRIVEMAP}, 20000, {"VOLSUM_DEADLINE_MS=300"});
+  EXPECT_FALSE(map.timedOut);
+  EXPECT_EQ(map.status, 0) << map.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_NE(map.output.find(std::string(1, stuckLetter) + ":  " + f +
+                            "  VOLSUMSTUCK  127.0.0.1:/stuck  not ready\n"),
+            std::string::npos)
+      << map.output;
+  EXPECT_NE(map.output.find(m1 + "  EXT4  /dev/loop"), std::string::npos) << map.output;
+}
+
+}  // namespace
+}  // namespace volsum::machine

@@ -1,0 +1,230 @@
+#include "platform/machine/host_volumes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/machine/geometry_scale.h"
+#include "platform/machine/system_text.h"
+#include "platform/machine/volume_identity.h"
+
+namespace volsum::machine {
+namespace {
+
+constexpr auto kByIndex = [](const auto& info) { return std::to_string(info.index); };
+
+MountEntry mount(std::string target, std::string fstype, std::uint32_t major, std::uint32_t minor,
+                 std::string source = "/dev/x", bool network = false, bool pseudo = false) {
+  MountEntry m;
+  m.target = std::move(target);
+  m.fstype = std::move(fstype);
+  m.major = major;
+  m.minor = minor;
+  m.source = std::move(source);
+  m.root = "/";
+  m.network = network;
+  m.pseudo = pseudo;
+  return m;
+}
+
+std::string lettersOf(const std::vector<HostVolume>& volumes) {
+  std::string out;
+  for (const HostVolume& v : volumes) {
+    out += (v.letter ? std::string(1, v.letter) : std::string("-")) + "=" + v.mount.target + " ";
+  }
+  return out;
+}
+
+TEST(AssignLetters, RootIsCAndTheRestFollowInMountPointOrder) {
+  const std::vector<MountEntry> table = {
+      mount("/proc", "proc", 0, 20, "proc", false, true),
+      mount("/srv/b", "ext4", 8, 2),
+      mount("/", "ext4", 8, 1),
+      mount("/home", "xfs", 8, 3),
+      mount("/tmp", "tmpfs", 0, 30, "tmpfs", false, true),
+      mount("/mnt/nfs", "nfs4", 0, 40, "server:/export", true),
+      mount("/mnt/share", "cifs", 0, 41, "//server/share", true),
+      mount("/mnt/ssh", "fuse.sshfs", 0, 42, "me@host:/x"),
+      mount("/mnt/usb", "fuseblk", 8, 17),
+      mount("/media/cd", "iso9660", 11, 0, "/dev/sr0"),
+      mount("/snap/core", "squashfs", 7, 3, "/dev/loop3"),
+      mount("/mnt/auto", "autofs", 0, 50, "systemd-1", false, true),
+      mount("/var/lib/c", "overlay", 0, 51, "overlay", false, true),
+      mount("/mnt/gvfs", "fuse.gvfsd-fuse", 0, 52, "gvfsd-fuse"),
+      mount("/srv/bind", "ext4", 8, 2),   // the same device again: a bind mount
+      mount("/etc/hosts", "ext4", 8, 1),  // a file of the root device bound elsewhere
+  };
+  EXPECT_EQ(lettersOf(assignLetters(table)),
+            "C=/ D=/home E=/media/cd F=/mnt/nfs G=/mnt/share H=/mnt/ssh I=/mnt/usb J=/srv/b ");
+  const std::vector<HostVolume> volumes = assignLetters(table);
+  EXPECT_EQ(volumes[2].kind, VolumeKind::Optical);
+  EXPECT_EQ(volumes[3].kind, VolumeKind::Network);
+  EXPECT_EQ(volumes[5].kind, VolumeKind::Network);
+  EXPECT_EQ(volumes[6].kind, VolumeKind::Local);
+}
+
+TEST(AssignLetters, TheTwentyFifthVolumeGetsNoLetter) {
+  std::vector<MountEntry> table = {mount("/", "ext4", 8, 0)};
+  for (std::uint32_t i = 1; i <= 25; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/v%02u", i);
+    table.push_back(mount(name, "ext4", 8, i));
+  }
+  const std::vector<HostVolume> volumes = assignLetters(table);
+  ASSERT_EQ(volumes.size(), 26u);
+  EXPECT_EQ(volumes[23].letter, 'Z');
+  EXPECT_EQ(volumes[23].mount.target, "/v23");
+  EXPECT_EQ(volumes[24].letter, 0);
+  EXPECT_EQ(volumes[25].letter, 0);
+}
+
+TEST(AssignLetters, AHiddenMountGivesWayToTheOneOnTopAndRootAlwaysCounts) {
+  const std::vector<MountEntry> table = {
+      mount("/", "overlay", 0, 60, "overlay", false, true),        // a container's root
+      mount("/data", "ext4", 8, 1), mount("/data", "ext4", 8, 2),  // mounted over the first
+  };
+  const std::vector<HostVolume> volumes = assignLetters(table);
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0].letter, 'C');
+  EXPECT_EQ(volumes[1].mount.minor, 2u);
+  EXPECT_EQ(volumes[1].letter, 'D');
+}
+
+TEST(MountTable, ReadsMountinfoWithLibmount) {
+  char path[] = "/tmp/volsum-mountinfo-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(path) << "21 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                         "22 21 0:5 / /proc rw - proc proc rw\n"
+                         "23 21 0:44 / /mnt/my\\040share rw - cifs //srv/a\\040b rw\n"
+                         "24 21 8:1 /sub /mnt/bind rw - ext4 /dev/sda1 rw\n";
+  const std::vector<MountEntry> table = readMountTable(path);
+  std::remove(path);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0].target, "/");
+  EXPECT_EQ(table[0].major, 254u);
+  EXPECT_TRUE(table[1].pseudo);
+  EXPECT_EQ(table[2].target, "/mnt/my share");
+  EXPECT_EQ(table[2].source, "//srv/a b");
+  EXPECT_TRUE(table[2].network);
+  EXPECT_EQ(table[3].root, "/sub");
+  EXPECT_EQ(table[3].minor, 1u);
+}
+
+TEST(FsNames, AsOs2UsersKnowThem) {
+  const Superblock none;
+  Superblock fat32;
+  fat32.type = "vfat";
+  fat32.version = "FAT32";
+  Superblock fat16;
+  fat16.type = "vfat";
+  fat16.version = "FAT16";
+  Superblock ntfs;
+  ntfs.type = "ntfs";
+  EXPECT_EQ(osFsName("ext4", none), "EXT4");
+  EXPECT_EQ(osFsName("vfat", fat32), "FAT32");
+  EXPECT_EQ(osFsName("vfat", fat16), "FAT");
+  EXPECT_EQ(osFsName("iso9660", none), "CDFS");
+  EXPECT_EQ(osFsName("udf", none), "CDFS");
+  EXPECT_EQ(osFsName("cifs", none), "LAN");
+  EXPECT_EQ(osFsName("smb3", none), "LAN");
+  EXPECT_EQ(osFsName("nfs", none), "NFS");
+  EXPECT_EQ(osFsName("nfs4", none), "NFS");
+  EXPECT_EQ(osFsName("ntfs3", none), "NTFS");
+  EXPECT_EQ(osFsName("fuseblk", ntfs), "NTFS");
+  EXPECT_EQ(osFsName("fuse.sshfs", none), "SSHFS");
+  EXPECT_EQ(osFsName("btrfs", none), "BTRFS");
+}
+
+TEST(Serials, FromTheVolumeIdOrTheUuid) {
+  EXPECT_EQ(serialFromUuid("vfat", "1A2B-3C4D"), 0x1A2B3C4Du);
+  EXPECT_EQ(serialFromUuid("ntfs", "0123456789ABCDEF"), 0x89ABCDEFu);
+  EXPECT_EQ(serialFromUuid("ext4", "12345678-9abc-def0-1234-56789abcdef0"), 0x12345678u);
+  EXPECT_EQ(serialFromUuid("ext4", ""), 0u);
+}
+
+TEST(Removable, TheWholeDisksFlagForAPartition) {
+  char dir[] = "/tmp/volsum-sysfs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string root = dir;
+  const std::string disk = root + "/devices/sdb";
+  ASSERT_EQ(system(("mkdir -p " + disk + "/sdb1 " + root + "/dev/block && echo 1 > " + disk +
+                    "/removable && echo 1 > " + disk + "/sdb1/partition && ln -s " + disk + " " +
+                    root + "/dev/block/8:16 && ln -s " + disk + "/sdb1 " + root + "/dev/block/8:17")
+                       .c_str()),
+            0);
+  EXPECT_TRUE(isRemovableDevice(8, 16, root));
+  EXPECT_TRUE(isRemovableDevice(8, 17, root));
+  EXPECT_FALSE(isRemovableDevice(8, 18, root));
+  ASSERT_EQ(system(("rm -rf " + root).c_str()), 0);
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct GeometryCase {
+  std::uint64_t frsize, blocks, avail;
+  bool exact;
+};
+
+class GeometryScaling : public testing::TestWithParam<GeometryCase> {};
+
+TEST_P(GeometryScaling, FitsItsFieldsAndIsExactOrRoundedDown) {
+  const GeometryCase& c = GetParam();
+  const Geometry g = scaleGeometry(c.frsize, c.blocks, c.avail);
+  const Wide unit = static_cast<Wide>(g.bytesPerSector) * g.sectorsPerUnit;
+  ASSERT_GT(unit, 0u);
+  EXPECT_LT(unit, static_cast<Wide>(1) << 32);
+  const Wide capacity = unit * g.unitsTotal;
+  const Wide free = unit * g.unitsFree;
+  const Wide wantCapacity = static_cast<Wide>(c.frsize) * c.blocks;
+  const Wide wantFree = static_cast<Wide>(c.frsize) * c.avail;
+  if (c.exact) {
+    EXPECT_TRUE(capacity == wantCapacity);
+    EXPECT_TRUE(free == wantFree);
+  } else {
+    EXPECT_TRUE(capacity <= wantCapacity && wantCapacity - capacity < unit);
+    EXPECT_TRUE(free <= wantFree && wantFree - free < unit);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statvfs, GeometryScaling,
+    testing::Values(GeometryCase{4096, 2621440, 1000000, true},  // 10 GiB
+                    GeometryCase{1024, 100, 0, true},            // small, full
+                    GeometryCase{2048, 7, 7, true},              // not a power of 512 steps
+                    GeometryCase{1, 123457, 5, true},            // byte-sized fragments
+                    GeometryCase{4096, 0x200000000ull, 0x100000000ull, true},  // 32 TiB
+                    GeometryCase{4096, 0x100000001ull, 3, false},              // no exact unit
+                    GeometryCase{131072, 0x180000000ull, 0x80000000ull, true},
+                    GeometryCase{1048576, 0x300000001ull, 1, false},  // huge units, capped
+                    GeometryCase{100000, 17, 3, true}),
+    kByIndex);  // odd fragment size
+
+TEST(GeometryScaling, CdSectorsAndEmptyVolumes) {
+  const Geometry cd = scaleGeometry(2048, 300000, 0, true);
+  EXPECT_EQ(cd.bytesPerSector, 2048);
+  EXPECT_EQ(cd.sectorsPerUnit, 1u);
+  const Geometry disk = scaleGeometry(4096, 10, 5);
+  EXPECT_EQ(disk.bytesPerSector, 512);
+  EXPECT_EQ(disk.sectorsPerUnit, 8u);
+  const Geometry empty = scaleGeometry(4096, 0, 0);
+  EXPECT_EQ(empty.unitsTotal, 0u);
+  EXPECT_EQ(empty.sectorsPerUnit, 0u);
+}
+
+TEST(SystemText, ControlsAndBrokenUtf8AreReplaced) {
+  EXPECT_EQ(cleanSystemText("plain: //srv/share"), "plain: //srv/share");
+  EXPECT_EQ(cleanSystemText("a\x1b[31mb\x7f\n"), "a?[31mb??");
+  EXPECT_EQ(cleanSystemText("x\xc2\x9b"
+                            "2Jy"),
+            "x?2Jy");  // the C1 CSI as UTF-8
+  EXPECT_EQ(cleanSystemText("\xff\xfe"), "??");
+  EXPECT_EQ(cleanSystemText("B\xc3\xa4r"), "B\xc3\xa4r");  // real UTF-8 stays
+  EXPECT_EQ(cutText("AB\xc3\xa4", 3), "AB");
+  EXPECT_EQ(cutText("ABC", 3), "ABC");
+}
+
+}  // namespace
+}  // namespace volsum::machine

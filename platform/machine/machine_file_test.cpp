@@ -1,0 +1,289 @@
+#include "platform/machine/machine_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/machine/file_machine.h"
+
+namespace volsum::machine {
+namespace {
+
+constexpr auto kByIndex = [](const auto& info) { return std::to_string(info.index); };
+
+struct RefusalCase {
+  const char* text;
+  const char* refusal;  ///< the whole line after "machine file t.toml:"
+};
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, OneLineNamingFileLineAndKey) {
+  const MachineFileRead read = parseMachineText(GetParam().text, "t.toml");
+  EXPECT_FALSE(read.model.has_value());
+  EXPECT_EQ(read.refusal, std::string("machine file t.toml:") + GetParam().refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MachineFormat, Refusals,
+    testing::Values(
+        RefusalCase{"[drive.D]\nfs = \"FAT\"\nlable = \"X\"\n", "3: drive.D.lable: unknown key"},
+        RefusalCase{"[machine]\ndescripton = \"x\"\n", "2: machine.descripton: unknown key"},
+        RefusalCase{"[drives.C]\n", "1: drives: unknown key"},
+        RefusalCase{"[drive.C.dos]\nremote = true\nfree = 1\n", "3: drive.C.dos.free: unknown key"},
+        RefusalCase{"[[dos_redirection]]\nlocal = \"LPT1\"\nnetwork = \"x\"\ntyp = 3\n",
+                    "4: dos_redirection[0].typ: unknown key"},
+        RefusalCase{"[drive.C]\nserial = \"12\"\n", "2: drive.C.serial: expected an integer"},
+        RefusalCase{"[drive.C]\nremovable = 1\n", "2: drive.C.removable: expected true or false"},
+        RefusalCase{"[drive.C]\nfs = 5\n", "2: drive.C.fs: expected text"},
+        RefusalCase{"[drive.C]\nattach = \"network\"\n",
+                    "2: drive.C.attach: expected local, remote, chardev, pseudodev or none"},
+        RefusalCase{"[drive.C]\nbytes_per_sector = 65536\n",
+                    "2: drive.C.bytes_per_sector: out of range (0 to 65535)"},
+        RefusalCase{"[drive.C]\nunits_total = 0x100000000\n",
+                    "2: drive.C.units_total: out of range (0 to 4294967295)"},
+        RefusalCase{"[drive.C]\nserial = -1\n",
+                    "2: drive.C.serial: out of range (0 to 4294967295)"},
+        RefusalCase{"[drive.C]\nlabel_error = 70000\n",
+                    "2: drive.C.label_error: out of range (0 to 65535)"},
+        RefusalCase{"[drive.C.dos]\nremovable_al = 256\n",
+                    "2: drive.C.dos.removable_al: out of range (0 to 255)"},
+        RefusalCase{"[drive.C]\nunits_total = 10\nunits_free = 11\n",
+                    "3: drive.C.units_free: exceeds units_total"},
+        RefusalCase{"[drive.C]\nbytes_per_sector = 65535\nsectors_per_unit = 65538\n"
+                    "[drive.C.dos]\nfree16 = [1, 2, 3, 4]\n",
+                    "3: drive.C.sectors_per_unit: an allocation unit of 2^32 bytes or more"},
+        RefusalCase{"[drive.C]\nbytes_per_sector = 1\nsectors_per_unit = 65536\n",
+                    "3: drive.C.sectors_per_unit: above 65535 needs dos.free16"},
+        RefusalCase{"[drive.C]\nlabel = \"TWELVE_CHARS\"\n",
+                    "2: drive.C.label: longer than 11 bytes"},
+        RefusalCase{"[drive.C.dos]\nfs_type = \"NINECHARS\"\n",
+                    "2: drive.C.dos.fs_type: longer than 8 bytes"},
+        RefusalCase{"[drive.C]\nfs = \"A\\u0007B\"\n", "2: drive.C.fs: control character in text"},
+        RefusalCase{"[drive.C]\ndata = \"\\u007F\"\n",
+                    "2: drive.C.data: control character in text"},
+        RefusalCase{"[drive.C.dos]\nmedia_id = \"49\"\n",
+                    "2: drive.C.dos.media_id: expected \"48\", \"08\" or \"none\""},
+        RefusalCase{"[drive.C.dos]\nfree16 = [1, 2, 3]\n",
+                    "2: drive.C.dos.free16: expected an array of four integers"},
+        RefusalCase{"[drive.C.dos]\nfree16 = [1, 2, 3, 65536]\n",
+                    "2: drive.C.dos.free16[3]: out of range (0 to 65535)"},
+        RefusalCase{"[drive.A]\n", "1: drive.A: drives A: and B: are never asked for"},
+        RefusalCase{"[drive.B]\n", "1: drive.B: drives A: and B: are never asked for"},
+        RefusalCase{"[drive.c]\n", "1: drive.c: not a drive letter (C to Z, upper case)"},
+        RefusalCase{"[drive.CD]\n", "1: drive.CD: not a drive letter (C to Z, upper case)"},
+        RefusalCase{"drive = 3\n", "1: drive: expected a table"},
+        RefusalCase{"[[dos_redirection]]\nnetwork = \"x\"\n",
+                    "1: dos_redirection[0].local: missing key"},
+        RefusalCase{"[[dos_redirection]]\nlocal = \"LPT1\"\nnetwork = \"x\"\ntype = 300\n",
+                    "4: dos_redirection[0].type: out of range (0 to 255)"}),
+    kByIndex);
+
+TEST(MachineFile, TextsOfMoreThan254BytesAreRefused) {
+  const std::string ok = "[machine]\ndescription = \"" + std::string(254, 'x') + "\"\n";
+  EXPECT_TRUE(parseMachineText(ok, "t.toml").model.has_value());
+  const std::string tooLong = "[machine]\ndescription = \"" + std::string(255, 'x') + "\"\n";
+  EXPECT_EQ(parseMachineText(tooLong, "t.toml").refusal,
+            "machine file t.toml:2: machine.description: longer than 254 bytes");
+}
+
+TEST(MachineFile, InvalidTomlNamesTheLine) {
+  const MachineFileRead read = parseMachineText("[drive.C]\nfs = \"FAT\n", "t.toml");
+  EXPECT_EQ(read.refusal.rfind("machine file t.toml:2: not valid TOML: ", 0), 0u) << read.refusal;
+}
+
+TEST(MachineFile, MissingFileIsRefusedWithTheSystemsReason) {
+  EXPECT_EQ(readMachineFile("/nonexistent/x.toml").refusal,
+            "machine file /nonexistent/x.toml: No such file or directory");
+}
+
+TEST(MachineFile, ReadsEveryDriveKey) {
+  const MachineFileRead read = parseMachineText(
+      "[machine]\ndescription = \"d\"\ndos_long_names = true\n"
+      "[drive.C]\nfs = \"HPFS\"\nlabel = \"SYSTEM\"\nserial = 0x1A2B3C4D\n"
+      "bytes_per_sector = 512\nsectors_per_unit = 4\nunits_total = 65524\nunits_free = 1000\n"
+      "[drive.E]\nattach = \"chardev\"\nremovable = true\nlabel_error = 21\n"
+      "ioctl_error = 31\nalloc_error = 21\nopen_error = 32\nattach_error = 5\n"
+      "[drive.F]\nattach = \"none\"\n"
+      "[[dos_redirection]]\nlocal = \"LPT1\"\nnetwork = \"\\\\\\\\S\\\\P\"\ntype = 3\n",
+      "t.toml");
+  ASSERT_TRUE(read.model) << read.refusal;
+  const MachineModel& m = *read.model;
+  EXPECT_EQ(m.info.description, "d");
+  EXPECT_TRUE(m.info.dosLongNames);
+  EXPECT_FALSE(m.info.dosExtendedFree);
+  ASSERT_EQ(m.info.redirections.size(), 1u);
+  EXPECT_EQ(m.info.redirections[0].local, "LPT1");
+  EXPECT_EQ(m.info.redirections[0].network, "\\\\S\\P");
+  EXPECT_EQ(m.info.redirections[0].type, 3);
+  const FileDrive& c = *m.drives['C' - 'A'];
+  EXPECT_EQ(c.drive.letter, 'C');
+  EXPECT_EQ(c.drive.fs, "HPFS");
+  EXPECT_EQ(c.drive.serial, 0x1A2B3C4Du);
+  EXPECT_EQ(c.geometry.bytesPerSector, 512);
+  EXPECT_EQ(c.geometry.sectorsPerUnit, 4u);
+  EXPECT_EQ(c.geometry.unitsTotal, 65524u);
+  EXPECT_EQ(c.geometry.unitsFree, 1000u);
+  const FileDrive& e = *m.drives['E' - 'A'];
+  EXPECT_EQ(e.drive.attach, Attach::CharDev);
+  EXPECT_TRUE(e.drive.removable);
+  EXPECT_EQ(e.drive.labelError, 21);
+  EXPECT_EQ(e.drive.ioctlError, 31);
+  EXPECT_EQ(e.allocError, 21);
+  EXPECT_EQ(e.drive.openError, 32);
+  EXPECT_EQ(e.drive.attachError, 5);
+  EXPECT_EQ(m.drives['F' - 'A']->drive.attachError, 15);  // implied by attach = "none"
+  EXPECT_FALSE(m.drives['D' - 'A'].has_value());
+}
+
+struct DefaultsCase {
+  const char* drive;  ///< body of [drive.D] (and its dos table)
+  const char* machine;
+  DosView expected;
+};
+
+class DosDefaults : public testing::TestWithParam<DefaultsCase> {};
+
+TEST_P(DosDefaults, ResolveAsTheFormatSays) {
+  const std::string text =
+      std::string("[machine]\n") + GetParam().machine + "\n[drive.D]\n" + GetParam().drive;
+  const MachineFileRead read = parseMachineText(text, "t.toml");
+  ASSERT_TRUE(read.model) << read.refusal;
+  const DosView& got = read.model->drives['D' - 'A']->drive.dos;
+  const DosView& want = GetParam().expected;
+  EXPECT_EQ(got.remote, want.remote);
+  EXPECT_EQ(got.removableAl, want.removableAl);
+  EXPECT_EQ(got.removableCarry, want.removableCarry);
+  EXPECT_EQ(got.label, want.label);
+  EXPECT_EQ(got.mediaId, want.mediaId);
+  EXPECT_EQ(got.mediaIdAl, want.mediaIdAl);
+  EXPECT_EQ(got.fsType, want.fsType);
+  EXPECT_EQ(got.redirect, want.redirect);
+  EXPECT_EQ(got.extendedFree, want.extendedFree);
+  EXPECT_EQ(got.free16, want.free16);
+}
+
+DosView view(std::optional<bool> remote, std::uint8_t al, bool carry, std::string label,
+             MediaId media, std::string fsType, std::string redirect, bool extended,
+             std::optional<std::array<std::uint16_t, 4>> free16 = std::nullopt,
+             std::uint8_t mediaAl = 1) {
+  DosView v;
+  v.remote = remote;
+  v.removableAl = al;
+  v.removableCarry = carry;
+  v.label = std::move(label);
+  v.mediaId = media;
+  v.mediaIdAl = mediaAl;
+  v.fsType = std::move(fsType);
+  v.redirect = std::move(redirect);
+  v.extendedFree = extended;
+  v.free16 = free16;
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MachineFormat, DosDefaults,
+    testing::Values(
+        // A local fixed disk: everything from the drive's own keys.
+        DefaultsCase{"fs = \"HPFS\"\nlabel = \"SYSTEM\"\n", "",
+                     view(false, 1, false, "SYSTEM", MediaId::Category48, "HPFS", "", false)},
+        // A label longer than eight characters gets its dot; removable gives AL 0.
+        DefaultsCase{"fs = \"FAT\"\nlabel = \"DATADISK123\"\nremovable = true\n",
+                     "dos_extended_free = true",
+                     view(false, 0, false, "DATADISK.123", MediaId::Category48, "FAT", "", true)},
+        // A remote drive: DX bit 12, AL 1 with carry, no media id, its data as redirection.
+        DefaultsCase{"attach = \"remote\"\nfs = \"LAN\"\ndata = \"\\\\\\\\S\\\\P\"\n", "",
+                     view(true, 1, true, "", MediaId::None, "LAN", "\\\\S\\P", false)},
+        // attach = "none": AX=4409h fails unless remote is given; fs_type cut at 8.
+        DefaultsCase{"attach = \"none\"\nfs = \"VERYLONGNAME\"\n", "",
+                     view(std::nullopt, 1, false, "", MediaId::None, "VERYLONG", "", false)},
+        // Every key given.
+        DefaultsCase{"attach = \"remote\"\ndata = \"x\"\nsectors_per_unit = 70000\n"
+                     "[drive.D.dos]\nremote = false\nremovable_al = 7\nlabel = \"\"\n"
+                     "media_id = \"08\"\nmedia_id_al = 5\nfs_type = \"NET\"\nredirect = \"\"\n"
+                     "extended_free = true\nfree16 = [64, 2, 512, 4]\n",
+                     "",
+                     view(false, 7, false, "", MediaId::Category08Only, "NET", "", true,
+                          std::array<std::uint16_t, 4>{64, 2, 512, 4}, 5)},
+        DefaultsCase{"attach = \"none\"\n[drive.D.dos]\nremote = true\n", "",
+                     view(true, 1, false, "", MediaId::None, "", "", false)}),
+    kByIndex);
+
+class FileMachineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/volsum-machine-XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = pattern;
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+  void write(const std::string& text, int mtimeSecond) {
+    std::ofstream(path_, std::ios::trunc) << text;
+    // Distinct modification times, so a same-size rewrite is still seen as a change.
+    const timespec times[2] = {{mtimeSecond, 0}, {mtimeSecond, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  }
+  std::string path_;
+};
+
+TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
+  write("[drive.C]\nfs = \"HPFS\"\nunits_total = 5\nsectors_per_unit = 1\n", 1000);
+  std::string refusal;
+  auto machine = FileMachine::load(path_, refusal);
+  ASSERT_TRUE(machine) << refusal;
+  EXPECT_EQ(machine->drive('C')->fs, "HPFS");
+  EXPECT_EQ(machine->drive('D'), nullptr);
+  EXPECT_EQ(machine->allocation('C').geometry.unitsTotal, 5u);
+  EXPECT_EQ(machine->allocation('D').error, kErrorInvalidDrive);
+
+  write("[drive.C]\nfs = \"FAT1\"\nunits_total = 5\nsectors_per_unit = 1\n", 1001);  // same size
+  machine->refresh();
+  EXPECT_EQ(machine->drive('C')->fs, "FAT1");
+
+  write("[drive.C]\nfs = \"FAT1\"\n[drive.D]\nlable = \"x\"\n", 1002);
+  testing::internal::CaptureStderr();
+  machine->refresh();
+  machine->refresh();  // the same refused version: no second line
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "machine file " + path_ + ":4: drive.D.lable: unknown key\n");
+  EXPECT_EQ(machine->drive('C')->fs, "FAT1");
+  EXPECT_EQ(machine->drive('D'), nullptr);
+
+  write("[drive.D]\nalloc_error = 21\n", 1003);
+  machine->refresh();
+  EXPECT_EQ(machine->drive('C'), nullptr);
+  EXPECT_EQ(machine->allocation('D').error, kErrorNotReady);
+  EXPECT_EQ(machine->lastRefusal(), "");
+}
+
+TEST_F(FileMachineTest, ProcessMachineRefusesABadFileWithStatus2) {
+  write("[drive.D]\nlable = \"x\"\n", 1000);
+  const std::string expected = "^machine file " + path_ + ":2: drive\\.D\\.lable: unknown key\n$";
+  EXPECT_EXIT(
+      {
+        setenv("VOLSUM_MACHINE", path_.c_str(), 1);
+        processMachine();
+      },
+      testing::ExitedWithCode(2), expected);
+}
+
+TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
+  write("[drive.Q]\nfs = \"NFS\"\n", 1000);
+  EXPECT_EXIT(
+      {
+        setenv("VOLSUM_MACHINE", path_.c_str(), 1);
+        const Drive* q = processMachine().drive('Q');
+        std::exit(q != nullptr && q->fs == "NFS" && processMachine().drive('C') == nullptr ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
+}  // namespace volsum::machine
