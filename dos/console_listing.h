@@ -1,0 +1,25 @@
+#pragma once
+// The DOS program's output: the listing in colour on the console, or as plain text on
+// standard output (option /T, or no console to draw on).
+
+#include <cstdint>
+
+class DiskSurvey;
+
+/// What the line writer writes: a text in one colour pair, and one segment of it in another.
+struct LineRequest {
+  const char* text = "";  ///< as handed over; positions below count in it from 0
+  std::int16_t textColour = 7;
+  std::int32_t backColour = 1;
+  int rowStep = 1;  ///< 0: the row just written, 1: the next row
+  int mode = 0;     ///< 0: whole text, 1: whole text then segment, 2: segment
+  int start = 0;    ///< first character of the segment
+  int length = 0;   ///< characters of the segment (cut at the text's end)
+  std::int16_t segmentTextColour = 7;
+  std::int32_t segmentBackColour = 1;
+};
+
+/// Writes one request: verbatim to standard output in plain output, else on the console at
+/// the row the step gives (scrolling the screen at the bottom row), then sets the console's
+/// colours back to the saved ones.
+void writeLine(DiskSurvey& survey, const LineRequest& request);

@@ -1,0 +1,28 @@
+#include "dos/volsumd_main.h"
+
+#include "core/disk_survey.h"
+#include "core/size_calculator.h"
+#include "dos/dos_probes.h"
+#include "platform/dos/process_console.h"
+
+int volsumdMain(int argc, char** argv) {
+  theDiskSurvey = new DiskSurvey();
+  theSizeCalculator = new SizeCalculator();
+  if (theDiskSurvey->parseOptions(argc, argv) == 1) {
+    delete theDiskSurvey;
+    delete theSizeCalculator;
+    theDiskSurvey = nullptr;
+    theSizeCalculator = nullptr;
+    return 0;
+  }
+  detectLongNameApi();
+  theDiskSurvey->surveyDrives();
+  theSizeCalculator->computeTotals();
+  theDiskSurvey->printListing();
+  volsum::dos::closeProcessConsole();  // the terminal as it was, before anything else
+  delete theSizeCalculator;
+  delete theDiskSurvey;
+  theSizeCalculator = nullptr;
+  theDiskSurvey = nullptr;
+  return 0;
+}

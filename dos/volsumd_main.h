@@ -1,0 +1,7 @@
+#pragma once
+// The DOS program's main function.
+
+/// Constructs the application object and the calculator, reads the options (usage lines for
+/// a bad one: nothing surveyed), checks the long-name interface, surveys, totals and prints the
+/// listing, then deletes both objects. Always returns 0.
+int volsumdMain(int argc, char** argv);
