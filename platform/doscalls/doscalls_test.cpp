@@ -232,13 +232,15 @@ TEST_F(DosCalls, HardErrorsPromptOnlyWhilePopUpsAreOn) {
 }
 
 TEST_F(DosCalls, TheAttachQueryOfCRereadsAChangedMachineFile) {
+  std::array<unsigned char, 64> buffer{};
+  ULONG length = 64;
+  auto* q = reinterpret_cast<FSQBUFFER2*>(buffer.data());
+  ASSERT_EQ(DosQueryFSAttach("C:", 0, FSAIL_QUERYNAME, q, &length), NO_ERROR);  // model read
   std::ifstream in(machinePath());
   std::stringstream original;
   original << in.rdbuf();
   std::ofstream(machinePath(), std::ios::app) << "\n[drive.K]\nfs = \"JFS\"\n";
-  std::array<unsigned char, 64> buffer{};
-  ULONG length = 64;
-  auto* q = reinterpret_cast<FSQBUFFER2*>(buffer.data());
+  length = 64;
   EXPECT_EQ(DosQueryFSAttach("K:", 0, FSAIL_QUERYNAME, q, &length), ERROR_INVALID_DRIVE);
   length = 64;
   ASSERT_EQ(DosQueryFSAttach("C:", 0, FSAIL_QUERYNAME, q, &length), NO_ERROR);
