@@ -1,0 +1,192 @@
+// volsumd as a user runs it: machine files through /T, options, plain fallbacks and refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/volsumd/run_program.h"
+
+namespace {
+
+using volsum::testing::RunOptions;
+using volsum::testing::runProgram;
+using volsum::testing::RunResult;
+
+const std::string kSource = VOLSUM_SOURCE_DIR;
+
+std::string machineFile(const std::string& name) {
+  return kSource + "/tests/machines/dos-" + name + ".toml";
+}
+
+RunOptions withMachinePath(const std::string& path) {
+  RunOptions o;
+  o.setEnv.emplace_back("VOLSUM_MACHINE", path);
+  return o;
+}
+
+RunResult volsumd(const std::string& machine, const std::vector<std::string>& args,
+                  RunOptions options = {}) {
+  if (!machine.empty()) options.setEnv.emplace_back("VOLSUM_MACHINE", machineFile(machine));
+  return runProgram(VOLSUMD_PATH, args, options);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+// The line of a listing that shows drive letter (the letter stands at index 2).
+std::string driveLine(const std::string& listing, char letter) {
+  for (const std::string& l : lines(listing)) {
+    if (l.size() > 4 && l.compare(0, 2, "  ") == 0 && l[2] == letter && l[3] == ':') return l;
+  }
+  return {};
+}
+
+// Whole listings compared with the files in tests/volsumd/golden; VOLSUMD_UPDATE_GOLDEN=1
+// writes them instead (read them through before committing).
+TEST(VolsumdGolden, WholeListings) {
+  struct Case {
+    const char* machine;
+    std::vector<std::string> args;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"office", {"/T"}, "office.txt"},
+      {"office", {"/t", "/a"}, "office-all.txt"},
+      {"office", {"/T", "/S", "/m"}, "office-single-millions.txt"},
+      {"lfn", {"/T"}, "lfn.txt"},
+      {"edge", {"/T", "/S"}, "edge-single.txt"},
+  };
+  const bool update = std::getenv("VOLSUMD_UPDATE_GOLDEN") != nullptr;
+  for (const Case& c : cases) {
+    const RunResult r = volsumd(c.machine, c.args);
+    ASSERT_EQ(r.exitCode, 0) << c.golden << r.err;
+    EXPECT_EQ(r.err, "") << c.golden;
+    const std::string path = kSource + "/tests/volsumd/golden/" + c.golden;
+    if (update) {
+      std::ofstream(path, std::ios::binary) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.out, readFile(path)) << c.golden;
+  }
+}
+
+TEST(VolsumdListing, EdgeCasesLineByLine) {
+  const RunResult r = volsumd("edge", {"/T"});
+  ASSERT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("Abort, Retry, Fail?"), std::string::npos);
+  EXPECT_EQ(r.err, "") << "the not-ready X: never shows the critical-error prompt";
+  struct Case {
+    char letter;
+    std::string fsAndLabel;  // from index 36 of the shown line: file system, label text
+  };
+  const Case cases[] = {
+      {'C', "FAT      AB          Ser.# DEAD:BEEF"},
+      {'D', "FAT      ABCDEFGHIJK Ser.# 0000:0000"},
+      {'F', "FAT      TWELVECHARSXSer.# 0000:0000"},
+      {'G', "FAT      100%s%n%d   Ser.# 0000:0000"},
+      {'J', "         NOMEDIA     Ser.# 0000:0000"},
+      {'K', "CDFS     EXPORT"},
+      {'N', "NETWORK  \\\\ABCDEFGHIJKLMNOPQRSTUVWXYZ\\012345678"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = driveLine(r.out, c.letter);
+    ASSERT_GT(line.size(), 36u) << c.letter;
+    const std::string rest = line.substr(36);
+    EXPECT_EQ(rest.substr(0, c.fsAndLabel.size()), c.fsAndLabel) << c.letter;
+    EXPECT_EQ(rest.find_first_not_of(' ', c.fsAndLabel.size()), std::string::npos) << c.letter;
+  }
+  // Category 08h alone gives the same line as 48h.
+  EXPECT_EQ(driveLine(r.out, 'H').substr(4), driveLine(r.out, 'I').substr(4));
+  // A remote drive without label or redirection: no file-system name, no label.
+  EXPECT_EQ(driveLine(r.out, 'M').find_first_not_of(' ', 36), std::string::npos);
+  // Skipped (AX=4408h AL 15), blank type (separate lists) and not ready: not listed.
+  EXPECT_EQ(driveLine(r.out, 'P'), "");
+  EXPECT_EQ(driveLine(r.out, 'Q'), "");
+  EXPECT_EQ(driveLine(r.out, 'X'), "");
+  // The removable R: is listed but not counted: the largest-free mark stays on D:.
+  EXPECT_NE(driveLine(r.out, 'R'), "");
+  EXPECT_EQ(driveLine(r.out, 'R').find('>'), std::string::npos);
+  EXPECT_EQ(driveLine(r.out, 'D')[21], '>');
+  EXPECT_EQ(driveLine(r.out, 'C')[6], '>');
+}
+
+TEST(VolsumdListing, CdDrivesOnlyWithAllAndNeverCounted) {
+  const RunResult plain = volsumd("office", {"/T"});
+  const RunResult all = volsumd("office", {"/T", "/A"});
+  EXPECT_EQ(driveLine(plain.out, 'E'), "");
+  const std::string e = driveLine(all.out, 'E');
+  ASSERT_NE(e, "");
+  EXPECT_NE(e.find("CD-ROM   TOOLKIT"), std::string::npos);
+  // The grand totals are the same with and without the CD.
+  const auto total = [](const std::string& listing) {
+    const std::vector<std::string> l = lines(listing);
+    return l.size() >= 2 ? l[l.size() - 2] : std::string();
+  };
+  EXPECT_EQ(total(plain.out), total(all.out));
+}
+
+TEST(VolsumdListing, UnitsFollowTheGrandCapacity) {
+  // 16 TB: millions, even with /k.
+  const RunResult k = volsumd("big", {"/T", "/k"});
+  EXPECT_NE(driveLine(k.out, 'C').find("16,384,000"), std::string::npos) << k.out;
+  // A small machine stays in millions with /m.
+  const RunResult m = volsumd("office", {"/T", "/m"});
+  EXPECT_NE(driveLine(m.out, 'C').find("          134"), std::string::npos) << m.out;
+}
+
+TEST(VolsumdOptions, ArgumentsAndUsage) {
+  const RunResult k = volsumd("office", {"/T", "/k"});
+  ASSERT_EQ(k.exitCode, 0);
+  EXPECT_EQ(volsumd("office", {"x", "/T", "/k"}).out, k.out) << "x is ignored";
+  EXPECT_EQ(volsumd("office", {"/T", "/kM"}).out, k.out) << "only the second character counts";
+  EXPECT_EQ(volsumd("office", {"/t", "/K"}).out, k.out);
+
+  // A bad option prints the sixteen usage lines and surveys nothing: the machine file that
+  // does not exist is never read.
+  const RunResult usage = volsumd("", {"/"}, withMachinePath("/nonexistent/m.toml"));
+  EXPECT_EQ(usage.exitCode, 0);
+  EXPECT_EQ(usage.err, "");
+  EXPECT_EQ(lines(usage.out).size(), 16u) << usage.out;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/k", "/?"}, {"/h"}, {"/T", "/x"}, {"/Z"}}) {
+    const RunResult r = volsumd("", args, withMachinePath("/nonexistent/m.toml"));
+    EXPECT_EQ(r.exitCode, 0) << args.back();
+    EXPECT_EQ(r.out, usage.out) << args.back();
+  }
+}
+
+TEST(VolsumdOutput, PlainWithoutTerminalOrWithNoColor) {
+  const RunResult t = volsumd("office", {"/T"});
+  // No controlling terminal: the colour listing falls back to the plain one.
+  EXPECT_EQ(volsumd("office", {}).out, t.out);
+  RunOptions noColour;
+  noColour.setEnv.emplace_back("NO_COLOR", "1");
+  noColour.newSession = false;
+  EXPECT_EQ(volsumd("office", {}, noColour).out, t.out);
+  EXPECT_EQ(t.out.find('\033'), std::string::npos);
+}
+
+TEST(VolsumdOutput, BadMachineFileIsRefused) {
+  const std::string path = ::testing::TempDir() + "volsumd-bad.toml";
+  std::ofstream(path) << "[drive.C]\nlable = \"X\"\n";
+  const RunResult r = runProgram(VOLSUMD_PATH, {"/T"}, withMachinePath(path));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("volsumd-bad.toml:2"), std::string::npos) << r.err;
+}
+
+}  // namespace
