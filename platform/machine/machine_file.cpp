@@ -9,6 +9,7 @@
 
 #include "platform/machine/dos_view.h"
 #include "platform/machine/system_text.h"
+#include "platform/machine/toml_guard.h"
 #include "toml++/toml.h"
 
 namespace volsum::machine {
@@ -287,6 +288,15 @@ class Reader {
 MachineFileRead parseMachineText(const std::string& text, const std::string& name) {
   MachineFileRead result;
   try {
+    // The parser's handling of some non-ASCII characters in malformed places is undefined.
+    // So no non-ASCII character may stand outside its strings and comments, and the structure
+    // is parsed first from an ASCII shadow of the text (same bytes, same lines).
+    if (const auto bare = firstBareNonAscii(text)) {
+      result.refusal = "machine file " + name + ":" + std::to_string(*bare) +
+                       ": not valid TOML: a non-ASCII character outside a string or comment";
+      return result;
+    }
+    (void)toml::parse(asciiShadow(text), name);
     const toml::table root = toml::parse(text, name);
     result.model = Reader(root).read();
   } catch (const toml::parse_error& error) {

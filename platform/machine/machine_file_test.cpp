@@ -287,3 +287,27 @@ TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
 
 }  // namespace
 }  // namespace volsum::machine
+
+// The TOML parser's handling of some non-ASCII characters outside strings is undefined
+// behaviour: such files are refused before they reach it, and texts may still hold them.
+TEST(MachineFileGuard, NonAsciiOutsideTextsIsRefusedAndInsideTextsKept) {
+  struct Case {
+    std::string text;
+    std::string refusal;  // "" when the file is good
+  };
+  const Case cases[] = {
+      {"[machine]\ndescription = \"caf\u00e9\" # na\u00efve\n", ""},
+      {"[machine]\ndescription = '''x\u00e9'''\n", ""},
+      {"[machine]\ndescription = \"\\\u039b\"\n",
+       "machine file g.toml:2: not valid TOML: a non-ASCII character outside a string or comment"},
+      {"[machine]\ndescription = \"x\" \u00e9\n",
+       "machine file g.toml:2: not valid TOML: a non-ASCII character outside a string or comment"},
+      {"[drive\ufefd\n", "machine file g.toml:1: not valid TOML: a non-ASCII character outside a "
+                         "string or comment"},
+  };
+  for (const Case& c : cases) {
+    const auto read = volsum::machine::parseMachineText(c.text, "g.toml");
+    EXPECT_EQ(read.refusal, c.refusal) << c.text;
+    EXPECT_EQ(read.model.has_value(), c.refusal.empty()) << c.text;
+  }
+}

@@ -1,0 +1,10 @@
+# Fuzz targets of the platform layers, each added once its layer is in the build.
+if(TARGET machine)
+  volsum_fuzzer(machine_file SOURCES machine_file_fuzz.cpp LIBS machine)
+  volsum_fuzzer(host_mounts SOURCES host_mounts_fuzz.cpp LIBS machine)
+endif()
+foreach(extra IN ITEMS dos_targets.cmake pm_targets.cmake)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${extra})
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${extra})
+  endif()
+endforeach()
