@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,6 +144,46 @@ TEST(TerminalConsole, RefusesWhatIsNoUsableTerminal) {
   EXPECT_EQ(TerminalConsole::open(fds[1], false, "xterm", milliseconds(10)), nullptr);
   close(fds[0]);
   close(fds[1]);
+}
+
+TEST(TerminalConsole, ASignalGivesTheTerminalBack) {
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) GTEST_SKIP() << "no pseudo terminal";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No answer to the cursor request: the console starts on the bottom row after 50 ms.
+    auto console = TerminalConsole::open(slave, false, "xterm-256color", milliseconds(50));
+    if (console == nullptr) _exit(3);
+    console->setBackColour(1);
+    console->writeText("half a listing");
+    raise(SIGTERM);
+    _exit(4);  // not reached: the signal ends the process once the terminal is restored
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::string out;
+  char buffer[4096];
+  struct pollfd p {
+    master, POLLIN, 0
+  };
+  while (poll(&p, 1, 100) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  close(slave);
+  const std::size_t text = out.find("half a listing");
+  ASSERT_NE(text, std::string::npos) << out;
+  EXPECT_NE(out.find("\033(B\033[m\033[?7h", text), std::string::npos)
+      << "attributes reset and line wrap back on";
 }
 
 }  // namespace

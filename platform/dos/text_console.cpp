@@ -113,11 +113,7 @@ void TextConsole::writeText(std::string_view text) {
       runColumn = column_;
       continue;
     }
-    if (column_ > columns_) {
-      flush();
-      newLine();
-      runColumn = column_;
-    }
+    if (column_ > columns_) continue;  // past the right edge: not shown
     run.push_back(std::move(g));
     ++column_;
   }

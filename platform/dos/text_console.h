@@ -49,8 +49,8 @@ class TextConsole {
   /// Moves the whole screen up by n rows; the rows at the bottom become blank.
   void scrollTextWindow(int n);
   /// Writes text at the cursor in the current colours and advances the cursor; a line break
-  /// moves it to column 1 of the next row, a character past the last column wraps there, and
-  /// either scrolls the screen at the bottom row. Control characters show as '?'.
+  /// moves it to column 1 of the next row (scrolling the screen at the bottom row). Characters
+  /// past the last column are not shown; control characters show as '?'.
   void writeText(std::string_view text);
 
  protected:
@@ -68,7 +68,7 @@ class TextConsole {
   int rows_;
   int columns_;
   int row_;
-  int column_;  // may be columns_ + 1: the next character wraps
+  int column_;  // columns_ + 1 once the last column is written
   std::int16_t textColour_;
   std::int32_t backColour_;
 };

@@ -81,7 +81,7 @@ TEST(MemoryScreen, WritesInColourAtTheCursor) {
   EXPECT_EQ(s.getBackColour(), 1);
 }
 
-TEST(MemoryScreen, LineBreakWrapAndScrollAtTheBottom) {
+TEST(MemoryScreen, LineBreakScrollsAtTheBottomAndTheRightEdgeClips) {
   MemoryScreen s(3, 10, {2, 1});
   s.writeText("one\ntwo");
   EXPECT_EQ(s.rowText(2), "one       ");
@@ -92,18 +92,16 @@ TEST(MemoryScreen, LineBreakWrapAndScrollAtTheBottom) {
   EXPECT_EQ(s.rowText(1), "one       ");
   EXPECT_EQ(s.rowText(3), "three     ");
   s.setTextPosition(3, 6);
-  s.writeText("12345");  // reaches the last column: no wrap yet
+  s.writeText("12345XYZ");  // past the last column nothing is shown and nothing scrolls
   EXPECT_EQ(s.scrolls(), 1);
+  EXPECT_EQ(s.rowText(3), "three12345");
+  EXPECT_EQ(s.rowText(2), "two       ");
   EXPECT_EQ(s.getTextPosition().column, 10);
-  s.writeText("X");  // the next character wraps
-  EXPECT_EQ(s.scrolls(), 2);
-  EXPECT_EQ(s.rowText(2), "three12345");
-  EXPECT_EQ(s.rowText(3), "X         ");
-  ASSERT_EQ(s.scrollback().size(), 2u);
-  EXPECT_EQ(s.scrollback()[0].substr(0, 3), "   ");
+  ASSERT_EQ(s.scrollback().size(), 1u);
+  EXPECT_EQ(s.scrollback()[0], std::string(10, ' '));
   s.scrollTextWindow(1);
   EXPECT_EQ(s.rowText(3), std::string(10, ' '));
-  EXPECT_EQ(s.rowText(2), "X         ");
+  EXPECT_EQ(s.rowText(2), "three12345");
 }
 
 TEST(MemoryScreen, ControlCharactersNeverReachTheCells) {
