@@ -1,0 +1,44 @@
+#pragma once
+// A place the window system draws on and reads input from: the terminal or a memory grid.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/pm/cell_grid.h"
+#include "platform/pm/input_event.h"
+
+namespace volsum::pm {
+
+/// A cell position, row 0 at the top.
+struct CellPos {
+  int col = 0;
+  int row = 0;
+};
+
+/// The device interface of the window system.
+class Device {
+ public:
+  virtual ~Device() = default;
+  /// Columns and rows of the screen now.
+  virtual CellPos size() = 0;
+  /// Shows a complete picture of the screen, with the text cursor or none.
+  virtual void present(const CellGrid& grid, std::optional<CellPos> cursor) = 0;
+  /// Waits for the next input event; Kind::End when no input will ever come again.
+  virtual InputEvent waitEvent() = 0;
+  /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
+  virtual void beep(unsigned frequency, unsigned duration) = 0;
+};
+
+/// Makes the next WinInitialize use this device.
+void setNextDevice(std::unique_ptr<Device> device);
+/// A factory WinInitialize uses when no device was set (the terminal front end installs one);
+/// without either, a silent 80 x 25 memory device with no input is used.
+void setDeviceFactory(std::function<std::unique_ptr<Device>()> factory);
+/// Takes the device for a new window system (used by WinInitialize).
+std::unique_ptr<Device> takeDevice();
+
+/// Rings the bell of the running window system's device (DosBeep's sink); nothing without one.
+void ringBell(unsigned frequency, unsigned duration);
+
+}  // namespace volsum::pm

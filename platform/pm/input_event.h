@@ -1,0 +1,87 @@
+#pragma once
+// What a device reports: keys, mouse buttons, a new size, or the end of its input.
+
+#include <cstdint>
+
+namespace volsum::pm {
+
+/// A key that is not a plain character.
+enum class Key : std::uint8_t {
+  None,
+  Char,  ///< a character key; KeyEvent::ch holds it
+  Enter,
+  Tab,
+  BackTab,
+  Esc,
+  Backspace,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  F1,  ///< F1 ... F12 follow in order
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+};
+
+/// One key press with its modifiers.
+struct KeyEvent {
+  Key key = Key::None;
+  char32_t ch = 0;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+/// A mouse button event at a cell (row 0 at the top). Button 1 left, 2 middle, 3 right,
+/// 4 wheel up, 5 wheel down.
+struct MouseEvent {
+  int col = 0;
+  int row = 0;
+  int button = 1;
+  bool press = true;
+  friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+
+/// One input event.
+struct InputEvent {
+  enum class Kind : std::uint8_t { Key, Mouse, Resize, Redraw, End } kind = Kind::Key;
+  KeyEvent key;
+  MouseEvent mouse;
+  friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+/// Shorthands for building events.
+inline InputEvent keyEvent(Key key, bool shift = false, bool ctrl = false, bool alt = false) {
+  InputEvent e;
+  e.key = KeyEvent{key, 0, shift, ctrl, alt};
+  return e;
+}
+inline InputEvent charEvent(char32_t ch, bool ctrl = false, bool alt = false) {
+  InputEvent e;
+  e.key = KeyEvent{Key::Char, ch, false, ctrl, alt};
+  return e;
+}
+inline InputEvent mouseEvent(int col, int row, int button = 1, bool press = true) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Mouse;
+  e.mouse = MouseEvent{col, row, button, press};
+  return e;
+}
+
+}  // namespace volsum::pm

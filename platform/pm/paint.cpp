@@ -1,0 +1,265 @@
+// Presentation spaces and drawing: WinBeginPaint, WinFillRect, WinDrawText, and the cell
+// painter the controls draw with.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pm/internal.h"
+#include "platform/pm/pm_win.h"
+
+namespace volsum::pm {
+
+Rgb colorOf(LONG clr, Rgb fallback) {
+  switch (clr) {
+    case CLR_BLACK:
+      return Rgb{0, 0, 0};
+    case CLR_WHITE:
+      return Rgb{255, 255, 255};
+    case CLR_BLUE:
+      return Rgb{0, 0, 255};
+    case CLR_RED:
+      return Rgb{255, 0, 0};
+    case CLR_PINK:
+      return Rgb{255, 0, 255};
+    case CLR_GREEN:
+      return Rgb{0, 255, 0};
+    case CLR_CYAN:
+      return Rgb{0, 255, 255};
+    case CLR_YELLOW:
+      return Rgb{255, 255, 0};
+    case CLR_NEUTRAL:
+      return Rgb{0, 0, 0};
+    case CLR_DARKGRAY:
+      return Rgb{128, 128, 128};
+    case CLR_DARKBLUE:
+      return Rgb{0, 0, 128};
+    case CLR_DARKRED:
+      return Rgb{128, 0, 0};
+    case CLR_DARKPINK:
+      return Rgb{128, 0, 128};
+    case CLR_DARKGREEN:
+      return Rgb{0, 128, 0};
+    case CLR_DARKCYAN:
+      return Rgb{0, 128, 128};
+    case CLR_BROWN:
+      return Rgb{128, 128, 0};
+    case CLR_PALEGRAY:
+      return Rgb{204, 204, 204};
+    case CLR_BACKGROUND:
+      return kDialogColor;
+    default:
+      return fallback;
+  }
+}
+
+std::optional<Rgb> presColor(HWND hwnd, ULONG id) {
+  std::uint8_t bytes[4] = {};
+  if (WinQueryPresParam(hwnd, id, 0, nullptr, 4, bytes, QPF_NOINHERIT) != 4) return std::nullopt;
+  std::uint32_t value = static_cast<std::uint32_t>(bytes[0]) |
+                        (static_cast<std::uint32_t>(bytes[1]) << 8) |
+                        (static_cast<std::uint32_t>(bytes[2]) << 16);
+  return rgbFromLong(value);
+}
+
+char32_t lowerAscii(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + 32 : ch; }
+
+MnemonicText parseMnemonic(std::string_view text) {
+  MnemonicText out;
+  std::u32string chars = decodeUtf8(text);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == U'~' && i + 1 < chars.size()) {
+      if (chars[i + 1] == U'~') {
+        out.shown.push_back(U'~');
+      } else if (out.mnemonic < 0) {
+        out.mnemonic = static_cast<int>(out.shown.size());
+        out.shown.push_back(chars[i + 1]);
+      } else {
+        out.shown.push_back(chars[i + 1]);
+      }
+      ++i;
+    } else if (chars[i] != U'~') {
+      out.shown.push_back(chars[i]);
+    }
+  }
+  return out;
+}
+
+char32_t mnemonicOf(std::string_view text) {
+  MnemonicText m = parseMnemonic(text);
+  return m.mnemonic < 0 ? 0 : lowerAscii(m.shown[static_cast<std::size_t>(m.mnemonic)]);
+}
+
+Painter::Painter(HPS hps) {
+  System* s = currentSystem();
+  if (s == nullptr) return;
+  space_ = s->space(hps);
+  if (space_ != nullptr) area_ = s->cellRect(space_->hwnd);
+}
+
+void Painter::glyph(int x, int y, char32_t ch, Rgb fg, std::optional<Rgb> bg, std::uint8_t attr) {
+  if (space_ == nullptr) return;
+  int col = area_.col0 + x;
+  int row = area_.row0 + y;
+  if (!space_->clip.contains(col, row)) return;
+  CellGrid& grid = currentSystem()->grid();
+  if (!grid.contains(col, row)) return;
+  Cell cell = grid.at(col, row);
+  cell.ch = ch;
+  cell.fg = fg;
+  if (bg) cell.bg = *bg;
+  cell.attr = attr;
+  grid.set(col, row, cell);
+}
+
+void Painter::fill(int x, int y, int w, int h, Rgb bg, char32_t ch, Rgb fg) {
+  for (int row = y; row < y + h; ++row) {
+    for (int col = x; col < x + w; ++col) glyph(col, row, ch, fg, bg);
+  }
+}
+
+int Painter::text32(int x, int y, const std::u32string& chars, Rgb fg, std::optional<Rgb> bg,
+                    int underline, int maxWidth) {
+  int n = static_cast<int>(chars.size());
+  if (maxWidth >= 0) n = std::min(n, maxWidth);
+  for (int i = 0; i < n; ++i) {
+    glyph(x + i, y, chars[static_cast<std::size_t>(i)], fg, bg,
+          i == underline ? kUnderline : std::uint8_t{0});
+  }
+  return n;
+}
+
+int Painter::text(int x, int y, std::string_view utf8, Rgb fg, std::optional<Rgb> bg, bool mnemonic,
+                  int maxWidth) {
+  if (mnemonic) {
+    MnemonicText m = parseMnemonic(utf8);
+    return text32(x, y, m.shown, fg, bg, m.mnemonic, maxWidth);
+  }
+  return text32(x, y, decodeUtf8(utf8), fg, bg, -1, maxWidth);
+}
+
+void Painter::cursor(int x, int y) {
+  if (space_ == nullptr) return;
+  int col = area_.col0 + x;
+  int row = area_.row0 + y;
+  if (space_->clip.contains(col, row)) currentSystem()->setCursor(col, row);
+}
+
+RECTL Painter::pixelRect(int x, int y, int w, int h) const {
+  RECTL r{};
+  if (space_ == nullptr) return r;
+  System* s = currentSystem();
+  int rows = s->desktopRows();
+  // Cell (col, row) spans desktop pixels [col * 8, col * 8 + 8) x [(rows - 1 - row) * 16, +16).
+  LONG left = (area_.col0 + x) * kCellWidth - space_->originX;
+  LONG right = (area_.col0 + x + w) * kCellWidth - space_->originX;
+  LONG top = (rows - (area_.row0 + y)) * kCellHeight - space_->originY;
+  LONG bottom = (rows - (area_.row0 + y + h)) * kCellHeight - space_->originY;
+  r = RECTL{left, bottom, right, top};
+  return r;
+}
+
+namespace {
+
+// The screen cells a window pixel rectangle covers.
+CellRect cellsOf(System& s, const PaintSpace& space, const RECTL& r) {
+  auto floorDiv = [](LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  auto ceilDiv = [&](LONG a, LONG b) { return -floorDiv(-a, b); };
+  int rows = s.desktopRows();
+  LONG x0 = space.originX + r.xLeft, x1 = space.originX + r.xRight;
+  LONG y0 = space.originY + r.yBottom, y1 = space.originY + r.yTop;
+  return CellRect{static_cast<int>(floorDiv(x0, kCellWidth)),
+                  rows - static_cast<int>(ceilDiv(y1, kCellHeight)),
+                  static_cast<int>(ceilDiv(x1, kCellWidth)),
+                  rows - static_cast<int>(floorDiv(y0, kCellHeight))};
+}
+
+}  // namespace
+
+}  // namespace volsum::pm
+
+using volsum::pm::currentSystem;
+
+HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
+  volsum::pm::System* s = currentSystem();
+  if (s == nullptr) return 0;
+  HPS hps = s->beginPaint(hwnd);
+  if (prclPaint != nullptr) WinQueryWindowRect(hwnd, prclPaint);
+  return hps;
+}
+
+BOOL WinEndPaint(HPS hps) {
+  volsum::pm::System* s = currentSystem();
+  if (s == nullptr || s->space(hps) == nullptr) return FALSE;
+  s->endPaint(hps);
+  return TRUE;
+}
+
+HPS WinGetPS(HWND hwnd) { return WinBeginPaint(hwnd, 0, nullptr); }
+BOOL WinReleasePS(HPS hps) { return WinEndPaint(hps); }
+
+BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
+  volsum::pm::System* s = currentSystem();
+  if (s == nullptr || prcl == nullptr) return FALSE;
+  volsum::pm::PaintSpace* space = s->space(hps);
+  if (space == nullptr) return FALSE;
+  volsum::pm::Rgb color = volsum::pm::colorOf(lColor, volsum::pm::kDialogColor);
+  volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl).intersect(space->clip);
+  for (int row = cells.row0; row < cells.row1; ++row) {
+    for (int col = cells.col0; col < cells.col1; ++col) {
+      s->grid().set(col, row, volsum::pm::Cell{U' ', color, color});
+    }
+  }
+  s->invalidate();
+  return TRUE;
+}
+
+LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
+                 ULONG flCmd) {
+  volsum::pm::System* s = currentSystem();
+  if (s == nullptr || lpchText == nullptr || prcl == nullptr) return 0;
+  volsum::pm::PaintSpace* space = s->space(hps);
+  if (space == nullptr) return 0;
+  std::size_t length = cchText < 0 ? std::strlen(lpchText) : static_cast<std::size_t>(cchText);
+  std::string_view text(lpchText, length);
+  volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl);
+  if (cells.empty()) return 0;
+  volsum::pm::Rgb fg = volsum::pm::colorOf(clrFore, volsum::pm::kTextColor);
+  std::optional<volsum::pm::Rgb> bg;
+  if (clrBack != CLR_DEFAULT) bg = volsum::pm::colorOf(clrBack, volsum::pm::kDialogColor);
+  volsum::pm::MnemonicText m;
+  if ((flCmd & DT_MNEMONIC) != 0) {
+    m = volsum::pm::parseMnemonic(text);
+  } else {
+    m.shown = volsum::pm::decodeUtf8(text);
+  }
+  int width = cells.col1 - cells.col0;
+  int n = std::min(static_cast<int>(m.shown.size()), width);
+  int col = cells.col0;
+  if ((flCmd & DT_CENTER) != 0) col += (width - n) / 2;
+  if ((flCmd & DT_RIGHT) != 0) col += width - n;
+  int row = cells.row0;
+  if ((flCmd & DT_VCENTER) != 0) row = (cells.row0 + cells.row1 - 1) / 2;
+  if ((flCmd & DT_BOTTOM) != 0) row = cells.row1 - 1;
+  volsum::pm::CellRect clip = cells.intersect(space->clip);
+  if ((flCmd & DT_ERASERECT) != 0) {
+    for (int r = clip.row0; r < clip.row1; ++r) {
+      for (int c = clip.col0; c < clip.col1; ++c) {
+        volsum::pm::Cell cell = s->grid().at(c, r);
+        cell.ch = U' ';
+        if (bg) cell.bg = *bg;
+        s->grid().set(c, r, cell);
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    int c = col + i;
+    if (!clip.contains(c, row) || !s->grid().contains(c, row)) continue;
+    volsum::pm::Cell cell = s->grid().at(c, row);
+    cell.ch = m.shown[static_cast<std::size_t>(i)];
+    cell.fg = fg;
+    if (bg) cell.bg = *bg;
+    cell.attr = i == m.mnemonic ? volsum::pm::kUnderline : std::uint8_t{0};
+    s->grid().set(c, row, cell);
+  }
+  return n;
+}

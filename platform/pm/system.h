@@ -1,0 +1,220 @@
+#pragma once
+// The window system's state between WinInitialize and WinTerminate: the windows, the message
+// queue, focus and activation, presentation spaces, the screen picture and the input routing.
+// Internal to the stand-in; programs use the Win* calls.
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pm/cell_grid.h"
+#include "platform/pm/device.h"
+#include "platform/pm/dialog_template.h"
+#include "platform/pm/pm_constants.h"
+
+namespace volsum::pm {
+
+/// Pixels per character cell: one cell is 8 x 16 pixels (4 x 8 dialog units, 2 pixels each).
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+/// A rectangle of screen cells, half-open, row 0 at the top.
+struct CellRect {
+  int col0 = 0, row0 = 0, col1 = 0, row1 = 0;
+  bool empty() const { return col1 <= col0 || row1 <= row0; }
+  bool contains(int col, int row) const {
+    return col >= col0 && col < col1 && row >= row0 && row < row1;
+  }
+  CellRect intersect(const CellRect& o) const;
+};
+
+/// Class-specific state of a window.
+struct WindowExtra {
+  virtual ~WindowExtra() = default;
+};
+
+/// One window.
+struct Window {
+  HWND hwnd = 0;
+  std::string className;
+  PFNWP proc = nullptr;
+  HWND parent = 0;
+  HWND owner = 0;
+  USHORT id = 0;
+  ULONG style = 0;
+  std::string text;
+  LONG x = 0, y = 0, cx = 0, cy = 0;  ///< pixels, relative to the parent
+  std::vector<HWND> children;         ///< bottom to top
+  std::map<ULONG, std::vector<std::uint8_t>> presParams;
+  std::unique_ptr<WindowExtra> extra;
+  bool destroying = false;
+};
+
+/// A modal interaction the system runs itself: a pull-down menu, moving a window, the
+/// Window List. While one is open it receives all input.
+class Tracker {
+ public:
+  virtual ~Tracker() = default;
+  virtual void key(const KeyEvent& key) = 0;
+  /// A mouse event; the tracker closes itself when the click is not its own.
+  virtual void mouse(const MouseEvent& mouse) = 0;
+  virtual void draw(CellGrid& grid) = 0;
+  /// The text of the desktop line while the tracker runs.
+  virtual std::string hint() const = 0;
+  /// False when the tracker depends on a window that no longer exists.
+  virtual bool alive() const { return true; }
+};
+
+/// A switch-list entry.
+struct SwitchEntry {
+  HSWITCH handle = 0;
+  SWCNTRL data{};
+};
+
+/// The state of one presentation space.
+struct PaintSpace {
+  HWND hwnd = 0;
+  LONG originX = 0, originY = 0;  ///< the window's lower left, desktop pixels
+  CellRect clip;                  ///< screen cells that may be drawn
+};
+
+/// The window system (one per process).
+class System {
+ public:
+  explicit System(std::unique_ptr<Device> device);
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  Device& device() { return *device_; }
+
+  // Windows.
+  Window* window(HWND hwnd);
+  /// Creates a window (WM_CREATE sent); 0 when the class is unknown or the parent invalid.
+  HWND create(HWND parent, const std::string& className, const std::string& text, ULONG style,
+              LONG x, LONG y, LONG cx, LONG cy, HWND owner, USHORT id, const void* ctlData,
+              const std::vector<PresParam>* presParams, PFNWP procOverride = nullptr);
+  void destroy(HWND hwnd);
+  void registerClass(const std::string& name, PFNWP proc) { classes_[name] = proc; }
+  PFNWP classProc(const std::string& name) const;
+
+  // Messages.
+  MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+  bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+  /// Next message; false once the input has ended (WM_QUIT).
+  bool getMessage(QMSG& msg);
+  void postQuit() { quit_ = true; }
+
+  // Geometry.
+  /// Lower left of the window in desktop pixels.
+  POINTL desktopOrigin(HWND hwnd);
+  /// The window's cells on the screen, not clipped.
+  CellRect cellRect(HWND hwnd);
+  /// The window's cells clipped by its ancestors and the screen.
+  CellRect visibleRect(HWND hwnd);
+  /// Rows of the desktop (the screen without the desktop line).
+  int desktopRows();
+  int screenCols();
+  /// Screen row of a desktop row counted from the bottom.
+  int screenRow(int rowFromBottom) { return desktopRows() - 1 - rowFromBottom; }
+
+  // Focus and activation.
+  HWND focus() const { return focus_; }
+  HWND active() const { return active_; }
+  /// Moves the focus (WM_SETFOCUS to both windows) and activates its top-level window.
+  void setFocus(HWND hwnd);
+  /// Activates a top-level window, brings it to the top and restores its saved focus.
+  void activate(HWND frame);
+  /// The top-level window (child of the desktop) that contains hwnd.
+  HWND topLevel(HWND hwnd);
+  /// Top-level windows, bottom to top.
+  const std::vector<HWND>& topLevels();
+  void bringToTop(HWND frame);
+  /// Activates the topmost visible, enabled top-level window other than `except`.
+  void activateNext(HWND except);
+  /// Whether a window and all its ancestors are visible.
+  bool shown(HWND hwnd);
+
+  // Painting.
+  void invalidate() { dirty_ = true; }
+  void render();
+  HPS beginPaint(HWND hwnd);
+  PaintSpace* space(HPS hps);
+  void endPaint(HPS hps) { spaces_.erase(hps); }
+  CellGrid& grid() { return grid_; }
+  void setCursor(int col, int row) { cursor_ = CellPos{col, row}; }
+
+  // Input.
+  void dispatchInput(const InputEvent& event);
+  void openTracker(std::unique_ptr<Tracker> tracker);
+  void closeTracker() {
+    closing_ = std::move(tracker_);
+    dirty_ = true;
+  }
+  Tracker* tracker() { return tracker_.get(); }
+
+  // Pointers and the switch list.
+  HPOINTER addPointer(const IconImage& image);
+  const IconImage* pointer(HPOINTER hptr);
+  bool removePointer(HPOINTER hptr) { return pointers_.erase(hptr) != 0; }
+  std::vector<SwitchEntry>& switches() { return switches_; }
+  HSWITCH nextSwitchHandle() { return ++lastSwitch_; }
+
+  /// Slots of minimised windows on the desktop, in minimising order.
+  std::vector<HWND>& iconSlots() { return iconSlots_; }
+
+ private:
+  void paintTree(HWND hwnd, const CellRect& clip);
+  void drawDesktop();
+  void routeKey(const KeyEvent& key);
+  void routeMouse(const MouseEvent& mouse);
+  HWND hitTest(HWND hwnd, int col, int row);
+
+  std::unique_ptr<Device> device_;
+  std::map<HWND, std::unique_ptr<Window>> windows_;
+  std::map<std::string, PFNWP> classes_;
+  HWND lastHandle_ = 0x100;
+  std::deque<QMSG> queue_;
+  bool quit_ = false;
+  HWND focus_ = 0;
+  HWND active_ = 0;
+  bool dirty_ = true;
+  CellGrid grid_;
+  std::optional<CellPos> cursor_;
+  std::map<HPS, PaintSpace> spaces_;
+  HPS lastSpace_ = 0;
+  std::unique_ptr<Tracker> tracker_;
+  std::unique_ptr<Tracker> closing_;
+  std::map<HPOINTER, IconImage> pointers_;
+  HPOINTER lastPointer_ = 0;
+  std::vector<SwitchEntry> switches_;
+  HSWITCH lastSwitch_ = 0;
+  std::vector<HWND> iconSlots_;
+};
+
+/// The running window system, or null outside WinInitialize ... WinTerminate.
+System* currentSystem();
+void setCurrentSystem(System* system);
+
+/// The class-specific state of a window, if it is of type T.
+template <class T>
+T* extraOf(HWND hwnd) {
+  System* s = currentSystem();
+  if (s == nullptr) return nullptr;
+  Window* w = s->window(hwnd);
+  return w == nullptr ? nullptr : dynamic_cast<T*>(w->extra.get());
+}
+
+/// Registers the built-in classes (each control's source file provides one procedure).
+MRESULT EXPENTRY frameProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY buttonProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY staticProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY listBoxProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY sliderProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY menuProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT EXPENTRY frameControlProc(HWND, ULONG, MPARAM, MPARAM);
+
+}  // namespace volsum::pm

@@ -1,0 +1,40 @@
+#pragma once
+// The terminal device: the whole screen through ncurses, input read byte by byte through the
+// input parser, mouse reports where the terminal gives them, and the terminal restored on
+// every exit: normal end, SIGINT, SIGTERM, SIGHUP, SIGTSTP (and back on SIGCONT) and fatal
+// signals.
+
+#include <memory>
+
+#include "platform/pm/device.h"
+#include "platform/pm/input_parser.h"
+
+namespace volsum::pm {
+
+/// The terminal device (at most one at a time).
+class TerminalDevice : public Device {
+ public:
+  /// Takes over the terminal of standard input and output; null when they are not a terminal.
+  static std::unique_ptr<TerminalDevice> open();
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  CellPos size() override;
+  void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
+  InputEvent waitEvent() override;
+  void beep(unsigned frequency, unsigned duration) override;
+
+ private:
+  TerminalDevice() = default;
+  bool unicode_ = false;
+  int colors_ = 0;
+  bool fullRedraw_ = false;
+  InputParser parser_;
+  std::vector<InputEvent> pending_;
+};
+
+/// Makes WinInitialize open the terminal device (when standard input and output are one).
+void installTerminalDevice();
+
+}  // namespace volsum::pm
