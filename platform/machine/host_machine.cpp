@@ -52,7 +52,10 @@ void HostMachine::refresh() {
     volumes_.push_back(describeVolume(volume, info_, sysfsRoot_));
   }
   // Ask every volume at once; each answer is awaited when the survey reaches its letter.
-  for (const HostDrive& volume : volumes_) asker_.start(volume.key, volume.path);
+  // A volume without a letter is never asked for.
+  for (const HostDrive& volume : volumes_) {
+    if (volume.drive.letter != 0) asker_.start(volume.key, volume.path);
+  }
 }
 
 const Drive* HostMachine::drive(char letter) const {

@@ -49,6 +49,11 @@ struct DosView {
   std::string redirect;             ///< AX=5F02h network name of this drive; "" = no entry
   bool extendedFree = false;        ///< AX=7303h answers for this drive
   std::optional<std::array<std::uint16_t, 4>> free16;  ///< AH=36h [AX,BX,CX,DX]; nullopt = default
+  // The default AH=36h answer is not resolved here: the DOS stand-in derives it from
+  // Machine::allocation() at the time of the call, as [sectorsPerUnit, min(unitsFree, 65535),
+  // bytesPerSector, min(unitsTotal, 65535)], or AX=FFFFh for a letter without a drive. A
+  // machine file only gives a drive more than 65535 sectors per unit together with free16;
+  // a host volume may have larger units, and the DOS stand-in then answers 65535 in AX.
 };
 
 /// One drive letter's drive. Texts hold no control characters (the sources replace them).

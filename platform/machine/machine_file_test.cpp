@@ -302,12 +302,25 @@ TEST(MachineFileGuard, NonAsciiOutsideTextsIsRefusedAndInsideTextsKept) {
        "machine file g.toml:2: not valid TOML: a non-ASCII character outside a string or comment"},
       {"[machine]\ndescription = \"x\" \u00e9\n",
        "machine file g.toml:2: not valid TOML: a non-ASCII character outside a string or comment"},
-      {"[drive\ufefd\n", "machine file g.toml:1: not valid TOML: a non-ASCII character outside a "
-                         "string or comment"},
+      {"[drive\ufefd\n",
+       "machine file g.toml:1: not valid TOML: a non-ASCII character outside a "
+       "string or comment"},
   };
   for (const Case& c : cases) {
     const auto read = volsum::machine::parseMachineText(c.text, "g.toml");
     EXPECT_EQ(read.refusal, c.refusal) << c.text;
     EXPECT_EQ(read.model.has_value(), c.refusal.empty()) << c.text;
+  }
+}
+
+// The machine files people try and the survey's fixtures are all accepted.
+TEST(MachineFileExamples, AreAccepted) {
+  for (const char* name :
+       {"examples/office.toml", "examples/big-server.toml", "examples/troubled.toml",
+        "tests/machines/doscalls.toml", "tests/machines/survey-office.toml",
+        "tests/machines/survey-edge.toml", "tests/machines/survey-faults.toml",
+        "tests/machines/survey-faults-later.toml"}) {
+    const auto read = volsum::machine::readMachineFile(std::string(VOLSUM_SOURCE_DIR) + "/" + name);
+    EXPECT_TRUE(read.model.has_value()) << read.refusal;
   }
 }
