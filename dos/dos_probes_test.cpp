@@ -10,6 +10,7 @@
 #include "core/drive_entry.h"
 #include "core/test_support.h"
 #include "core/text_table.h"
+#include "dos/volsumd_main.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/fake_machine.h"
 #include "platform/dos/process_dos.h"
@@ -72,8 +73,8 @@ TEST_F(DosProbeTest, SurveyMakesTwentyFourRecordsAndSkipsUnknownLetters) {
   EXPECT_EQ(c.removable, 0);
   EXPECT_EQ(c.sectorsPerUnit, 4u);
   EXPECT_EQ(c.unitsTotal, 65524u);
-  // An unknown letter's free space was never asked: only C: reached the allocation query.
-  EXPECT_EQ(machine.allocationCalls, 1);
+  // An unknown letter's free space was never asked.
+  EXPECT_EQ(machine.allocationCallsWithoutDrive, 0);
 }
 
 TEST_F(DosProbeTest, CriticalErrorHandlerIsInPlaceBeforeTheFirstDriveIsTouched) {
@@ -87,6 +88,40 @@ TEST_F(DosProbeTest, CriticalErrorHandlerIsInPlaceBeforeTheFirstDriveIsTouched) 
   EXPECT_EQ(dos.promptsShown(), 0);
   EXPECT_EQ(dos.criticalErrorVector(), &ignoreCriticalError);
   EXPECT_EQ(x.probed, 0) << "a drive that is not ready stays unprobed";
+}
+
+// The whole program over a machine whose C: is not ready: every drive the DOS services look at
+// is looked at with the program's handler in place, and no prompt appears.
+TEST(DosProgram, HandlerIsInstalledBeforeTheFirstDriveIsTouched) {
+  FakeMachine machine;
+  machine.machineInfo.dosLongNames = true;
+  machine.addLocal('C', {512, 4, 65524, 1000}).dos.extendedFree = true;
+  machine.answers['C'].error = volsum::machine::kErrorNotReady;
+  machine.addLocal('D', {512, 4, 65524, 1000});
+  DosServices dos(machine);
+  int touches = 0;
+  int touchesWithoutHandler = 0;
+  machine.onTouch = [&](char) {
+    ++touches;
+    if (dos.criticalErrorVector() != &ignoreCriticalError) ++touchesWithoutHandler;
+  };
+  volsum::dos::setProcessDos(&dos);
+  volsum::testing::restoreStoredTexts();
+  char program[] = "volsumd";
+  char plain[] = "/T";
+  char* argv[] = {program, plain, nullptr};
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(volsumdMain(2, argv), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  volsum::dos::setProcessDos(nullptr);
+  EXPECT_GT(touches, 0);
+  EXPECT_EQ(touchesWithoutHandler, 0);
+  EXPECT_EQ(dos.promptsShown(), 0);
+  EXPECT_EQ(longNameApi, 0) << "the check on a drive that is not ready fails";
+  EXPECT_NE(out.find("\n  D:  "), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n  C:  "), std::string::npos) << out;
 }
 
 TEST_F(DosProbeTest, LongNameCheckNeedsCarryClearAndChangedCx) {

@@ -4,6 +4,7 @@
 #include "core/size_calculator.h"
 #include "dos/dos_probes.h"
 #include "platform/dos/process_console.h"
+#include "platform/dos/process_dos.h"
 
 int volsumdMain(int argc, char** argv) {
   theDiskSurvey = new DiskSurvey();
@@ -15,6 +16,9 @@ int volsumdMain(int argc, char** argv) {
     theSizeCalculator = nullptr;
     return 0;
   }
+  // The long-name check reads drive C:, so the critical errors are answered from here on,
+  // not only from the survey on: no "Abort, Retry, Fail?" prompt can ever appear.
+  volsum::dos::setCriticalErrorVector(ignoreCriticalError);
   detectLongNameApi();
   theDiskSurvey->surveyDrives();
   theSizeCalculator->computeTotals();

@@ -101,6 +101,7 @@ void DosServices::findFirst(Registers& r) {
   const char letter = letterOfPath(readAsciz(r.ds + r.dx));
   const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorPathNotFound);
+  if (notReady(letter)) return fail(r, kErrorNotReady);
   // Files are not modelled: only the volume label can be found.
   if ((r.cx & kAttributeVolumeLabel) == 0 || d->dos.label.empty()) {
     return fail(r, kErrorNoMoreFiles);
@@ -159,8 +160,10 @@ void DosServices::remote(Registers& r) {
 
 void DosServices::mediaId(Registers& r) {
   if (r.cx != kGetMediaId48 && r.cx != kGetMediaId08) return fail(r, kErrorInvalidFunction);
-  const machine::Drive* d = machine_.drive(driveLetterOf(lowByte(r.bx)));
+  const char letter = driveLetterOf(lowByte(r.bx));
+  const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
+  if (notReady(letter)) return fail(r, kErrorNotReady);
   const bool answers =
       d->dos.mediaId == machine::MediaId::Category48 ||
       (d->dos.mediaId == machine::MediaId::Category08Only && r.cx == kGetMediaId08);
@@ -235,8 +238,10 @@ void DosServices::volumeInformation(Registers& r) {
     return;
   }
   if (r.ds == nullptr || r.es == nullptr) return fail(r, kErrorInvalidFunction);
-  const machine::Drive* d = machine_.drive(letterOfPath(readAsciz(r.ds + r.dx)));
+  const char letter = letterOfPath(readAsciz(r.ds + r.dx));
+  const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
+  if (notReady(letter)) return fail(r, kErrorNotReady);
   writeAsciz(r.es + r.di, r.cx, d->dos.fsType.empty() ? d->fs : d->dos.fsType);
   r.bx = kVolumeLongNames | kVolumeCasePreserved;
   r.cx = 255;  // longest file name
@@ -255,6 +260,11 @@ std::uint16_t DosServices::allocation(char letter, machine::Geometry& geometry) 
     const std::uint8_t action = criticalError(letter);
     if (action != kCriticalRetry || attempt >= kMaxRetries) return kErrorNotReady;
   }
+}
+
+bool DosServices::notReady(char letter) {
+  machine::Geometry unused;
+  return allocation(letter, unused) == kErrorNotReady;
 }
 
 std::uint8_t DosServices::criticalError(char letter) {

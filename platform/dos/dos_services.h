@@ -17,8 +17,10 @@ namespace volsum::dos {
 /// 2 = not ready) and answers in AL: 0 Ignore, 1 Retry, 2 Abort, 3 Fail.
 using InterruptHandler = void (*)(Registers& r);
 
-/// One DOS machine over one machine model. Answers exactly AH=1Ah, 4Eh, 36h and AX=4408h,
-/// 4409h, 440Dh (CX 4866h, 0866h), 5F02h, 7303h, 71A0h; every other call: carry, AX=1.
+/// One DOS machine over one machine model. The calls that read a disk (AH=4Eh, AX=440Dh,
+/// 71A0h, 7303h, AH=36h) raise the critical error (INT 24h) on a drive that is not ready. Answers
+/// exactly AH=1Ah, 4Eh, 36h and AX=4408h, 4409h, 440Dh (CX 4866h, 0866h), 5F02h, 7303h, 71A0h;
+/// every other call: carry, AX=1.
 class DosServices {
  public:
   /// The machine must outlive the services.
@@ -49,6 +51,9 @@ class DosServices {
   /// The allocation answer of a drive; a not-ready drive raises the critical error until the
   /// handler stops retrying. Returns the DOS error (0 success, 15h after Ignore/Fail).
   std::uint16_t allocation(char letter, machine::Geometry& geometry);
+  /// For the calls that read the disk (find-first, media ID, volume information): true when
+  /// the drive is not ready, after the critical error has been raised.
+  bool notReady(char letter);
   /// Raises INT 24h for a drive that is not ready; returns the handler's AL.
   std::uint8_t criticalError(char letter);
 

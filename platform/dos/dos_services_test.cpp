@@ -339,6 +339,29 @@ TEST_F(DosServicesTest, NotReadyDriveRaisesTheCriticalError) {
   EXPECT_EQ(highByte(lastCritical.ax) & 0x80, 0) << "a disk error";
   EXPECT_EQ(lastCritical.di, kCriticalNotReady);
 
+  // The calls that read the disk fail with "not ready" after Ignore.
+  machine::Drive& xd = machine.drives['X'];
+  xd.dos.label = "GONE";
+  criticalCalls = 0;
+  char pattern[] = "X:\\*.*";
+  r = Registers{};
+  r.ax = 0x4E00;
+  r.cx = kAttributeVolumeLabel;
+  r.ds = reinterpret_cast<std::uint8_t*>(pattern);
+  dos.int21h(r);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, kErrorNotReady);
+  std::array<std::uint8_t, kMediaIdSize> media{};
+  r = Registers{};
+  r.ax = 0x440D;
+  r.bx = 'X' - 'A' + 1;
+  r.cx = kGetMediaId48;
+  r.ds = media.data();
+  dos.int21h(r);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, kErrorNotReady);
+  EXPECT_EQ(criticalCalls, 2);
+
   // A handler that keeps answering Retry is asked a bounded number of times.
   criticalCalls = 0;
   criticalAnswer = kCriticalRetry;
