@@ -147,8 +147,9 @@ TerminalConsole::TerminalConsole(int fd, bool ownsFd, TerminalCapabilities caps,
   std::memcpy(restoreState.bytes, restore.data(), restore.size());
   restoreState.length = restore.size();
   restoreState.fd = fd_;
+  // One terminal console at a time owns the handlers; a second one would chain to itself.
+  if (restoreState.active == 0) installSignalHandlers();
   restoreState.active = 1;
-  installSignalHandlers();
   out_ += caps_.wrapOff;
   flush();
 }
