@@ -34,6 +34,10 @@ TEST(SurveyOnTheHost, InAPrivateMountNamespace) {
     GTEST_SKIP() << "unshare -m is not available here";
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
+  if (runCommand({"mkfs.ext4", "-V"}, 10000).status != 0) GTEST_SKIP() << "no mkfs.ext4 here";
+  if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
+    GTEST_SKIP() << "the FUSE test file system was not built";
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
@@ -43,6 +47,7 @@ TEST(SurveyOnTheHost, InAPrivateMountNamespace) {
       120000, {std::string(kInside) + "=1", "VOLSUM_DEADLINE_MS=300"});
   EXPECT_FALSE(result.timedOut) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
+  if (result.output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << result.output;
 }
 
 class SurveyInNamespace : public testing::Test {

@@ -40,6 +40,8 @@ void runInNamespace(const std::string& name) {
   if (runCommand({"unshare", "-m", "true"}, 10000).status != 0) {
     GTEST_SKIP() << "unshare -m is not available here";
   }
+  if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
+  if (runCommand({"mkfs.ext4", "-V"}, 10000).status != 0) GTEST_SKIP() << "no mkfs.ext4 here";
   const auto result = runCommand({"unshare", "-m", "--propagation", "private", selfPath(),
                                   "--gtest_filter=InNamespace." + name},
                                  120000, {std::string(kInside) + "=1"});
@@ -206,6 +208,8 @@ bool waitForMount(const std::string& path) {
 
 TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
+  if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
+    GTEST_SKIP() << "the FUSE test file system was not built";
   const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
   const std::string m1 = mountPoint("m1");
   const std::string f = mountPoint("f");
