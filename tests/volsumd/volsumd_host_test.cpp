@@ -1,7 +1,9 @@
 // volsumd on the real host: every listed volume agrees with df -B1 for its mount point.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,13 +47,12 @@ bool cellValue(const std::string& cell, std::uint64_t& value) {
   return digits;
 }
 
-TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
-  RunOptions o;
-  o.unsetEnv = {"VOLSUM_MACHINE"};
-  const auto r = runProgram(VOLSUMD_PATH, {"/T", "/S"}, o);
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+// Checks every drive line of a /T /S listing against df -B1 for the drive's mount point;
+// returns how many lines were checked. Mount points with a label are returned in labelled.
+int expectAgreesWithDf(const std::string& listing,
+                       std::vector<std::pair<std::string, std::string>>* shown = nullptr) {
   std::vector<std::string> lines;
-  std::stringstream s(r.out);
+  std::stringstream s(listing);
   for (std::string l; std::getline(s, l);) lines.push_back(l);
   // The unit from the ruler: 'K' above the last digit (index 14) in bytes, index 18 in
   // thousands; 'M' at index 18 in millions.
@@ -62,7 +63,8 @@ TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
       break;
     }
   }
-  ASSERT_NE(unit, 0u) << r.out;
+  EXPECT_NE(unit, 0u) << listing;
+  if (unit == 0) return 0;
 
   volsum::machine::HostMachine host;
   host.refresh();
@@ -70,7 +72,9 @@ TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
   for (const std::string& l : lines) {
     if (l.size() < 34 || l.compare(0, 2, "  ") != 0 || l[3] != ':') continue;
     const volsum::machine::Drive* d = host.drive(l[2]);
-    ASSERT_NE(d, nullptr) << l;
+    EXPECT_NE(d, nullptr) << l;
+    if (d == nullptr) continue;
+    if (shown != nullptr) shown->emplace_back(d->mountPoint, l);
     std::uint64_t capacity = 0;
     std::uint64_t free = 0;
     if (!cellValue(l.substr(5, 14), capacity) || !cellValue(l.substr(20, 14), free)) continue;
@@ -89,7 +93,90 @@ TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
     EXPECT_GE(free * unit + slack + drift, a.avail) << l << " df " << a.avail;
     ++checked;
   }
-  EXPECT_GT(checked, 0) << r.out;
+  return checked;
+}
+
+TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
+  RunOptions o;
+  o.unsetEnv = {"VOLSUM_MACHINE"};
+  const auto r = runProgram(VOLSUMD_PATH, {"/T", "/S"}, o);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_GT(expectAgreesWithDf(r.out), 0) << r.out;
+}
+
+constexpr const char* kInside = "VOLSUMD_TEST_IN_NAMESPACE";
+
+std::string selfPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool succeeds(const std::vector<std::string>& command) {
+  RunOptions o;
+  o.timeout = std::chrono::milliseconds(30000);
+  return runProgram(command[0], {command.begin() + 1, command.end()}, o).exitCode == 0;
+}
+
+// Two loop-mounted ext4 volumes with labels, in a private mount namespace: this binary runs
+// again under unshare -m with only the inner test selected.
+TEST(VolsumdHost, LoopVolumesInAPrivateNamespace) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
+  if (!succeeds({"/usr/bin/unshare", "-m", "true"})) GTEST_SKIP() << "unshare -m fails here";
+  if (!succeeds({"/sbin/mkfs.ext4", "-V"})) GTEST_SKIP() << "no mkfs.ext4 here";
+  RunOptions o;
+  o.setEnv.emplace_back(kInside, "1");
+  o.unsetEnv = {"VOLSUM_MACHINE"};
+  o.timeout = std::chrono::milliseconds(120000);
+  const auto r = runProgram("/usr/bin/unshare",
+                            {"-m", "--propagation", "private", selfPath(),
+                             "--gtest_filter=VolsumdHostInside.LoopVolumes"},
+                            o);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  if (r.out.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << r.out;
+}
+
+TEST(VolsumdHostInside, LoopVolumes) {
+  if (std::getenv(kInside) == nullptr) GTEST_SKIP() << "runs inside LoopVolumesInAPrivateNamespace";
+  char pattern[] = "/tmp/volsumd-host-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct Volume {
+    const char* name;
+    const char* size;
+    const char* label;
+  };
+  const Volume volumes[] = {{"a", "24M", "DOSDATA"}, {"b", "40M", "LONGLABEL12"}};
+  std::vector<std::string> mounted;
+  for (const Volume& v : volumes) {
+    const std::string image = dir + "/" + v.name + ".img";
+    const std::string target = dir + "/" + v.name;
+    ASSERT_TRUE(succeeds({"/usr/bin/truncate", "-s", v.size, image}));
+    ASSERT_TRUE(succeeds({"/sbin/mkfs.ext4", "-q", "-F", "-L", v.label, image}));
+    ASSERT_TRUE(succeeds({"/bin/mkdir", "-p", target}));
+    ASSERT_TRUE(succeeds({"/bin/mount", "-o", "loop", image, target}));
+    mounted.push_back(target);
+  }
+  const auto r = runProgram(VOLSUMD_PATH, {"/T", "/S"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::pair<std::string, std::string>> shown;
+  EXPECT_GE(expectAgreesWithDf(r.out, &shown), 3) << r.out;
+  // Labels through DOS: find-first's 8.3 name without its dot, filled to twelve characters.
+  int labelled = 0;
+  for (const auto& [mountPoint, line] : shown) {
+    if (mountPoint == mounted[0]) {
+      EXPECT_NE(line.find("EXT4     DOSDATA     Ser.# "), std::string::npos) << line;
+      ++labelled;
+    }
+    if (mountPoint == mounted[1]) {
+      EXPECT_NE(line.find("EXT4     LONGLABEL12 Ser.# "), std::string::npos) << line;
+      ++labelled;
+    }
+  }
+  EXPECT_EQ(labelled, 2) << r.out;
+  for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) succeeds({"/bin/umount", *it});
+  succeeds({"/bin/rm", "-rf", dir});
 }
 
 }  // namespace
