@@ -148,6 +148,13 @@ TEST_F(InNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   mount({"-o", "loop", b}, m2);
   mount({"--bind", m1}, m3);
   mount({"-t", "tmpfs", "tmpfs"}, t);
+  // A file of a third volume bound onto a file that sorts before that volume's mount point.
+  const std::string c = makeExt4("c", "CHARLIE", "cccccccc-0000-4000-8000-000000000003");
+  const std::string z = mountPoint("z");
+  mount({"-o", "loop", c}, z);
+  std::ofstream(z + "/hosts") << "127.0.0.1 localhost\n";
+  std::ofstream(dir_ + "/a-file") << "";
+  mount({"--bind", z + "/hosts"}, dir_ + "/a-file");
   std::ofstream(m1 + "/some-data") << std::string(300000, 'x');
 
   HostMachine machine(std::chrono::milliseconds(2000));
@@ -159,6 +166,10 @@ TEST_F(InNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   ASSERT_NE(v2, nullptr);
   EXPECT_EQ(volumeAt(machine, m3), nullptr) << "a bind mount gets no second letter";
   EXPECT_EQ(volumeAt(machine, t), nullptr) << "tmpfs gets no letter";
+  EXPECT_EQ(volumeAt(machine, dir_ + "/a-file"), nullptr) << "a bound file gets no letter";
+  ASSERT_NE(volumeAt(machine, z), nullptr);
+  EXPECT_NE(volumeAt(machine, z)->drive.letter, 0);
+  EXPECT_EQ(volumeAt(machine, z)->drive.label, "CHARLIE");
   ASSERT_NE(v1->drive.letter, 0);
   EXPECT_EQ(v2->drive.letter, v1->drive.letter + 1);  // mount-point order
 

@@ -1,6 +1,7 @@
 #include "platform/machine/host_volumes.h"
 
 #include <libmount.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ bool isFuse(const std::string& fstype) {
 
 VolumeKind volumeKind(const MountEntry& mount) {
   const std::string& type = mount.fstype;
+  if (mount.fileTarget) return VolumeKind::None;
   if (type == "iso9660" || type == "udf") return VolumeKind::Optical;
   if (type == "autofs") return VolumeKind::None;
   if (mount.network) return VolumeKind::Network;
@@ -116,6 +118,10 @@ std::vector<MountEntry> readMountTable(const std::string& path) {
       entry.minor = minor(dev);
       entry.network = mnt_fs_is_netfs(fs) == 1;
       entry.pseudo = mnt_fs_is_pseudofs(fs) == 1;
+      if (entry.major != 0 && !entry.network && !isFuse(entry.fstype)) {
+        struct stat st {};
+        entry.fileTarget = ::stat(entry.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+      }
       mounts.push_back(std::move(entry));
     }
     mnt_free_iter(iter);

@@ -17,8 +17,9 @@ struct MountEntry {
   std::string root;    ///< the file system's directory mounted here
   std::uint32_t major = 0;
   std::uint32_t minor = 0;
-  bool network = false;  ///< libmount counts it as a network file system
-  bool pseudo = false;   ///< libmount counts it as a pseudo file system
+  bool network = false;     ///< libmount counts it as a network file system
+  bool pseudo = false;      ///< libmount counts it as a pseudo file system
+  bool fileTarget = false;  ///< mounted on a file, not a directory (a bound file)
 };
 
 /// What kind of volume a mount is, for the letter rules and the queries.
@@ -26,7 +27,8 @@ enum class VolumeKind : std::uint8_t { Local, Optical, Network, None };
 
 /// The kind of a mount: local (on a block device, fuseblk included), optical (iso9660, udf),
 /// network (libmount's network types, FUSE network types, FUSE with a server source), or none
-/// (pseudo and in-memory file systems, images such as squashfs, autofs triggers).
+/// (pseudo and in-memory file systems, images such as squashfs, autofs triggers, a single file
+/// bound onto another).
 VolumeKind volumeKind(const MountEntry& mount);
 
 /// True for FUSE mounts (fuse, fuse.*, fuseblk): their answers need a deadline.
@@ -45,7 +47,8 @@ struct HostVolume {
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts);
 
 /// Reads a mount table in mountinfo format with libmount (normally /proc/self/mountinfo).
-/// Returns an empty list when the table cannot be read.
+/// Mount points of local block-device mounts are looked at to find bound files; network and
+/// FUSE mount points are never touched (a stat could hang). Empty when the table cannot be read.
 std::vector<MountEntry> readMountTable(const std::string& path);
 
 }  // namespace volsum::machine

@@ -28,6 +28,12 @@ MountEntry mount(std::string target, std::string fstype, std::uint32_t major, st
   return m;
 }
 
+MountEntry fileMount(std::string target, std::uint32_t major, std::uint32_t minor) {
+  MountEntry m = mount(std::move(target), "ext4", major, minor);
+  m.fileTarget = true;
+  return m;
+}
+
 std::string lettersOf(const std::vector<HostVolume>& volumes) {
   std::string out;
   for (const HostVolume& v : volumes) {
@@ -52,8 +58,9 @@ TEST(AssignLetters, RootIsCAndTheRestFollowInMountPointOrder) {
       mount("/mnt/auto", "autofs", 0, 50, "systemd-1", false, true),
       mount("/var/lib/c", "overlay", 0, 51, "overlay", false, true),
       mount("/mnt/gvfs", "fuse.gvfsd-fuse", 0, 52, "gvfsd-fuse"),
-      mount("/srv/bind", "ext4", 8, 2),   // the same device again: a bind mount
-      mount("/etc/hosts", "ext4", 8, 1),  // a file of the root device bound elsewhere
+      mount("/srv/bind", "ext4", 8, 2),     // the same device again: a bind mount
+      mount("/etc/hosts", "ext4", 8, 1),    // a file of the root device bound elsewhere
+      fileMount("/etc/resolv.conf", 8, 9),  // a file of another device bound here
   };
   EXPECT_EQ(lettersOf(assignLetters(table)),
             "C=/ D=/home E=/media/cd F=/mnt/nfs G=/mnt/share H=/mnt/ssh I=/mnt/usb J=/srv/b ");
