@@ -180,6 +180,30 @@ TEST(VolsumdOutput, PlainWithoutTerminalOrWithNoColor) {
   EXPECT_EQ(t.out.find('\033'), std::string::npos);
 }
 
+TEST(VolsumdOutput, ExitCodeStaysZeroWhenTheReaderGoesAway) {
+  const std::string script = "set -o pipefail; (sleep 0.2; exec \"" + std::string(VOLSUMD_PATH) +
+                             "\" /T) | true; echo \"status $?\"";
+  RunOptions o;
+  o.setEnv.emplace_back("VOLSUM_MACHINE", machineFile("office"));
+  const RunResult r = runProgram("/bin/bash", {"-c", script}, o);
+  EXPECT_EQ(r.out, "status 0\n") << r.err;
+}
+
+// Every example machine file shows its listing.
+TEST(VolsumdOutput, EveryExampleMachineFileRuns) {
+  const std::string list =
+      volsum::testing::commandOutput("ls " + kSource + "/examples/*.toml 2>/dev/null");
+  int run = 0;
+  for (const std::string& path : lines(list)) {
+    const RunResult r = runProgram(VOLSUMD_PATH, {"/T"}, withMachinePath(path));
+    EXPECT_EQ(r.exitCode, 0) << path << r.err;
+    EXPECT_EQ(r.err, "") << path;
+    EXPECT_GE(lines(r.out).size(), 7u) << path;
+    ++run;
+  }
+  if (run == 0) GTEST_SKIP() << "no example machine files yet";
+}
+
 TEST(VolsumdOutput, BadMachineFileIsRefused) {
   const std::string path = ::testing::TempDir() + "volsumd-bad.toml";
   std::ofstream(path) << "[drive.C]\nlable = \"X\"\n";
