@@ -461,7 +461,7 @@ void updateSystemMenu(HWND frame) {
   set(SC_SIZE, sizing && !minimized && !maximized);
   set(SC_MINIMIZE, (f->flags & FCF_MINBUTTON) != 0 && !minimized);
   set(SC_MAXIMIZE, (f->flags & FCF_MAXBUTTON) != 0 && !maximized);
-  set(SC_HIDE, canHide && (w->style & WS_VISIBLE) != 0);
+  set(SC_HIDE, canHide);
   set(SC_CLOSE, true);
   set(SC_TASKMANAGER, true);
 }

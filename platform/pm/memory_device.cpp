@@ -38,7 +38,10 @@ InputEvent MemoryDevice::waitEvent() {
     script_.pop_front();
     if (step.action) {
       step.action();
-      continue;
+      // Drawn again before the next step looks at the screen.
+      InputEvent redraw;
+      redraw.kind = InputEvent::Kind::Redraw;
+      return redraw;
     }
     return step.event;
   }
