@@ -115,9 +115,10 @@ TEST(PmEndToEnd, DemoRunsByKeysAndGivesTheTerminalBack) {
   demo.keys("Escape");
   EXPECT_TRUE(demo.waitFor("this line was set at run time", false)) << demo.screen();
 
-  // Alt+L: the label gives the focus to the list box; nine lines down the view scrolls.
+  // Alt+L: the label gives the focus to the list box; the first Down selects line 1, nine
+  // more bring line 10 into view.
   EXPECT_EQ(demo.screen().find("line 10 of 40"), std::string::npos);
-  demo.keys("M-l Down Down Down Down Down Down Down Down Down");
+  demo.keys("M-l Down Down Down Down Down Down Down Down Down Down");
   EXPECT_TRUE(demo.waitFor("refresh 2, line 10 of 40")) << demo.screen();
 
   demo.keys("C-w");  // the Window List
