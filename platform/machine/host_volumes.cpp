@@ -34,11 +34,32 @@ bool looksRemote(std::string_view source) {
   return colon != std::string_view::npos && colon > 0 && source[0] != '/';
 }
 
-}  // namespace
-
-bool isFuse(const std::string& fstype) {
+bool isFuseType(const std::string& fstype) {
   return fstype == "fuse" || fstype == "fuseblk" || startsWith(fstype, "fuse.");
 }
+
+/// Finds local mounts made on a file. Only mount points on local block-device mounts are
+/// looked at, and none below a network or FUSE mount: reaching those could hang.
+void markFileTargets(std::vector<MountEntry>& mounts) {
+  std::vector<std::string> risky;
+  for (const MountEntry& m : mounts) {
+    if (m.network || isFuseType(m.fstype)) risky.push_back(m.target == "/" ? "/" : m.target + "/");
+  }
+  for (MountEntry& m : mounts) {
+    if (m.major == 0 || m.network || isFuseType(m.fstype)) continue;
+    bool below = false;
+    for (const std::string& prefix : risky) {
+      if (startsWith(m.target, prefix)) below = true;
+    }
+    if (below) continue;
+    struct stat st {};
+    m.fileTarget = ::stat(m.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+}
+
+}  // namespace
+
+bool isFuse(const std::string& fstype) { return isFuseType(fstype); }
 
 VolumeKind volumeKind(const MountEntry& mount) {
   const std::string& type = mount.fstype;
@@ -118,15 +139,12 @@ std::vector<MountEntry> readMountTable(const std::string& path) {
       entry.minor = minor(dev);
       entry.network = mnt_fs_is_netfs(fs) == 1;
       entry.pseudo = mnt_fs_is_pseudofs(fs) == 1;
-      if (entry.major != 0 && !entry.network && !isFuse(entry.fstype)) {
-        struct stat st {};
-        entry.fileTarget = ::stat(entry.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-      }
       mounts.push_back(std::move(entry));
     }
     mnt_free_iter(iter);
   }
   mnt_unref_table(table);
+  markFileTargets(mounts);
   return mounts;
 }
 

@@ -120,6 +120,33 @@ TEST(MountTable, ReadsMountinfoWithLibmount) {
   EXPECT_EQ(table[3].minor, 1u);
 }
 
+TEST(MountTable, BoundFilesAreFoundWithoutLookingBelowFuseOrNetworkMounts) {
+  char dir[] = "/tmp/volsum-mountinfo-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/f";
+  std::ofstream(file) << "x";
+  const std::string table = std::string(dir) + "/mountinfo";
+  std::ofstream(table) << "21 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                       << "22 21 8:5 / " << file << " rw - ext4 /dev/sdb rw\n"
+                       << "23 21 8:6 / " << dir << " rw - ext4 /dev/sdc rw\n";
+  const std::vector<MountEntry> plain = readMountTable(table);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_FALSE(plain[0].fileTarget);
+  EXPECT_TRUE(plain[1].fileTarget);
+  EXPECT_FALSE(plain[2].fileTarget);
+  EXPECT_EQ(volumeKind(plain[1]), VolumeKind::None);
+  // The same file below a FUSE mount is never looked at: that could hang.
+  std::ofstream(table) << "21 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                       << "22 21 0:60 / " << dir << " rw - fuse.x srv:/y rw\n"
+                       << "23 22 8:5 / " << file << " rw - ext4 /dev/sdb rw\n";
+  const std::vector<MountEntry> fused = readMountTable(table);
+  ASSERT_EQ(fused.size(), 3u);
+  EXPECT_FALSE(fused[2].fileTarget);
+  std::remove(file.c_str());
+  std::remove(table.c_str());
+  rmdir(dir);
+}
+
 TEST(FsNames, AsOs2UsersKnowThem) {
   const Superblock none;
   Superblock fat32;
