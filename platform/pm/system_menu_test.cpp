@@ -80,7 +80,7 @@ class SystemMenuTest : public PmTest {
       entry.fbJump = SWL_JUMPABLE;
       char title[80];
       WinQueryWindowText(hwnd, sizeof title, title);
-      std::strncpy(entry.szSwtitle, title, 30);
+      std::memcpy(entry.szSwtitle, title, strnlen(title, 30));  // cut to 30, zero-filled
       WinAddSwitchEntry(&entry);
       if (pruneMenu) prune(hwnd);
       return false;
