@@ -82,17 +82,19 @@ void onEndSignal(int sig) {
 void onStop(int) {
   int saved = errno;
   if (gState.active) leaveTerminal();
+  // Stop for real: the default action, with the signal no longer blocked by this handler.
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop, old;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, &old);
   raise(SIGTSTP);
-  // Continued: take the terminal back and draw everything again.
+  // Continued (onContinue has taken the terminal back): catch the next stop again.
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   struct sigaction sa {};
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (gState.active) {
-    enterTerminal();
-    wake('R');
-  }
   errno = saved;
 }
 
@@ -292,6 +294,11 @@ InputEvent TerminalDevice::waitEvent() {
       }
       fullRedraw_ = true;
       return e;
+    }
+    if ((fds[0].revents & POLLNVAL) != 0) {
+      InputEvent end;  // no terminal any more
+      end.kind = InputEvent::Kind::End;
+      return end;
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       unsigned char bytes[256];

@@ -42,10 +42,8 @@ bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 // One tmux server of our own (its own socket), with the demo in a 100 x 30 pane.
 class DemoInTmux {
  public:
-  explicit DemoInTmux(bool background) {
-    char pattern[] = "/tmp/pm_e2e_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    socket_ = "pm_e2e_" + std::to_string(getpid());
+  /// The demo in the pane (background: started with & so that its PID is known).
+  explicit DemoInTmux(bool background) : DemoInTmux() {
     std::ofstream script(dir_ / "run.sh");
     std::string d = dir_.string();
     script << "stty -g > " << d << "/before\n";
@@ -60,11 +58,17 @@ class DemoInTmux {
     script.close();
     tmux("new-session -d -x 100 -y 30 \"sh " + d + "/run.sh\"");
   }
+  /// An interactive shell with job control in the pane, for the demo to be started by hand.
+  explicit DemoInTmux(const std::string& shell) : DemoInTmux() {
+    tmux("new-session -d -x 100 -y 30 \"" + shell + " --norc --noprofile -i\"");
+  }
   ~DemoInTmux() {
     tmux("kill-server");
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
+
+  const fs::path& dir() const { return dir_; }
 
   std::string tmux(const std::string& args) {
     return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
@@ -93,6 +97,12 @@ class DemoInTmux {
   pid_t pid() { return static_cast<pid_t>(std::atol(readFile(dir_ / "pid").c_str())); }
 
  private:
+  DemoInTmux() {
+    char pattern[] = "/tmp/pm_e2e_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    socket_ = "pm_e2e_" + std::to_string(getpid());
+  }
+
   fs::path dir_;
   std::string socket_;
 };
@@ -147,6 +157,27 @@ TEST(PmEndToEnd, SigtermGivesTheTerminalBack) {
   EXPECT_EQ(demo.exitCode(), "143\n");  // ended by the signal itself
   EXPECT_EQ(demo.before(), demo.after());
   EXPECT_EQ(demo.screen().find("PM stand-in demo"), std::string::npos) << demo.screen();
+}
+
+TEST(PmEndToEnd, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
+  DemoInTmux demo(std::string("bash"));
+  std::string d = demo.dir().string();
+  demo.keys("'stty -g > " + d + "/before; " + PMDEMO_PATH + "' Enter");
+  ASSERT_TRUE(demo.waitFor("PM stand-in demo")) << demo.screen();
+  demo.keys("C-z");  // SIGTSTP: the shell's screen and settings come back
+  ASSERT_TRUE(demo.waitFor("Stopped")) << demo.screen();
+  demo.keys("'stty -g > " + d + "/stopped; fg' Enter");  // SIGCONT: the demo draws again
+  EXPECT_TRUE(demo.waitFor("Refreshes: 1")) << demo.screen();
+  demo.keys("Enter");  // and still takes keys
+  EXPECT_TRUE(demo.waitFor("Refreshes: 2")) << demo.screen();
+  demo.keys("M-q");
+  EXPECT_TRUE(demo.waitFor("Refreshes: 2", false)) << demo.screen();
+  demo.keys("'stty -g > " + d + "/after; echo done > " + d + "/rc' Enter");
+  EXPECT_EQ(demo.exitCode(), "done\n");
+  EXPECT_EQ(readFile(demo.dir() / "stopped"), demo.before());
+  EXPECT_EQ(demo.after(), demo.before());
 }
 
 }  // namespace
