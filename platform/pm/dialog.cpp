@@ -254,7 +254,6 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   System* s = currentSystem();
   if (s == nullptr || !volsum::pm::isDialog(hwndDlg)) return DID_ERROR;
   volsum::pm::DialogState* state = volsum::pm::dialogState(hwndDlg);
-  state->dismissed = false;
   volsum::pm::Window* w = s->window(hwndDlg);
   HWND owner = w->owner;
   bool disabledOwner = false;
@@ -274,8 +273,9 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   for (;;) {
     state = volsum::pm::dialogState(hwndDlg);
     if (state == nullptr) break;  // destroyed meanwhile
-    if (state->dismissed) {
+    if (state->dismissed) {  // also when dismissed already at WM_INITDLG
       result = state->result;
+      state->dismissed = false;  // the dialog may be processed again
       break;
     }
     QMSG msg;

@@ -74,6 +74,18 @@ TEST_F(DialogTest, UnhandledCommandDismissesWithItsIdAndTheEndOfInputGivesUp) {
   EXPECT_EQ(run(100), DID_ERROR);
 }
 
+TEST_F(DialogTest, DismissedAtInitDlgReturnsAtOnce) {
+  resources.dialogs[100] = dialog(100, 200, 60, {pushButton(103, "~Quit", 0, 0)});
+  start();
+  gHandler = [](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT&) {
+    if (msg == WM_INITDLG) WinDismissDlg(hwnd, 5);
+    return false;
+  };
+  keys("q");  // never read: the dialog is gone before it waits for input
+  EXPECT_EQ(run(100), 5u);
+  EXPECT_EQ(gLog, std::vector<std::string>{"INITDLG"});
+}
+
 TEST_F(DialogTest, EscBeepsWhereTheProcedureSaysSoButCloseDismissesWithCancel) {
   resources.dialogs[100] = dialog(100, 200, 60, {pushButton(103, "~Quit", 0, 0)});
   start();
