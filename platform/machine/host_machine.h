@@ -40,8 +40,10 @@ class HostMachine final : public Machine {
   const std::vector<HostDrive>& volumes() const { return volumes_; }
   /// The allocation answer of a volume of volumes(), lettered or not.
   AllocationAnswer allocationOf(const HostDrive& volume);
-  /// Helper processes alive (stuck ones included): for tests.
+  /// Helper processes not yet reaped (stuck ones included): for tests.
   std::size_t childrenAlive() const { return asker_.childrenAlive(); }
+  /// Reaps helpers given up on that have ended since (refresh() does it too): for tests.
+  void reapHelpers() { asker_.reap(); }
 
  private:
   MachineInfo info_;

@@ -58,6 +58,9 @@ TEST(HostInPrivateNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
 TEST(HostInPrivateNamespace, StuckFuseVolumeCostsOneDrive) {
   runInNamespace("StuckFuseVolumeCostsOneDrive");
 }
+TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
+  runInNamespace("InterruptibleFuseVolumeCostsOneDrive");
+}
 
 /// A scratch directory with images and mount points, unmounted and removed at the end.
 class InNamespace : public testing::Test {
@@ -111,6 +114,7 @@ class InNamespace : public testing::Test {
     }
     return nullptr;
   }
+  void stuckFuseScenario(bool interruptible);
   std::string dir_;
   std::vector<std::string> mounted_;
   pid_t daemon_ = -1;
@@ -217,7 +221,9 @@ bool waitForMount(const std::string& path) {
   return false;
 }
 
-TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
+/// A FUSE volume whose statfs never answers, beside an ext4 volume: surveys, then drivemap.
+/// interruptible: the daemon lets a signal end the request (else nothing does).
+void InNamespace::stuckFuseScenario(bool interruptible) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
     GTEST_SKIP() << "the FUSE test file system was not built";
@@ -227,7 +233,9 @@ TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
   mount({"-o", "loop", a}, m1);
   daemon_ = fork();
   if (daemon_ == 0) {
-    execl(VOLSUM_FUSE_STUCK, VOLSUM_FUSE_STUCK, f.c_str(), static_cast<char*>(nullptr));
+    execl(VOLSUM_FUSE_STUCK, VOLSUM_FUSE_STUCK, f.c_str(),
+          interruptible ? "--interruptible" : static_cast<char*>(nullptr),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_TRUE(waitForMount(f)) << "the FUSE daemon did not mount";
@@ -257,8 +265,21 @@ TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
     }
     // One stuck volume costs about one deadline, not one per letter and not forever.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    // Only the one stuck helper is left, and later surveys add none for the same volume.
-    EXPECT_EQ(machine.childrenAlive(), 1u) << "survey " << survey;
+    // At most the one stuck helper is left, and later surveys add none for the same volume.
+    if (interruptible) {
+      EXPECT_LE(machine.childrenAlive(), 1u) << "survey " << survey;
+    } else {
+      EXPECT_EQ(machine.childrenAlive(), 1u) << "survey " << survey;
+    }
+    // The helper was told to die at the deadline. Where a signal can end the request it does,
+    // and the helper is reaped (no zombies pile up); where nothing can, it stays the one.
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      machine.reapHelpers();
+      ended = machine.childrenAlive() == 0;
+    }
+    EXPECT_EQ(ended, interruptible) << "survey " << survey;
   }
 
   // drivemap exits at once and its output ends although its helper for the volume is stuck.
@@ -273,6 +294,9 @@ TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) {
       << map.output;
   EXPECT_NE(map.output.find(m1 + "  EXT4  /dev/loop"), std::string::npos) << map.output;
 }
+
+TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
+TEST_F(InNamespace, InterruptibleFuseVolumeCostsOneDrive) { stuckFuseScenario(true); }
 
 }  // namespace
 }  // namespace volsum::machine

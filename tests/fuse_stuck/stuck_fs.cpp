@@ -1,8 +1,13 @@
-// A FUSE file system whose statfs never answers: the request is taken from the kernel and no
-// reply is ever sent, so the caller waits in the kernel where no signal, not even SIGKILL,
-// reaches it. Used by the machine model's tests of the allocation deadline.
+// A FUSE file system whose statfs never answers. Used by the machine model's tests of the
+// allocation deadline.
 //
-//   fuse_stuck MOUNTPOINT   (runs in the foreground, single-threaded, until it is killed)
+//   fuse_stuck MOUNTPOINT                  the request is taken from the kernel and no reply is
+//                                          ever sent, interrupts are never read: the caller
+//                                          waits where no signal, not even SIGKILL, reaches it
+//   fuse_stuck MOUNTPOINT --interruptible  statfs waits until the kernel interrupts it (the
+//                                          caller got a signal) and then fails with EINTR
+//
+// It runs in the foreground until it is killed.
 
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
@@ -27,19 +32,37 @@ int stuckStatfs(const char*, struct statvfs*) {
   for (;;) pause();
 }
 
+void* interruptibleInit(struct fuse_conn_info*, struct fuse_config* config) {
+  config->intr = 1;  // an interrupt from the kernel reaches the waiting operation
+  return nullptr;
+}
+
+int interruptibleStatfs(const char*, struct statvfs*) {
+  while (fuse_interrupted() == 0) usleep(10000);
+  return -EINTR;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  const bool interruptible = argc == 3 && std::strcmp(argv[2], "--interruptible") == 0;
+  if (argc != 2 && !interruptible) return 2;
   fuse_operations ops{};
   ops.getattr = stuckGetattr;
-  ops.statfs = stuckStatfs;
+  ops.statfs = interruptible ? interruptibleStatfs : stuckStatfs;
+  if (interruptible) ops.init = interruptibleInit;
   // A server-like source makes the model treat the volume as a network one.
   char name[] = "fuse_stuck";
   char foreground[] = "-f";
   char single[] = "-s";
   char options[] = "-o";
-  char values[] = "fsname=127.0.0.1:/stuck,subtype=volsumstuck";
-  char* args[] = {name, foreground, single, options, values, argv[1], nullptr};
+  char stuckValues[] = "fsname=127.0.0.1:/stuck,subtype=volsumstuck";
+  char interruptValues[] = "fsname=127.0.0.1:/stuck,subtype=volsumstuck";
+  if (interruptible) {
+    // Multi-threaded, so that the interrupt is read while statfs waits.
+    char* args[] = {name, foreground, options, interruptValues, argv[1], nullptr};
+    return fuse_main(5, args, &ops, nullptr);
+  }
+  char* args[] = {name, foreground, single, options, stuckValues, argv[1], nullptr};
   return fuse_main(6, args, &ops, nullptr);
 }
