@@ -273,7 +273,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   for (;;) {
     state = volsum::pm::dialogState(hwndDlg);
     if (state == nullptr) break;  // destroyed meanwhile
-    if (state->dismissed) {  // also when dismissed already at WM_INITDLG
+    if (state->dismissed) {       // also when dismissed already at WM_INITDLG
       result = state->result;
       state->dismissed = false;  // the dialog may be processed again
       break;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/test_dialogs.h"
 
 namespace volsum::pm::testing {
@@ -193,6 +194,22 @@ TEST_F(DialogTest, TooSmallScreenClipsTheDialog) {
   EXPECT_EQ(device->screen().rowText(4).substr(0, 3), "└");
   EXPECT_EQ(device->screen().rowText(0).substr(0, 3), "│");
   EXPECT_EQ(device->screen().cols(), 20);
+}
+
+TEST_F(DialogTest, DesktopShowsItsLinesBehindTheWindowsWithoutControlCharacters) {
+  resources.dialogs[100] = dialog(100, 120, 40, {pushButton(103, "~Quit", 0, 0)});
+  setDesktopLines({"C: /", "D: /home \x1b[31mred\x07"});
+  start(60, 20);
+  std::string top, second;
+  then([&] {
+    top = device->screen().rowText(0);
+    second = device->screen().rowText(1);
+  });
+  keys("q");
+  run(100);
+  setDesktopLines({});
+  EXPECT_EQ(top, "C: /");
+  EXPECT_EQ(second, "D: /home ?[31mred?");
 }
 
 }  // namespace

@@ -185,6 +185,68 @@ class MoveTracker : public Tracker {
   LONG x_, y_;
 };
 
+// Sizing a frame with the arrow keys (the right and the bottom edge move) until Enter or Esc.
+class SizeTracker : public Tracker {
+ public:
+  explicit SizeTracker(HWND frame) : frame_(frame) {
+    Window* w = currentSystem()->window(frame);
+    y_ = w->y;
+    cx_ = w->cx;
+    cy_ = w->cy;
+  }
+  void key(const KeyEvent& key) override {
+    System* s = currentSystem();
+    Window* w = s->window(frame_);
+    if (w == nullptr) {
+      s->closeTracker();
+      return;
+    }
+    LONG minCx = 12 * kCellWidth, minCy = 3 * kCellHeight;
+    switch (key.key) {
+      case Key::Left:
+        w->cx = std::max(w->cx - kCellWidth, minCx);
+        break;
+      case Key::Right:
+        w->cx += kCellWidth;
+        break;
+      case Key::Up:
+        if (w->cy - kCellHeight >= minCy) {
+          w->cy -= kCellHeight;
+          w->y += kCellHeight;
+        }
+        break;
+      case Key::Down:
+        w->cy += kCellHeight;
+        w->y -= kCellHeight;
+        break;
+      case Key::Enter:
+        s->closeTracker();
+        return;
+      case Key::Esc:
+        w->y = y_;
+        w->cx = cx_;
+        w->cy = cy_;
+        s->closeTracker();
+        return;
+      default:
+        return;
+    }
+    s->send(frame_, WM_SIZE, MPVOID, MPFROM2SHORT(w->cx, w->cy));
+  }
+  void mouse(const MouseEvent& m) override {
+    if (m.press) currentSystem()->closeTracker();
+  }
+  void draw(CellGrid&) override {}
+  std::string hint() const override {
+    return " Size: arrow keys move the right and the bottom edge  Enter keeps  Esc goes back";
+  }
+  bool alive() const override { return currentSystem()->window(frame_) != nullptr; }
+
+ private:
+  HWND frame_;
+  LONG y_, cx_, cy_;
+};
+
 // The system menu as an open pull-down.
 class MenuTracker : public Tracker {
  public:
@@ -608,6 +670,12 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case SC_MOVE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
             s->openTracker(std::make_unique<MoveTracker>(hwnd));
+          }
+          break;
+        case SC_SIZE:
+          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
+              ((w->style & FS_SIZEBORDER) != 0 || (frameFlagsOf(hwnd) & FCF_SIZEBORDER) != 0)) {
+            s->openTracker(std::make_unique<SizeTracker>(hwnd));
           }
           break;
         case SC_HIDE:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
@@ -157,6 +158,22 @@ class WindowListTracker : public Tracker {
 };
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& lines() {
+  static std::vector<std::string> stored;
+  return stored;
+}
+
+}  // namespace
+
+void setDesktopLines(std::vector<std::string> text) {
+  lines() = std::move(text);
+  if (System* s = currentSystem()) s->invalidate();
+}
+
+const std::vector<std::string>& desktopLines() { return lines(); }
 
 void openWindowList() { currentSystem()->openTracker(std::make_unique<WindowListTracker>()); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
@@ -404,6 +405,13 @@ void System::drawDesktop() {
   int rows = desktopRows();
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) grid_.set(col, row, Cell{U' ', kWhite, kDesktopColor});
+  }
+  const std::vector<std::string>& lines = desktopLines();
+  for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row) {
+    std::u32string chars = decodeUtf8(lines[static_cast<std::size_t>(row)]);
+    for (int col = 0; col < cols && col < static_cast<int>(chars.size()); ++col) {
+      grid_.set(col, row, Cell{chars[static_cast<std::size_t>(col)], kWhite, kDesktopColor});
+    }
   }
   drawDesktopIcons(*this);
   std::string hint = tracker_ != nullptr ? tracker_->hint() : desktopHint();

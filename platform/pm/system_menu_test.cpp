@@ -168,6 +168,34 @@ TEST_F(SystemMenuTest, MoveMovesWithTheArrowsAndEscGoesBack) {
   EXPECT_EQ(xs, (std::vector<LONG>{0, 16, 16}));
 }
 
+TEST_F(SystemMenuTest, SizingBorderMakesSizeAndHideWork) {
+  resources.dialogs[102] = dialog(102, 200, 60, {pushButton(103, "~Quit", 0, 0)},
+                                  FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_HIDEBUTTON);
+  install(false);
+  std::vector<LONG> widths;
+  bool hidden = false, back = false;
+  auto note = [&] {
+    then([&] {
+      RECTL r{};
+      WinQueryWindowRect(dialogWindow, &r);
+      widths.push_back(r.xRight);
+    });
+  };
+  note();
+  keys("\x1b[19;3~\x1b[C\x1b[C\r");  // Alt+F8: Size, two cells wider
+  note();
+  keys("\x1b[23;3~");  // Alt+F11: Hide
+  then([&] { hidden = !WinIsWindowVisible(dialogWindow); });
+  keys("\x17\r");  // the Window List shows it again
+  then([&] { back = WinIsWindowVisible(dialogWindow) != 0; });
+  keys("q");
+  EXPECT_EQ(run(102), 103u);
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_EQ(widths[1] - widths[0], 16);
+  EXPECT_TRUE(hidden);
+  EXPECT_TRUE(back);
+}
+
 TEST_F(SystemMenuTest, MinimisedWindowComesBackThroughTheWindowList) {
   install(true);
   bool afterMinimize = false, afterAltF5 = false, restored = false, active = false;
