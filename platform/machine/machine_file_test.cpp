@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"[drive.C.dos]\nfs_type = \"NINECHARS\"\n",
                     "2: drive.C.dos.fs_type: longer than 8 bytes"},
         RefusalCase{"[drive.C]\nfs = \"A\\u0007B\"\n", "2: drive.C.fs: control character in text"},
+        RefusalCase{"[drive.C]\nlabel = \"A\\u009B2J\"\n",
+                    "2: drive.C.label: control character in text"},
         RefusalCase{"[drive.C]\ndata = \"\\u007F\"\n",
                     "2: drive.C.data: control character in text"},
         RefusalCase{"[drive.C.dos]\nmedia_id = \"49\"\n",

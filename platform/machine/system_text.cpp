@@ -77,9 +77,14 @@ std::string cutText(std::string_view text, std::size_t maxBytes) {
 }
 
 bool hasControlCharacter(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
     if (byte < 0x20 || byte == 0x7F) return true;
+    // U+0080-U+009F, the C1 controls, as UTF-8: some terminals obey them as well.
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<std::uint8_t>(text[i + 1]) < 0xA0 &&
+        static_cast<std::uint8_t>(text[i + 1]) >= 0x80) {
+      return true;
+    }
   }
   return false;
 }

@@ -14,7 +14,8 @@ std::string cleanSystemText(std::string_view text);
 /// Cuts text to at most maxBytes bytes without splitting a UTF-8 sequence.
 std::string cutText(std::string_view text, std::size_t maxBytes);
 
-/// True when text holds a byte below 0x20 or 0x7F (what machine files refuse).
+/// True when text holds a control character: a byte below 0x20, 0x7F, or a C1 control
+/// (U+0080-U+009F) in UTF-8. Machine files refuse such texts.
 bool hasControlCharacter(std::string_view text);
 
 }  // namespace volsum::machine
