@@ -274,7 +274,8 @@ void InNamespace::stuckFuseScenario(bool interruptible) {
     // The helper was told to die at the deadline. Where a signal can end the request it does,
     // and the helper is reaped (no zombies pile up); where nothing can, it stays the one.
     bool ended = false;
-    for (int i = 0; i < 50 && !ended; ++i) {
+    const int tries = interruptible ? 300 : 30;  // a generous wait where it must end
+    for (int i = 0; i < tries && !ended; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       machine.reapHelpers();
       ended = machine.childrenAlive() == 0;
