@@ -12,6 +12,12 @@ if(VOLSUM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Every shared library costs a start-up of its own (loading and relocation, about a millisecond
+# each on the machines measured): the C++ runtime goes into the programs themselves.
+if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
+  add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
+endif()
+
 if(VOLSUM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)

@@ -124,7 +124,7 @@ TEST_F(ConsoleListingTest, PiecesPositionsAndColours) {
       << "no separator of its own after the remote totals";
   const int grand = rowWith(screen, std::string(text(textid::kGrandTotal) + 1, 5));
   EXPECT_EQ(grand, 16);
-  EXPECT_EQ(colours(screen, grand, 1, 79), "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/0");
+  EXPECT_EQ(colours(screen, grand, 1, 79), "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/1 78:7/0");
   EXPECT_EQ(screen.rowText(17).rfind(std::string(text(textid::kClosing) + 1, 10), 0), 0u);
   // The cursor ends in column 1 below the listing, in the colours found at the start.
   EXPECT_EQ(screen.getTextPosition().column, 1);
