@@ -24,9 +24,7 @@ void setDeviceFactory(std::function<std::unique_ptr<Device>()> f) { factory() = 
 
 std::unique_ptr<Device> takeDevice() {
   if (nextDevice() != nullptr) return std::move(nextDevice());
-  if (factory()) {
-    if (auto device = factory()()) return device;
-  }
+  if (factory()) return factory()();
   return std::make_unique<MemoryDevice>(80, 25);
 }
 

@@ -33,9 +33,11 @@ class Device {
 /// Makes the next WinInitialize use this device.
 void setNextDevice(std::unique_ptr<Device> device);
 /// A factory WinInitialize uses when no device was set (the terminal front end installs one);
-/// without either, a silent 80 x 25 memory device with no input is used.
+/// when it gives none, WinInitialize fails. Without either, a silent 80 x 25 memory device
+/// with no input is used.
 void setDeviceFactory(std::function<std::unique_ptr<Device>()> factory);
-/// Takes the device for a new window system (used by WinInitialize).
+/// Takes the device for a new window system (used by WinInitialize); null when the factory
+/// could not make one.
 std::unique_ptr<Device> takeDevice();
 
 /// Rings the bell of the running window system's device (DosBeep's sink); nothing without one.

@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "platform/pm/terminal_colors.h"
 
@@ -139,17 +141,43 @@ const char* capability(const char* name) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+std::string gLastError;
+
+// The terminal type as it may be shown in a message: printable name characters only.
+std::string shownTerminalType() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return "(none)";
+  std::string out;
+  for (const char* p = term; *p != '\0' && out.size() < 40; ++p) {
+    bool plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+                 *p == '-' || *p == '_' || *p == '.' || *p == '+';
+    out.push_back(plain ? *p : '?');
+  }
+  return out;
+}
+
 }  // namespace
 
-std::unique_ptr<TerminalDevice> TerminalDevice::open() {
-  if (gState.active || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
-  std::setlocale(LC_ALL, "");
+std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return nullptr;
+  };
+  if (gState.active) return fail("the terminal is already in use by the window system");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return fail("standard input and output are not a terminal");
+  }
+  std::setlocale(LC_CTYPE, "");  // wide characters only: numbers keep the C locale
   std::unique_ptr<TerminalDevice> device(new TerminalDevice());
   const char* codeset = nl_langinfo(CODESET);
   device->unicode_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  if (tcgetattr(STDIN_FILENO, &gState.saved) != 0) return nullptr;
+  if (tcgetattr(STDIN_FILENO, &gState.saved) != 0) {
+    return fail("the settings of the terminal cannot be read");
+  }
   gScreen = newterm(nullptr, stdout, stdin);
-  if (gScreen == nullptr) return nullptr;
+  if (gScreen == nullptr) {
+    return fail("the terminal type " + shownTerminalType() + " is not known (TERM)");
+  }
   set_term(gScreen);
   cbreak();
   noecho();
@@ -317,7 +345,12 @@ InputEvent TerminalDevice::waitEvent() {
 void TerminalDevice::beep(unsigned, unsigned) { ::beep(); }
 
 void installTerminalDevice() {
-  setDeviceFactory([]() -> std::unique_ptr<Device> { return TerminalDevice::open(); });
+  setDeviceFactory([]() -> std::unique_ptr<Device> {
+    gLastError.clear();
+    return TerminalDevice::open(&gLastError);
+  });
 }
+
+std::string terminalDeviceError() { return gLastError; }
 
 }  // namespace volsum::pm

@@ -5,6 +5,7 @@
 // signals.
 
 #include <memory>
+#include <string>
 
 #include "platform/pm/device.h"
 #include "platform/pm/input_parser.h"
@@ -14,8 +15,9 @@ namespace volsum::pm {
 /// The terminal device (at most one at a time).
 class TerminalDevice : public Device {
  public:
-  /// Takes over the terminal of standard input and output; null when they are not a terminal.
-  static std::unique_ptr<TerminalDevice> open();
+  /// Takes over the terminal of standard input and output; null when they are not a terminal
+  /// or its type is unknown, with the reason in `error`.
+  static std::unique_ptr<TerminalDevice> open(std::string* error = nullptr);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -34,7 +36,10 @@ class TerminalDevice : public Device {
   std::vector<InputEvent> pending_;
 };
 
-/// Makes WinInitialize open the terminal device (when standard input and output are one).
+/// Makes WinInitialize open the terminal device; WinInitialize fails (returns 0) when it
+/// cannot, and terminalDeviceError() says why.
 void installTerminalDevice();
+/// Why the last attempt to open the terminal device failed ("" after a success).
+std::string terminalDeviceError();
 
 }  // namespace volsum::pm
