@@ -1,0 +1,61 @@
+// Pointers: the image of a bitmap array that fits the device is the one loaded.
+
+#include <gtest/gtest.h>
+
+#include "platform/pm/system.h"
+#include "platform/pm/test_dialogs.h"
+
+namespace volsum::pm::testing {
+namespace {
+
+IconImage image(USHORT size, USHORT displayCx, USHORT displayCy, std::uint32_t color) {
+  IconImage i;
+  i.cx = i.cy = size;
+  i.displayCx = displayCx;
+  i.displayCy = displayCy;
+  i.palette = {color};
+  i.pixels.assign(static_cast<std::size_t>(size) * size, 0);
+  return i;
+}
+
+class PointerTest : public PmTest,
+                    public ::testing::WithParamInterface<std::tuple<int, int, std::uint32_t>> {};
+
+TEST_P(PointerTest, PicksTheImageForTheDisplay) {
+  auto [cols, rows, expected] = GetParam();
+  // Any display, a 1024 x 768 display, a 640 x 350 display (the order of the resource).
+  resources.pointers[256].images = {image(32, 0, 0, 0x111111), image(40, 1024, 768, 0x222222),
+                                    image(32, 640, 350, 0x333333)};
+  start(cols, rows);
+  HPOINTER hptr = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 256);
+  ASSERT_NE(hptr, 0u);
+  const IconImage* loaded = currentSystem()->pointer(hptr);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->palette[0], expected) << cols << " x " << rows << " cells";
+  EXPECT_TRUE(WinDestroyPointer(hptr));
+}
+
+// Cells are 8 x 16 pixels: 60 x 20 cells is 480 x 320, 80 x 25 is 640 x 400, 160 x 50 is
+// 1280 x 800 pixels.
+INSTANTIATE_TEST_SUITE_P(Displays, PointerTest,
+                         ::testing::Values(std::make_tuple(60, 20, 0x111111u),
+                                           std::make_tuple(80, 25, 0x333333u),
+                                           std::make_tuple(160, 50, 0x222222u)));
+
+class BrokenPointerTest : public PmTest {};
+
+TEST_F(BrokenPointerTest, ImagesWithTheWrongNumberOfPixelsAreNotUsed) {
+  IconImage broken = image(32, 640, 350, 0x444444);
+  broken.pixels.resize(10);
+  resources.pointers[256].images = {broken, image(16, 0, 0, 0x555555)};
+  resources.pointers[257].images = {broken};
+  start(80, 25);
+  HPOINTER hptr = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 256);
+  ASSERT_NE(hptr, 0u);
+  EXPECT_EQ(currentSystem()->pointer(hptr)->palette[0], 0x555555u);
+  EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 257), 0u);
+  EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 1, 256), 0u);  // no other modules
+}
+
+}  // namespace
+}  // namespace volsum::pm::testing
