@@ -142,6 +142,8 @@ bool dialogKey(HWND dialog, MPARAM mp1, MPARAM mp2) {
   System* s = currentSystem();
   USHORT fs = SHORT1FROMMP(mp1);
   if ((fs & KC_KEYUP) != 0) return false;
+  // A minimised dialog is its icon: its items take no keys until it is restored.
+  if ((s->window(dialog)->style & WS_MINIMIZED) != 0) return false;
   USHORT vkey = (fs & KC_VIRTUALKEY) != 0 ? SHORT2FROMMP(mp2) : USHORT{0};
   USHORT chr = (fs & KC_CHAR) != 0 ? SHORT1FROMMP(mp2) : USHORT{0};
   bool alt = (fs & KC_ALT) != 0, ctrl = (fs & KC_CTRL) != 0;

@@ -306,15 +306,17 @@ bool System::shown(HWND hwnd) {
 void System::setFocus(HWND hwnd) {
   if (window(hwnd) == nullptr || hwnd == HWND_DESKTOP) hwnd = 0;
   HWND top = hwnd == 0 ? 0 : topLevel(hwnd);
+  if (top != 0 && (window(top)->style & WS_MINIMIZED) != 0) hwnd = top;  // an icon: no items
+  // A frame remembers the item that had the focus, not itself (it has it while minimised).
   if (top != 0 && top != active_) {
-    rememberFocus(top, hwnd);
+    if (hwnd != top) rememberFocus(top, hwnd);
     activate(top);
     return;
   }
   if (hwnd == focus_) return;
   HWND old = focus_;
   focus_ = hwnd;
-  if (top != 0) rememberFocus(top, hwnd);
+  if (top != 0 && hwnd != top) rememberFocus(top, hwnd);
   if (old != 0) send(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMLONG(FALSE));
   if (hwnd != 0 && focus_ == hwnd) send(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMLONG(TRUE));
   dirty_ = true;

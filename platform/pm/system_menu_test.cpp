@@ -205,6 +205,7 @@ TEST_F(SystemMenuTest, MinimisedWindowComesBackThroughTheWindowList) {
     afterMinimize = minimized();
     desktop = device->screen().rowText(device->screen().rows() - 2);
   });
+  keys("\r\t\x1b");    // the icon's items take no keys: no command
   keys("\x1b[15;3~");  // Alt+F5: Restore was pruned, so nothing happens
   then([&] { afterAltF5 = minimized(); });
   device->push(mouseEvent(6, 26));  // a click on the icon (slot 0: columns 1-12, rows 26-28)
@@ -215,7 +216,8 @@ TEST_F(SystemMenuTest, MinimisedWindowComesBackThroughTheWindowList) {
   keys("\r");
   then([&] {
     restored = !minimized();
-    active = WinQueryActiveWindow(HWND_DESKTOP) == dialogWindow;
+    active = WinQueryActiveWindow(HWND_DESKTOP) == dialogWindow &&
+             WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(dialogWindow, 103);
   });
   keys("q");
   EXPECT_EQ(run(100), 103u);
@@ -229,6 +231,7 @@ TEST_F(SystemMenuTest, MinimisedWindowComesBackThroughTheWindowList) {
   EXPECT_EQ(list.find("A window title that is longer t"), std::string::npos);
   EXPECT_TRUE(restored);
   EXPECT_TRUE(active);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"INITDLG", "COMMAND 103"}));
 }
 
 TEST_F(SystemMenuTest, SetIconShowsTheIconOnTheDesktop) {
