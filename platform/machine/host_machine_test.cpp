@@ -146,7 +146,7 @@ TEST_F(InNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   const std::string b = makeExt4("b", "BRAVO_LONG_LBL", "0badcafe-0000-4000-8000-000000000001");
   const std::string m1 = mountPoint("m1");
   const std::string m2 = mountPoint("m2");
-  const std::string m3 = mountPoint("m3");
+  const std::string m3 = mountPoint("a-bind");  // sorts before m1, bound after it
   const std::string t = mountPoint("t");
   mount({"-o", "loop", a}, m1);
   mount({"-o", "loop", b}, m2);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -88,34 +87,44 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
   // The visible mount of each point is the last one mounted there.
   std::map<std::string, std::size_t> visible;
   for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
+  std::vector<std::size_t> order;
+  for (const auto& [target, index] : visible) order.push_back(index);
+  std::sort(order.begin(), order.end());  // mount-table order: originals before their binds
 
-  std::vector<HostVolume> candidates;
-  std::optional<HostVolume> root;
-  for (const auto& [target, index] : visible) {
+  // One device, one volume: a bind mount or a second mount of the same file system (the same
+  // superblock, whatever directory of it is mounted) would count its space twice. The volume
+  // is "/" for the root's device, else the earliest mount of the whole file system (root
+  // directory "/"), else the earliest mount of the device.
+  using Device = std::pair<std::uint32_t, std::uint32_t>;
+  std::map<Device, HostVolume> chosen;
+  auto better = [](const MountEntry& candidate, const MountEntry& current) {
+    if (current.target == "/") return false;
+    if (candidate.target == "/") return true;
+    return candidate.root == "/" && current.root != "/";
+  };
+  for (const std::size_t index : order) {
     const MountEntry& mount = mounts[index];
-    if (target == "/") {
-      VolumeKind kind = volumeKind(mount);
-      root = HostVolume{mount, kind == VolumeKind::None ? VolumeKind::Local : kind, 'C'};
-      continue;
-    }
-    const VolumeKind kind = volumeKind(mount);
+    VolumeKind kind = volumeKind(mount);
+    if (mount.target == "/" && kind == VolumeKind::None) kind = VolumeKind::Local;
     if (kind == VolumeKind::None) continue;
-    candidates.push_back(HostVolume{mount, kind, 0});
+    const Device device{mount.major, mount.minor};
+    const auto it = chosen.find(device);
+    if (it == chosen.end()) {
+      chosen.emplace(device, HostVolume{mount, kind, 0});
+    } else if (better(mount, it->second.mount)) {
+      it->second = HostVolume{mount, kind, 0};
+    }
   }
-  // std::map already walked the mount points in byte order.
+
   std::vector<HostVolume> volumes;
-  std::set<std::pair<std::uint32_t, std::uint32_t>> devices;
-  if (root) {
-    devices.insert({root->mount.major, root->mount.minor});
-    volumes.push_back(*root);
-  }
-  char next = root ? 'D' : 'C';
-  for (HostVolume& volume : candidates) {
-    // One device, one letter: a bind mount or a second mount of the same file system (the
-    // same superblock, whatever directory of it is mounted) would count its space twice.
-    if (!devices.insert({volume.mount.major, volume.mount.minor}).second) continue;
+  for (auto& [device, volume] : chosen) volumes.push_back(std::move(volume));
+  std::sort(volumes.begin(), volumes.end(), [](const HostVolume& a, const HostVolume& b) {
+    if ((a.mount.target == "/") != (b.mount.target == "/")) return a.mount.target == "/";
+    return a.mount.target < b.mount.target;
+  });
+  char next = 'C';
+  for (HostVolume& volume : volumes) {
     if (next <= 'Z') volume.letter = next++;
-    volumes.push_back(std::move(volume));
   }
   return volumes;
 }

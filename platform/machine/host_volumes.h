@@ -43,7 +43,8 @@ struct HostVolume {
 
 /// Picks the volumes of a mount table (in table order) and gives them letters: "/" first
 /// whatever its type, then by mount point. A mount hidden under a later mount of the same
-/// point and a second mount of a device already seen get no place.
+/// point gets no place, and each device appears once: at "/", else at its earliest mount of
+/// the whole file system, else at its earliest mount (bind mounts give way to originals).
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts);
 
 /// Reads a mount table in mountinfo format with libmount (normally /proc/self/mountinfo).

@@ -71,6 +71,17 @@ TEST(AssignLetters, RootIsCAndTheRestFollowInMountPointOrder) {
   EXPECT_EQ(volumes[6].kind, VolumeKind::Local);
 }
 
+TEST(AssignLetters, ADeviceAppearsAtItsOriginalMountNotAtABindMount) {
+  MountEntry sub = mount("/mnt/a-sub", "ext4", 8, 8);
+  sub.root = "/projects";  // a directory of the file system, mounted before the whole
+  const std::vector<MountEntry> table = {
+      mount("/", "ext4", 8, 1),           mount("/mnt/z-data", "ext4", 8, 7), sub,
+      mount("/mnt/a-bind", "ext4", 8, 7),  // bound later, sorts first
+      mount("/mnt/whole", "ext4", 8, 8),
+  };
+  EXPECT_EQ(lettersOf(assignLetters(table)), "C=/ D=/mnt/whole E=/mnt/z-data ");
+}
+
 TEST(AssignLetters, TheTwentyFifthVolumeGetsNoLetter) {
   std::vector<MountEntry> table = {mount("/", "ext4", 8, 0)};
   for (std::uint32_t i = 1; i <= 25; ++i) {
