@@ -281,8 +281,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
       break;
     }
     QMSG msg;
-    if (!s->getMessage(msg)) break;  // the input has ended: the dialog gives up (DID_ERROR)
-    s->send(msg.hwnd, msg.msg, msg.mp1, msg.mp2);
+    if (!WinGetMsg(0, &msg, 0, 0, 0)) break;  // the input has ended: the dialog gives up
+    WinDispatchMsg(0, &msg);
   }
   if (disabledOwner && s->window(owner) != nullptr) WinEnableWindow(owner, TRUE);
   if (s->window(hwndDlg) != nullptr) WinShowWindow(hwndDlg, FALSE);

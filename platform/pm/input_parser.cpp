@@ -302,4 +302,12 @@ void InputParser::flush(std::vector<InputEvent>& out) {
   alt_ = false;
 }
 
+std::vector<InputEvent> parseInput(std::string_view bytes) {
+  InputParser parser;
+  std::vector<InputEvent> out;
+  for (char c : bytes) parser.feed(static_cast<unsigned char>(c), out);
+  parser.flush(out);
+  return out;
+}
+
 }  // namespace volsum::pm

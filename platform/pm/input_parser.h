@@ -4,6 +4,7 @@
 // SGR mouse reports. A lone ESC stays pending until the caller reports a pause (flush).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pm/input_event.h"
@@ -33,5 +34,8 @@ class InputParser {
   int utf8Left_ = 0;
   int utf8Length_ = 0;
 };
+
+/// The events of a whole byte string, with a pause after its last byte.
+std::vector<InputEvent> parseInput(std::string_view bytes);
 
 }  // namespace volsum::pm

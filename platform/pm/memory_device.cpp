@@ -7,11 +7,7 @@ namespace volsum::pm {
 void MemoryDevice::push(InputEvent event) { script_.push_back(Step{event, {}}); }
 
 void MemoryDevice::pushBytes(std::string_view bytes) {
-  InputParser parser;
-  std::vector<InputEvent> events;
-  for (char c : bytes) parser.feed(static_cast<unsigned char>(c), events);
-  parser.flush(events);
-  for (const InputEvent& e : events) push(e);
+  for (const InputEvent& e : parseInput(bytes)) push(e);
 }
 
 void MemoryDevice::then(std::function<void()> step) {
