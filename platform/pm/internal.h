@@ -74,7 +74,7 @@ void drawIconCells(CellGrid& grid, const IconImage& image, const CellRect& area,
                    const CellRect& clip);
 
 // Frame services (frame.cpp).
-/// Creation data of a frame: its flags, and whether it is a dialog.
+/// Creation data of a frame (WM_CREATE's first parameter): its FCF_* flags.
 struct FrameCreate {
   ULONG frameFlags = 0;
 };

@@ -147,9 +147,9 @@ PFNWP System::classProc(const std::string& name) const {
 
 HWND System::create(HWND parent, const std::string& className, const std::string& text, ULONG style,
                     LONG x, LONG y, LONG cx, LONG cy, HWND owner, USHORT id, const void* ctlData,
-                    const std::vector<PresParam>* presParams, PFNWP procOverride) {
+                    const std::vector<PresParam>* presParams) {
   Window* p = window(parent);
-  PFNWP proc = procOverride != nullptr ? procOverride : classProc(className);
+  PFNWP proc = classProc(className);
   if (p == nullptr || proc == nullptr) return 0;
   auto w = std::make_unique<Window>();
   HWND hwnd = ++lastHandle_;

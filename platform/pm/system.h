@@ -96,7 +96,7 @@ class System {
   /// Creates a window (WM_CREATE sent); 0 when the class is unknown or the parent invalid.
   HWND create(HWND parent, const std::string& className, const std::string& text, ULONG style,
               LONG x, LONG y, LONG cx, LONG cy, HWND owner, USHORT id, const void* ctlData,
-              const std::vector<PresParam>* presParams, PFNWP procOverride = nullptr);
+              const std::vector<PresParam>* presParams);
   void destroy(HWND hwnd);
   void registerClass(const std::string& name, PFNWP proc) { classes_[name] = proc; }
   PFNWP classProc(const std::string& name) const;
@@ -208,7 +208,7 @@ T* extraOf(HWND hwnd) {
   return w == nullptr ? nullptr : dynamic_cast<T*>(w->extra.get());
 }
 
-/// Registers the built-in classes (each control's source file provides one procedure).
+/// The window procedures of the built-in classes, one per source file.
 MRESULT EXPENTRY frameProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT EXPENTRY buttonProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT EXPENTRY staticProc(HWND, ULONG, MPARAM, MPARAM);
