@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,21 @@ TEST(PmEndToEnd, DemoRunsByKeysAndGivesTheTerminalBack) {
 
   demo.keys("Enter");  // the default button: Refresh
   EXPECT_TRUE(demo.waitFor("refresh 2, line 1 of 40")) << demo.screen();
+
+  // A smaller terminal: the dialog is drawn again, clipped, and the desktop line moves down
+  // to the new last row; back to the full size afterwards.
+  demo.tmux("resize-window -x 60 -y 12");
+  bool resized = false;
+  for (int i = 0; i < 100 && !resized; ++i) {
+    std::string shown = demo.screen();
+    resized = shown.rfind("\n Ctrl+W") != std::string::npos &&
+              std::count(shown.begin(), shown.end(), '\n') == 12 &&
+              shown.find("Refreshes: 2") != std::string::npos;
+    if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(resized) << demo.screen();
+  demo.tmux("resize-window -x 100 -y 30");
+  EXPECT_TRUE(demo.waitFor("PM stand-in demo")) << demo.screen();
 
   demo.keys("F1");  // help, nested and modal
   EXPECT_TRUE(demo.waitFor("this line was set at run time")) << demo.screen();
