@@ -7,12 +7,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace volsum::machine {
 namespace {
+
+/// The child's one message: fixed size, well below PIPE_BUF, so it is written at once.
+struct Message {
+  unsigned char sizeOk;
+  VolumeSize size;
+  char type[32];
+  char version[32];
+  char label[256];
+  char uuid[128];
+};
+
+template <std::size_t N>
+void putText(char (&field)[N], const std::string& text) {
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+template <std::size_t N>
+std::string getText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 /// Reads exactly size bytes unless the writer ends first; returns the bytes read.
 std::size_t readAll(int fd, void* buffer, std::size_t size) {
@@ -89,7 +112,8 @@ void DeadlineStatvfs::finish(Request& request) {
   }
 }
 
-void DeadlineStatvfs::start(const std::string& key, const std::string& path) {
+void DeadlineStatvfs::start(const std::string& key, const std::string& path,
+                            const std::string& device) {
   reap();
   Request& request = requests_[key];
   request.answered = false;
@@ -111,8 +135,9 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path) {
     return;
   }
   if (pid == 0) {
-    // Child: async-signal-safe calls only. It keeps nothing of the parent's open files but
-    // its answer pipe: a stuck child must not hold the parent's output open for a reader.
+    // Child: it keeps nothing of the parent's open files but its answer pipe: a stuck child
+    // must not hold the parent's output open for a reader. The programs are single-threaded,
+    // so the child may use libblkid (which allocates) before it exits.
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
       ::dup2(devNull, 0);
@@ -124,19 +149,22 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path) {
     if (::close_range(4, ~0u, 0) != 0) {
       for (int fd = 4; fd < 1024; ++fd) ::close(fd);
     }
+    Message message{};
     struct statvfs st;
-    VolumeSize size;
-    unsigned char ok = 0;
     if (::statvfs(path.c_str(), &st) == 0) {
-      ok = 1;
-      size.fragmentSize = st.f_frsize;
-      size.blocks = st.f_blocks;
-      size.available = st.f_bavail;
+      message.sizeOk = 1;
+      message.size.fragmentSize = st.f_frsize;
+      message.size.blocks = st.f_blocks;
+      message.size.available = st.f_bavail;
     }
-    unsigned char message[1 + sizeof size];
-    message[0] = ok;
-    std::memcpy(message + 1, &size, sizeof size);
-    const ssize_t written = ::write(fds[1], message, sizeof message);
+    if (!device.empty()) {
+      const Superblock found = probeSuperblock(device);
+      putText(message.type, found.type);
+      putText(message.version, found.version);
+      putText(message.label, found.label);
+      putText(message.uuid, found.uuid);
+    }
+    const ssize_t written = ::write(fds[1], &message, sizeof message);
     ::_exit(written == static_cast<ssize_t>(sizeof message) ? 0 : 1);
   }
   ::close(fds[1]);
@@ -144,7 +172,7 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path) {
   request.fd = fds[0];
 }
 
-std::optional<VolumeSize> DeadlineStatvfs::collect(const std::string& key) {
+std::optional<VolumeAnswer> DeadlineStatvfs::collect(const std::string& key) {
   auto it = requests_.find(key);
   if (it == requests_.end()) return std::nullopt;
   Request& request = it->second;
@@ -165,14 +193,18 @@ std::optional<VolumeSize> DeadlineStatvfs::collect(const std::string& key) {
     }
     break;
   }
-  unsigned char message[1 + sizeof(VolumeSize)];
-  const std::size_t got = readAll(request.fd, message, sizeof message);
+  Message message{};
+  const std::size_t got = readAll(request.fd, &message, sizeof message);
   finish(request);
-  if (got != sizeof message || message[0] != 1) return std::nullopt;
-  VolumeSize size;
-  std::memcpy(&size, message + 1, sizeof size);
-  request.answer = size;
-  return size;
+  if (got != sizeof message) return std::nullopt;
+  VolumeAnswer answer;
+  if (message.sizeOk == 1) answer.size = message.size;
+  answer.superblock.type = getText(message.type);
+  answer.superblock.version = getText(message.version);
+  answer.superblock.label = getText(message.label);
+  answer.superblock.uuid = getText(message.uuid);
+  request.answer = std::move(answer);
+  return request.answer;
 }
 
 }  // namespace volsum::machine

@@ -1,7 +1,9 @@
 #pragma once
-// statvfs with a deadline. Each volume is asked from a child process: a statfs stuck in a dead
-// server or a FUSE daemon that never answers cannot be interrupted, not even by SIGKILL, and a
-// thread stuck in it would hold up the whole program's exit. A child can simply be abandoned.
+// statvfs (and the superblock probe) with a deadline. Each volume is asked from a child
+// process: a statfs stuck in a dead server or a FUSE daemon that never answers cannot be
+// interrupted, not even by SIGKILL, and a thread stuck in it would hold up the whole
+// program's exit; a read of a failing disk's superblock can take as long. A child can simply
+// be abandoned.
 
 #include <sys/types.h>
 
@@ -11,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine/volume_identity.h"
+
 namespace volsum::machine {
 
 /// The figures the geometry is made from.
@@ -18,6 +22,13 @@ struct VolumeSize {
   std::uint64_t fragmentSize = 0;  ///< f_frsize
   std::uint64_t blocks = 0;        ///< f_blocks
   std::uint64_t available = 0;     ///< f_bavail
+};
+
+/// What a child found: the sizes (nullopt: statvfs failed) and, when a device was named, what
+/// libblkid read from it.
+struct VolumeAnswer {
+  std::optional<VolumeSize> size;
+  Superblock superblock;
 };
 
 /// The default deadline, and the environment variable that overrides it (milliseconds).
@@ -37,12 +48,13 @@ class DeadlineStatvfs {
   DeadlineStatvfs(const DeadlineStatvfs&) = delete;
   DeadlineStatvfs& operator=(const DeadlineStatvfs&) = delete;
 
-  /// Starts asking path under key, unless a child for key is still running (then that child's
-  /// answer, when it comes, serves). The deadline of the request runs from now.
-  void start(const std::string& key, const std::string& path);
-  /// Waits until the key's answer comes or its deadline passes. nullopt: no answer in time, or
-  /// the system refused (the volume is then not ready). Answers once per start().
-  std::optional<VolumeSize> collect(const std::string& key);
+  /// Starts asking statvfs of path, and the superblock of device unless it is empty, under
+  /// key, unless a child for key is still running (then that child's answer, when it comes,
+  /// serves). The deadline of the request runs from now.
+  void start(const std::string& key, const std::string& path, const std::string& device = "");
+  /// Waits until the key's answer comes or its deadline passes; nullopt: no answer in time
+  /// (or none was started). The same answer is given again until the next start().
+  std::optional<VolumeAnswer> collect(const std::string& key);
   /// Reaps abandoned children that have ended since (also done by start()).
   void reap();
   /// Children started and not yet reaped (stuck ones included).
@@ -54,7 +66,7 @@ class DeadlineStatvfs {
     int fd = -1;  ///< read end of the child's answer pipe; -1 once read or abandoned
     std::chrono::steady_clock::time_point due;
     bool answered = false;
-    std::optional<VolumeSize> answer;
+    std::optional<VolumeAnswer> answer;
   };
   void finish(Request& request);
 

@@ -4,7 +4,7 @@
 
 namespace volsum::machine {
 
-std::string driveMapText(HostMachine& machine) {
+std::string driveMapText(const HostMachine& machine) {
   std::string out;
   for (const HostDrive& volume : machine.volumes()) {
     const Drive& d = volume.drive;

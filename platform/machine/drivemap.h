@@ -9,6 +9,6 @@ namespace volsum::machine {
 
 /// One line per volume, in letter order, volumes beyond Z: last:
 /// "C:  /  EXT4  /dev/vda  ready". Fields hold no control characters.
-std::string driveMapText(HostMachine& machine);
+std::string driveMapText(const HostMachine& machine);
 
 }  // namespace volsum::machine

@@ -60,6 +60,54 @@ TEST(DriveMap, OneCleanLinePerVolumeAndNoLetterBeyondZ) {
   EXPECT_TRUE(machine.info().dosExtendedFree);
 }
 
+TEST(HostDrives, DescribedFromTheirHelpersAnswer) {
+  HostVolume usb;
+  usb.mount.target = "/media/stick";
+  usb.mount.source = "/dev/sdz1";
+  usb.mount.fstype = "vfat";
+  usb.mount.major = 8;
+  usb.mount.minor = 241;
+  usb.letter = 'E';
+  EXPECT_EQ(probedDevice(usb.mount), "/dev/sdz1");
+  MachineInfo info;
+  info.dosExtendedFree = true;
+  VolumeAnswer answer;
+  answer.size = VolumeSize{4096, 1000, 250};
+  answer.superblock = Superblock{"vfat", "FAT32", "MY STICK 2024", "1A2B-3C4D"};
+  const HostDrive drive = describeVolume(usb, info, "/nonexistent-sysfs", answer);
+  EXPECT_EQ(drive.drive.fs, "FAT32");
+  EXPECT_EQ(drive.drive.label, "MY STICK 20");  // eleven bytes
+  EXPECT_EQ(drive.drive.serial, 0x1A2B3C4Du);
+  EXPECT_EQ(drive.drive.labelError, 0);
+  EXPECT_EQ(drive.drive.dos.label, "MY STICK. 20");  // the dot after eight characters
+  EXPECT_EQ(drive.drive.dos.fsType, "FAT32");
+  EXPECT_EQ(drive.allocation.error, 0);
+  EXPECT_EQ(drive.allocation.geometry.unitsTotal, 1000u);
+  EXPECT_EQ(drive.allocation.geometry.sectorsPerUnit, 8u);
+
+  // No answer in time: nothing is known, both the label and the allocation query fail.
+  const HostDrive late = describeVolume(usb, info, "/nonexistent-sysfs", std::nullopt);
+  EXPECT_EQ(late.drive.labelError, kErrorNotReady);
+  EXPECT_EQ(late.allocation.error, kErrorNotReady);
+  EXPECT_EQ(late.drive.fs, "FAT");
+  EXPECT_EQ(late.drive.label, "");
+
+  HostVolume share;
+  share.mount.target = "/mnt/share";
+  share.mount.source = "//server/share";
+  share.mount.fstype = "cifs";
+  share.mount.network = true;
+  share.kind = VolumeKind::Network;
+  share.letter = 'S';
+  EXPECT_EQ(probedDevice(share.mount), "");
+  const HostDrive remote = describeVolume(share, info, "/nonexistent-sysfs", std::nullopt);
+  EXPECT_EQ(remote.drive.attach, Attach::Remote);
+  EXPECT_EQ(remote.drive.fs, "LAN");
+  EXPECT_EQ(remote.drive.data, "//server/share");
+  EXPECT_EQ(remote.drive.labelError, 0);
+  EXPECT_EQ(remote.allocation.error, kErrorNotReady);
+}
+
 TEST(DriveMap, DeadlineFromTheEnvironment) {
   setenv(kDeadlineVariable, "250", 1);
   EXPECT_EQ(deadlineFromEnvironment().count(), 250);

@@ -8,20 +8,17 @@
 namespace volsum::machine {
 
 HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
-                         const std::string& sysfsRoot) {
+                         const std::string& sysfsRoot, const std::optional<VolumeAnswer>& answer) {
   HostDrive host;
   host.kind = volume.kind;
   const MountEntry& mount = volume.mount;
-  host.key = std::to_string(mount.major) + ":" + std::to_string(mount.minor) + " " + mount.target;
+  host.key = volumeKey(mount);
   host.path = mount.target;
   Drive& drive = host.drive;
   drive.letter = volume.letter;
   drive.mountPoint = cleanSystemText(mount.target);
   drive.source = cleanSystemText(mount.source);
-  Superblock superblock;
-  // Only a real block device is probed: asking a network or FUSE source could block.
-  const bool onDevice = mount.major != 0 && mount.source.rfind("/dev/", 0) == 0;
-  if (onDevice) superblock = probeSuperblock(mount.source);
+  const Superblock superblock = answer ? answer->superblock : Superblock{};
   drive.fs = cutText(cleanSystemText(osFsName(mount.fstype, superblock)), 254);
   if (volume.kind == VolumeKind::Network) {
     drive.attach = Attach::Remote;
@@ -32,9 +29,28 @@ HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
     drive.serial = serialFromUuid(superblock.type, superblock.uuid);
     drive.removable = volume.kind == VolumeKind::Optical ||
                       (mount.major != 0 && isRemovableDevice(mount.major, mount.minor, sysfsRoot));
+    // Without an answer in time nothing is known of the volume: the drive is not ready.
+    if (!answer) drive.labelError = kErrorNotReady;
   }
   resolveDosView(drive, DosOverrides{}, info);
+  if (answer && answer->size) {
+    host.allocation.geometry =
+        scaleGeometry(answer->size->fragmentSize, answer->size->blocks, answer->size->available,
+                      volume.kind == VolumeKind::Optical);
+  } else {
+    host.allocation.error = kErrorNotReady;
+  }
   return host;
+}
+
+std::string volumeKey(const MountEntry& mount) {
+  return std::to_string(mount.major) + ":" + std::to_string(mount.minor) + " " + mount.target;
+}
+
+std::string probedDevice(const MountEntry& mount) {
+  // Only a real block device is probed: a network or FUSE source names no device to read.
+  const bool onDevice = mount.major != 0 && mount.source.rfind("/dev/", 0) == 0;
+  return onDevice && !isFuse(mount.fstype) ? mount.source : std::string();
 }
 
 HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTable,
@@ -47,14 +63,20 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
 }
 
 void HostMachine::refresh() {
-  volumes_.clear();
-  for (const HostVolume& volume : assignLetters(readMountTable(mountTable_))) {
-    volumes_.push_back(describeVolume(volume, info_, sysfsRoot_));
+  const std::vector<HostVolume> lettered = assignLetters(readMountTable(mountTable_));
+  // Every volume is asked at once, each from its own helper; then each answer is awaited
+  // until its deadline, so however many volumes hang the wait is about one deadline. A volume
+  // without a letter is never asked for.
+  for (const HostVolume& volume : lettered) {
+    if (volume.letter != 0) {
+      asker_.start(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount));
+    }
   }
-  // Ask every volume at once; each answer is awaited when the survey reaches its letter.
-  // A volume without a letter is never asked for.
-  for (const HostDrive& volume : volumes_) {
-    if (volume.drive.letter != 0) asker_.start(volume.key, volume.path);
+  volumes_.clear();
+  for (const HostVolume& volume : lettered) {
+    std::optional<VolumeAnswer> answer;
+    if (volume.letter != 0) answer = asker_.collect(volumeKey(volume.mount));
+    volumes_.push_back(describeVolume(volume, info_, sysfsRoot_, answer));
   }
 }
 
@@ -66,11 +88,8 @@ const Drive* HostMachine::drive(char letter) const {
   return nullptr;
 }
 
-AllocationAnswer HostMachine::allocationOf(const HostDrive& volume) {
-  const std::optional<VolumeSize> size = asker_.collect(volume.key);
-  if (!size) return AllocationAnswer{kErrorNotReady, Geometry{}};
-  return AllocationAnswer{0, scaleGeometry(size->fragmentSize, size->blocks, size->available,
-                                           volume.kind == VolumeKind::Optical)};
+AllocationAnswer HostMachine::allocationOf(const HostDrive& volume) const {
+  return volume.allocation;
 }
 
 AllocationAnswer HostMachine::allocation(char letter) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,16 @@ namespace volsum::machine {
 struct HostDrive {
   Drive drive;  ///< letter 0 when no letter was left for it
   VolumeKind kind = VolumeKind::Local;
-  std::string key;   ///< identifies the volume across refreshes (device and mount point)
-  std::string path;  ///< the mount point as the system spells it (what statvfs is asked)
+  std::string key;              ///< identifies the volume across refreshes (device and mount point)
+  std::string path;             ///< the mount point as the system spells it (what statvfs is asked)
+  AllocationAnswer allocation;  ///< the answer of the last refresh (21: none in time)
 };
 
 /// A Machine over the host's mounts (libmount, libblkid, sysfs, statvfs with a deadline).
-/// Every allocation answer comes from a child process, started for all volumes at refresh(),
-/// so a survey waits at most about one deadline however many volumes hang.
+/// refresh() asks every lettered volume's sizes and superblock from its own child process, all
+/// at once, and waits for each at most until its deadline: a survey waits about one deadline
+/// however many volumes hang. A volume that does not answer in time is not ready (21) for the
+/// allocation and the label query alike.
 class HostMachine final : public Machine {
  public:
   /// mountTable: a mountinfo file; sysfsRoot: where sysfs is mounted.
@@ -39,7 +43,7 @@ class HostMachine final : public Machine {
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
   const std::vector<HostDrive>& volumes() const { return volumes_; }
   /// The allocation answer of a volume of volumes(), lettered or not.
-  AllocationAnswer allocationOf(const HostDrive& volume);
+  AllocationAnswer allocationOf(const HostDrive& volume) const;
   /// Helper processes not yet reaped (stuck ones included): for tests.
   std::size_t childrenAlive() const { return asker_.childrenAlive(); }
   /// Reaps helpers given up on that have ended since (refresh() does it too): for tests.
@@ -53,8 +57,13 @@ class HostMachine final : public Machine {
   std::vector<HostDrive> volumes_;
 };
 
-/// The Drive a host volume answers with (identity from libblkid and sysfs, DOS view resolved).
+/// The drive a host volume answers with, from its helper's answer (nullopt: none in time):
+/// names, label and serial (libblkid), removable (sysfs), geometry, DOS view resolved.
 HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
-                         const std::string& sysfsRoot);
+                         const std::string& sysfsRoot, const std::optional<VolumeAnswer>& answer);
+/// The name that follows a volume across refreshes: its device and its mount point.
+std::string volumeKey(const MountEntry& mount);
+/// The block device whose superblock libblkid reads for a mount ("" for none).
+std::string probedDevice(const MountEntry& mount);
 
 }  // namespace volsum::machine

@@ -252,8 +252,8 @@ void InNamespace::stuckFuseScenario(bool interruptible) {
   const char goodLetter = volumeAt(machine, m1)->drive.letter;
 
   for (int survey = 0; survey < 3; ++survey) {
-    if (survey > 0) machine.refresh();
     const auto start = std::chrono::steady_clock::now();
+    if (survey > 0) machine.refresh();
     for (char letter = 'C'; letter <= 'Z'; ++letter) {
       const AllocationAnswer answer = machine.allocation(letter);
       if (letter == stuckLetter) {
