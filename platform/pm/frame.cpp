@@ -704,6 +704,9 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       } else if (within(t.maxButton)) {
         USHORT cmd = (w->style & WS_MAXIMIZED) != 0 ? SC_RESTORE : SC_MAXIMIZE;
         s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+      } else {
+        CellRect r = s->cellRect(hwnd);
+        s->startDrag(hwnd, r.col0 + cell.col, r.row0 + cell.row);
       }
       return nullptr;
     }

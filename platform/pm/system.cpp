@@ -498,6 +498,18 @@ HWND System::hitTest(HWND hwnd, int col, int row) {
 }
 
 void System::routeMouse(const MouseEvent& mouse) {
+  if (!mouse.press && mouse.button == 1 && drag_.frame != 0) {
+    // A title bar dragged: the frame moves by as many cells as the pointer did.
+    Window* w = window(drag_.frame);
+    if (w != nullptr && (w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
+      w->x += (mouse.col - drag_.col) * kCellWidth;
+      w->y -= (mouse.row - drag_.row) * kCellHeight;
+      send(drag_.frame, WM_MOVE, MPVOID, MPVOID);
+    }
+    drag_ = Drag{};
+    return;
+  }
+  if (mouse.press && mouse.button == 1) drag_ = Drag{};
   if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
   for (int i = 0; i < static_cast<int>(iconSlots_.size()); ++i) {
     if (iconSlotRect(*this, i).contains(mouse.col, mouse.row) && mouse.button == 1) {

@@ -166,6 +166,9 @@ class System {
   /// Slots of minimised windows on the desktop, in minimising order.
   std::vector<HWND>& iconSlots() { return iconSlots_; }
 
+  /// Starts dragging a frame by its title bar: the button's release moves it.
+  void startDrag(HWND frame, int col, int row) { drag_ = Drag{frame, col, row}; }
+
  private:
   void paintTree(HWND hwnd, const CellRect& clip);
   void drawDesktop();
@@ -193,6 +196,11 @@ class System {
   std::vector<SwitchEntry> switches_;
   HSWITCH lastSwitch_ = 0;
   std::vector<HWND> iconSlots_;
+  struct Drag {
+    HWND frame = 0;
+    int col = 0, row = 0;
+  };
+  Drag drag_;
 };
 
 /// The running window system, or null outside WinInitialize ... WinTerminate.

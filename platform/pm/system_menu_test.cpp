@@ -87,6 +87,7 @@ class SystemMenuTest : public PmTest {
     };
   }
 
+  CellPos titleCell;
   bool minimized() { return (WinQueryWindowULong(dialogWindow, QWL_STYLE) & WS_MINIMIZED) != 0; }
 
   HWND dialogWindow = 0;
@@ -194,6 +195,24 @@ TEST_F(SystemMenuTest, SizingBorderMakesSizeAndHideWork) {
   EXPECT_EQ(widths[1] - widths[0], 16);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(back);
+}
+
+TEST_F(SystemMenuTest, DraggingTheTitleBarMovesTheFrame) {
+  install(true);
+  POINTL before{}, after{};
+  then([&] { before = currentSystem()->desktopOrigin(dialogWindow); });
+  then([&] {
+    CellRect r = currentSystem()->cellRect(dialogWindow);
+    titleCell = CellPos{r.col0 + 10, r.row0};
+  });
+  then([&] {
+    device->push(mouseEvent(titleCell.col, titleCell.row, 1, true));
+    device->push(mouseEvent(titleCell.col + 5, titleCell.row - 2, 1, false));
+    device->then([&] { after = currentSystem()->desktopOrigin(dialogWindow); });
+  });
+  run(100);
+  EXPECT_EQ(after.x - before.x, 5 * 8);
+  EXPECT_EQ(after.y - before.y, 2 * 16);
 }
 
 TEST_F(SystemMenuTest, MinimisedWindowComesBackThroughTheWindowList) {
