@@ -47,7 +47,9 @@ TEST(TerminalColor, DrawingCharactersHaveAsciiStandIns) {
   EXPECT_EQ(asciiFallback(U'┌'), U'+');
   EXPECT_EQ(asciiFallback(U'─'), U'-');
   EXPECT_EQ(asciiFallback(U'▂'), U'.');
-  EXPECT_EQ(asciiFallback(U'▅'), U':');
+  EXPECT_EQ(asciiFallback(U'▃'), U':');
+  EXPECT_EQ(asciiFallback(U'▅'), U'|');
+  EXPECT_EQ(asciiFallback(U'▄'), U'#');  // a half block of an icon
   EXPECT_EQ(asciiFallback(U'a'), U'a');
   EXPECT_EQ(asciiFallback(U'é'), U'?');
 }

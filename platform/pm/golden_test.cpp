@@ -211,7 +211,15 @@ void compareGolden(const std::string& screen, const std::string& name) {
   ASSERT_TRUE(in.good()) << "missing golden file " << path;
   std::stringstream golden;
   golden << in.rdbuf();
-  EXPECT_EQ(screen, golden.str()) << "screen differs from " << path << ":\n" << screen;
+  if (screen == golden.str()) return;
+  // Name the first row that differs, then show the whole screen.
+  std::istringstream got(screen), want(golden.str());
+  std::string a, b;
+  int row = 0;
+  while (std::getline(got, a) && std::getline(want, b) && a == b) ++row;
+  ADD_FAILURE() << "screen differs from " << path << " first in row " << row << ":\n  got:  " << a
+                << "\n  want: " << b << "\nwhole screen:\n"
+                << screen;
 }
 
 class GoldenTest : public PmTest {};

@@ -132,7 +132,7 @@ void paintSlider(HWND hwnd, SliderExtra& e) {
     int length = longest[static_cast<std::size_t>(col)];
     for (int k = 0; k < l.tickRows && length > 0; ++k) {
       int part = std::min(length, kCellHeight);
-      int eighths = (part * 8 + kCellHeight / 2) / kCellHeight;
+      int eighths = part * 8 / kCellHeight;  // 4 -> 2, 7 -> 3, 10 -> 5 eighths of a cell
       int row = below ? l.tickRow + k : l.tickRow - k;
       p.glyph(col, row, below ? U'│' : tickGlyph(eighths), kTextColor, bg);
       length -= kCellHeight;

@@ -136,7 +136,7 @@ TEST_F(SliderTest, DrawsTicksLabelsArmAndTheOwnersRibbon) {
   // 60 columns: increments 0 ... 100 over columns 1 ... 58.
   EXPECT_EQ(r.col1 - r.col0, 60);
   // Each label stands centred over a long (10) tick; long, middle (7) and short (4) ticks
-  // show as eighths of a cell: 10 -> 5, 7 -> 4, 4 -> 2.
+  // show as eighths of a cell: 10 -> 5, 7 -> 3, 4 -> 2.
   std::u32string labelRow = decodeUtf8(labels), tickRow = decodeUtf8(ticks);
   std::vector<std::string> seen;
   for (std::size_t i = 0; i < labelRow.size();) {
@@ -153,7 +153,7 @@ TEST_F(SliderTest, DrawsTicksLabelsArmAndTheOwnersRibbon) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"0", "10", "20", "30", "40", "50", "60", "70", "80",
                                             "90", "100"}));
-  EXPECT_EQ(tickRow.substr(0, 8), U" ▅▂▂▄▂▂▅");
+  EXPECT_EQ(tickRow.substr(0, 8), U" ▅▂▂▃▂▂▅");
   int arm = 1 + (50 * 57 + 50) / 100;  // the column of increment 50
   EXPECT_EQ(decodeUtf8(shaft)[static_cast<std::size_t>(arm)], U'█');
   for (int c = 1; c < arm; ++c) {

@@ -82,7 +82,8 @@ char32_t asciiFallback(char32_t ch) {
     case U'►':
       return U'>';
     default:
-      if (ch >= U'▁' && ch <= U'▇') return ch < U'▄' ? U'.' : ch < U'▆' ? U':' : U'|';
+      // Tick marks by length: short, middle, long.
+      if (ch >= U'▁' && ch <= U'▇') return ch <= U'▂' ? U'.' : ch == U'▃' ? U':' : U'|';
       return ch < 0x80 ? ch : U'?';
   }
 }
