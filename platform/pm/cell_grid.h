@@ -46,10 +46,12 @@ void appendUtf8(std::string& out, char32_t ch);
 /// A grid of cols x rows cells, row 0 at the top.
 class CellGrid {
  public:
+  /// An empty grid, or one of cols x rows blank cells.
   CellGrid() = default;
   CellGrid(int cols, int rows) { resize(cols, rows); }
   /// Resizes and clears to blank cells.
   void resize(int cols, int rows);
+  /// The size, and whether a cell lies inside.
   int cols() const { return cols_; }
   int rows() const { return rows_; }
   bool contains(int col, int row) const {

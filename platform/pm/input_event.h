@@ -66,7 +66,7 @@ struct InputEvent {
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
-/// Shorthands for building events.
+/// Shorthands for building events: a key, a character key, a mouse button.
 inline InputEvent keyEvent(Key key, bool shift = false, bool ctrl = false, bool alt = false) {
   InputEvent e;
   e.key = KeyEvent{key, 0, shift, ctrl, alt};

@@ -42,8 +42,10 @@ char32_t lowerAscii(char32_t ch);
 /// Drawing into a presentation space in the window's cells (x from the left, y from the top).
 class Painter {
  public:
+  /// A painter over a presentation space (invalid for an unknown one: it then draws nothing).
   explicit Painter(HPS hps);
   bool valid() const { return space_ != nullptr; }
+  /// The window's size in cells (not clipped).
   int width() const { return area_.col1 - area_.col0; }
   int height() const { return area_.row1 - area_.row0; }
   /// Fills cells with a character and colours.
@@ -78,10 +80,14 @@ void drawIconCells(CellGrid& grid, const IconImage& image, const CellRect& area,
 struct FrameCreate {
   ULONG frameFlags = 0;
 };
+/// Whether the window is a frame.
 bool isFrame(HWND hwnd);
+/// The FCF_* flags the frame was created with (0 for other windows).
 ULONG frameFlagsOf(HWND frame);
+/// The item that gets the focus when the frame is activated again.
 void rememberFocus(HWND frame, HWND focus);
 HWND savedFocus(HWND frame);
+/// The icon set with WM_SETICON (0: none).
 HPOINTER frameIcon(HWND frame);
 /// Handles the frame's accelerator keys; true when the key was one.
 bool frameAccelerator(HWND frame, const KeyEvent& key);

@@ -89,23 +89,31 @@ class System {
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
+  /// The device drawn on and read from.
   Device& device() { return *device_; }
 
   // Windows.
+  /// The window of a handle, or null.
   Window* window(HWND hwnd);
   /// Creates a window (WM_CREATE sent); 0 when the class is unknown or the parent invalid.
   HWND create(HWND parent, const std::string& className, const std::string& text, ULONG style,
               LONG x, LONG y, LONG cx, LONG cy, HWND owner, USHORT id, const void* ctlData,
               const std::vector<PresParam>* presParams);
+  /// Destroys a window and its children (WM_DESTROY to each, parent first).
   void destroy(HWND hwnd);
+  /// Registers (or replaces) a window class.
   void registerClass(const std::string& name, PFNWP proc) { classes_[name] = proc; }
+  /// The procedure of a class, or null.
   PFNWP classProc(const std::string& name) const;
 
   // Messages.
+  /// Calls the window procedure (0 for an unknown window).
   MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+  /// Queues a message; false for an unknown window (WM_QUIT needs none).
   bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
   /// Next message; false once the input has ended (WM_QUIT).
   bool getMessage(QMSG& msg);
+  /// Makes every later getMessage answer WM_QUIT.
   void postQuit() { quit_ = true; }
 
   // Geometry.
@@ -122,6 +130,7 @@ class System {
   int screenRow(int rowFromBottom) { return desktopRows() - 1 - rowFromBottom; }
 
   // Focus and activation.
+  /// The focus window and the active top-level window (0: none).
   HWND focus() const { return focus_; }
   HWND active() const { return active_; }
   /// Moves the focus (WM_SETFOCUS to both windows) and activates its top-level window.
@@ -132,6 +141,7 @@ class System {
   HWND topLevel(HWND hwnd);
   /// Top-level windows, bottom to top.
   const std::vector<HWND>& topLevels();
+  /// Puts a top-level window above all others.
   void bringToTop(HWND frame);
   /// Activates the topmost visible, enabled top-level window other than `except`.
   void activateNext(HWND except);
@@ -139,28 +149,46 @@ class System {
   bool shown(HWND hwnd);
 
   // Painting.
+  /// Asks for the screen to be drawn again before the next wait for input.
   void invalidate() { dirty_ = true; }
+  /// Draws the desktop, every shown top-level window (WM_PAINT to each window, parents before
+  /// children) and the open tracker, and presents the picture.
   void render();
+  /// A presentation space for the window: the current paint's clip, or its visible cells.
   HPS beginPaint(HWND hwnd);
+  /// The state of a presentation space, or null.
   PaintSpace* space(HPS hps);
+  /// Releases a presentation space.
   void endPaint(HPS hps) { spaces_.erase(hps); }
+  /// The picture being drawn.
   CellGrid& grid() { return grid_; }
+  /// Shows the text cursor at a screen cell in this picture.
   void setCursor(int col, int row) { cursor_ = CellPos{col, row}; }
 
   // Input.
+  /// Routes one input event: to the open tracker, the shell's and the frame's keys, or as
+  /// WM_CHAR / WM_BUTTON1DOWN / WM_WHEEL to a window.
   void dispatchInput(const InputEvent& event);
+  /// Opens a tracker (closing the one before); it gets all input until it closes itself.
   void openTracker(std::unique_ptr<Tracker> tracker);
+  /// Closes the open tracker (it is destroyed once the current event is handled).
   void closeTracker() {
     closing_ = std::move(tracker_);
     dirty_ = true;
   }
+  /// The open tracker, or null.
   Tracker* tracker() { return tracker_.get(); }
 
   // Pointers and the switch list.
+  /// Keeps a loaded icon image under a new pointer handle.
   HPOINTER addPointer(const IconImage& image);
+  /// The image of a pointer handle, or null.
   const IconImage* pointer(HPOINTER hptr);
+  /// Releases a pointer; false for an unknown handle.
   bool removePointer(HPOINTER hptr) { return pointers_.erase(hptr) != 0; }
+  /// The switch list, in the order of WinAddSwitchEntry.
   std::vector<SwitchEntry>& switches() { return switches_; }
+  /// A new switch-list handle.
   HSWITCH nextSwitchHandle() { return ++lastSwitch_; }
 
   /// Slots of minimised windows on the desktop, in minimising order.
@@ -205,6 +233,7 @@ class System {
 
 /// The running window system, or null outside WinInitialize ... WinTerminate.
 System* currentSystem();
+/// Sets the running window system (WinInitialize, WinTerminate).
 void setCurrentSystem(System* system);
 
 /// The class-specific state of a window, if it is of type T.
