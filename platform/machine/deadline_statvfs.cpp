@@ -69,7 +69,12 @@ std::chrono::milliseconds deadlineFromEnvironment() {
   return std::chrono::milliseconds(kDefaultDeadlineMs);
 }
 
+DeadlineStatvfs::DeadlineStatvfs(std::chrono::milliseconds deadline)
+    : deadline_(deadline), owner_(::getpid()) {}
+
 DeadlineStatvfs::~DeadlineStatvfs() {
+  // A forked copy of the program exiting must not touch its parent's helpers.
+  if (::getpid() != owner_) return;
   // Never wait here: a stuck child must not hold up the exit. Ended ones are reaped; the rest
   // are left to whoever inherits them.
   for (auto& [key, request] : requests_) {

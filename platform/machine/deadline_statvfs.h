@@ -43,7 +43,7 @@ std::chrono::milliseconds deadlineFromEnvironment();
 /// that end are reaped; stuck ones are never waited for, so the program can exit at once.
 class DeadlineStatvfs {
  public:
-  explicit DeadlineStatvfs(std::chrono::milliseconds deadline) : deadline_(deadline) {}
+  explicit DeadlineStatvfs(std::chrono::milliseconds deadline);
   ~DeadlineStatvfs();
   DeadlineStatvfs(const DeadlineStatvfs&) = delete;
   DeadlineStatvfs& operator=(const DeadlineStatvfs&) = delete;
@@ -71,6 +71,7 @@ class DeadlineStatvfs {
   void finish(Request& request);
 
   std::chrono::milliseconds deadline_;
+  pid_t owner_;  ///< the process whose children these are (a forked copy leaves them alone)
   std::map<std::string, Request> requests_;
 };
 
