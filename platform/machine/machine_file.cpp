@@ -1,5 +1,6 @@
 #include "platform/machine/machine_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -296,7 +297,9 @@ MachineFileRead parseMachineText(const std::string& text, const std::string& nam
                        ": not valid TOML: a non-ASCII character outside a string or comment";
       return result;
     }
-    (void)toml::parse(asciiShadow(text), name);
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) (void)toml::parse(asciiShadow(text), name);
     const toml::table root = toml::parse(text, name);
     result.model = Reader(root).read();
   } catch (const toml::parse_error& error) {
