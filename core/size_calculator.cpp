@@ -112,6 +112,14 @@ std::int32_t SizeCalculator::assign(const BigSize* src, BigSize* dst) {
 
 std::int32_t SizeCalculator::add(const BigSize* src, BigSize* dst) {
   const std::uint32_t carry = src->low > 0xFFFFFFFFu - dst->low ? 1u : 0u;
+  // A wrapped total would be listed as a small, exact-looking number: volumes that report
+  // (almost) 2^64 bytes exist (file systems without a limit), so the sum stays at the top.
+  const std::uint32_t room = 0xFFFFFFFFu - dst->high;
+  if (src->high > room || (src->high == room && carry == 1u)) {
+    dst->high = 0xFFFFFFFFu;
+    dst->low = 0xFFFFFFFFu;
+    return 0;
+  }
   dst->high = dst->high + src->high + carry;
   dst->low = dst->low + src->low;
   return 0;
@@ -129,6 +137,14 @@ std::int32_t SizeCalculator::multiply32(std::uint32_t a, std::uint32_t b, BigSiz
 }
 
 std::int32_t SizeCalculator::toDecimalPair(const BigSize* value, BigSize* dst) {
+  // From 4294967296 × 10^9 on the billions part no longer fits its word (and bits 30 and 31
+  // of the high word lie beyond the table): a count that large, which a volume can report,
+  // gets the largest pair, whose text is too long for every cell and so shows as overflow.
+  if (value->high >= kBillion) {
+    dst->high = 0xFFFFFFFFu;
+    dst->low = kBillion - 1;
+    return 0;
+  }
   std::uint32_t pairHigh = 0;
   std::uint32_t pairLow = 0;
   for (unsigned k = 0; k < 32; ++k) {
@@ -136,7 +152,6 @@ std::int32_t SizeCalculator::toDecimalPair(const BigSize* value, BigSize* dst) {
       addDecimalRow(powerOfTwoTable[k][0], powerOfTwoTable[k][1], pairHigh, pairLow);
     }
   }
-  // Bits 30 and 31 of the high word lie beyond the table: byte counts never reach them.
   for (unsigned j = 0; j < 30; ++j) {
     if ((value->high >> j) & 1u) {
       addDecimalRow(powerOfTwoTable[32 + j][0], powerOfTwoTable[32 + j][1], pairHigh, pairLow);

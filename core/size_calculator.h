@@ -15,11 +15,13 @@ class SizeCalculator {
   std::int32_t compare(const BigSize* x, const BigSize* y);
   /// dst := src; returns 0.
   std::int32_t assign(const BigSize* src, BigSize* dst);
-  /// dst := dst + src, wrapping modulo 2^64; returns 0.
+  /// dst := dst + src; a sum beyond 2^64 - 1 stays at 2^64 - 1 (never wraps to a small,
+  /// wrong total); returns 0.
   std::int32_t add(const BigSize* src, BigSize* dst);
   /// dst := a × b, exact; returns 0.
   std::int32_t multiply32(std::uint32_t a, std::uint32_t b, BigSize* dst);
   /// dst.high := value div 10^9, dst.low := value mod 10^9; exact below 4294967296 × 10^9.
+  /// From there on the pair is (4294967295, 999999999), a count too large for any cell.
   std::int32_t toDecimalPair(const BigSize* value, BigSize* dst);
   /// a / b for a ≥ b, from the 32 leading bits of a and the bits of b at the same places.
   /// When that divisor word is zero the result is +infinity (no division is made).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -43,7 +44,7 @@ TEST(SizeCalculator, EdgeCases) {
     BigSize src, dst, expected;
   };
   for (const Add& t : {Add{{0, 1}, {0, kMax}, {1, 0}}, Add{{2, 3}, {5, 7}, {7, 10}},
-                       Add{{0, 1}, {kMax, kMax}, {0, 0}}}) {
+                       Add{{0, 1}, {kMax, kMax}, {kMax, kMax}}}) {
     BigSize dst = t.dst;
     EXPECT_EQ(c.add(&t.src, &dst), 0);
     EXPECT_EQ(dst.high, t.expected.high);
@@ -98,6 +99,46 @@ TEST(SizeCalculator, RatioWithAZeroDivisorWordIsInfinity) {
   EXPECT_TRUE(std::isinf(c.ratio(&big, &tiny)));
   EXPECT_TRUE(std::isinf(c.ratio(&small, &zero)));
   EXPECT_TRUE(std::isinf(c.ratio(&zero, &zero)));
+}
+
+// Volumes of 4 EiB and more exist on paper (file systems without a limit report them): their
+// counts, and sums of them, must never come out as small numbers.
+TEST(SizeCalculator, CountsBeyondTheDecimalPairShowAsTheLargestPair) {
+  SizeCalculator c;
+  for (const u128 x : {static_cast<u128>(4294967296ull) * 1000000000u, static_cast<u128>(1) << 62,
+                       (static_cast<u128>(1) << 62) + 5000000000000000u, static_cast<u128>(1) << 63,
+                       (static_cast<u128>(1) << 64) - 1}) {
+    const BigSize v = make(x);
+    BigSize pair;
+    c.toDecimalPair(&v, &pair);
+    EXPECT_EQ(pair.high, kMax) << static_cast<unsigned long long>(x);
+    EXPECT_EQ(pair.low, 999999999u);
+  }
+  const BigSize below = make(static_cast<u128>(4294967296ull) * 1000000000u - 1);
+  BigSize pair;
+  c.toDecimalPair(&below, &pair);
+  EXPECT_EQ(pair.high, kMax);
+  EXPECT_EQ(pair.low, 999999999u);  // the exact answer just below the limit
+}
+
+TEST(SizeCalculator, SumsStopAtTheTopInsteadOfWrapping) {
+  SizeCalculator c;
+  const u128 top = (static_cast<u128>(1) << 64) - 1;
+  // A volume without a limit (about 2^64 bytes) and a 20 TB disk.
+  const u128 unlimited = static_cast<u128>(4294963200u) * 4294967295u;
+  struct Sum {
+    u128 a, b;
+  };
+  for (const Sum& t :
+       {Sum{unlimited, 20000000000000u}, Sum{top, 1}, Sum{top, top},
+        Sum{static_cast<u128>(1) << 63, static_cast<u128>(1) << 63},
+        Sum{(static_cast<u128>(0xFFFFFFFFu) << 32), static_cast<u128>(1) << 32},
+        Sum{(static_cast<u128>(0xFFFFFFFEu) << 32) | 0xFFFFFFFFu, 1}, Sum{top - 1, 1}}) {
+    BigSize sum = make(t.a);
+    const BigSize more = make(t.b);
+    c.add(&more, &sum);
+    EXPECT_EQ(value(sum), std::min(t.a + t.b, top)) << static_cast<unsigned long long>(t.a);
+  }
 }
 
 TEST(SizeCalculator, MultiplesOfABillionHaveNoRest) {
@@ -155,7 +196,7 @@ TEST(SizeCalculator, AgreesWithWideArithmeticOnAMillionPairs) {
 
     BigSize sum = by;
     c.add(&bx, &sum);
-    ASSERT_EQ(value(sum), (x + y) % wrap);
+    ASSERT_EQ(value(sum), std::min(x + y, wrap - 1));
 
     BigSize copy;
     c.assign(&bx, &copy);
@@ -167,11 +208,14 @@ TEST(SizeCalculator, AgreesWithWideArithmeticOnAMillionPairs) {
     c.multiply32(a, b, &product);
     ASSERT_EQ(value(product), static_cast<u128>(a) * b);
 
-    if (x < decimalLimit && (x >> 62) == 0) {
-      BigSize pair;
-      c.toDecimalPair(&bx, &pair);
+    BigSize pair;
+    c.toDecimalPair(&bx, &pair);
+    if (x < decimalLimit) {
       ASSERT_EQ(pair.high, static_cast<std::uint32_t>(x / 1000000000u)) << i;
       ASSERT_EQ(pair.low, static_cast<std::uint32_t>(x % 1000000000u)) << i;
+    } else {
+      ASSERT_EQ(pair.high, kMax) << i;
+      ASSERT_EQ(pair.low, 999999999u) << i;
     }
 
     const u128 big = x > y ? x : y;

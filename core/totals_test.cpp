@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 #include "core/test_support.h"
@@ -107,7 +109,7 @@ TEST(ComputeTotals, NoLocalDriveMarksNothingAndNoRemoteMakesOneList) {
   EXPECT_EQ(s.singleList, 'S');
 }
 
-TEST(ComputeTotals, GrandTotalsWrapLikeTheirParts) {
+TEST(ComputeTotals, GrandTotalsNeedTheCarry) {
   FreshSurvey fresh;
   DiskSurvey& s = fresh.survey();
   // Two remote drives of almost 2^63 bytes each: the grand total needs the carry.
@@ -117,9 +119,25 @@ TEST(ComputeTotals, GrandTotalsWrapLikeTheirParts) {
   fresh.calc().computeTotals();
   const u128 unit = static_cast<u128>(0x8000) * 0xFFFF;
   const u128 wrap = static_cast<u128>(1) << 64;
-  EXPECT_EQ(value(s.remoteCapacity), (unit * 0xFFFFFFFFu * 2) % wrap);
-  EXPECT_EQ(value(s.grandCapacity), (value(s.localCapacity) + value(s.remoteCapacity)) % wrap);
-  EXPECT_EQ(value(s.grandFree), (value(s.localFree) + value(s.remoteFree)) % wrap);
+  EXPECT_EQ(value(s.remoteCapacity), std::min(unit * 0xFFFFFFFFu * 2, wrap - 1));
+  EXPECT_EQ(value(s.grandCapacity),
+            std::min(value(s.localCapacity) + value(s.remoteCapacity), wrap - 1));
+  EXPECT_EQ(value(s.grandFree), std::min(value(s.localFree) + value(s.remoteFree), wrap - 1));
+}
+
+TEST(ComputeTotals, TotalsBeyondTwoToTheSixtyFourStayAtTheTop) {
+  FreshSurvey fresh;
+  DiskSurvey& s = fresh.survey();
+  // Three remote volumes of almost 2^63 bytes and a 20 TB local disk.
+  add({'L', 'R', 0x8000, 0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  add({'M', 'R', 0x8000, 0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  add({'N', 'R', 0x8000, 0xFFFF, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  add({'C', 'L', 4096, 1024, 4768371, 100});
+  fresh.calc().computeTotals();
+  const u128 top = (static_cast<u128>(1) << 64) - 1;
+  EXPECT_EQ(value(s.remoteCapacity), top);
+  EXPECT_EQ(value(s.grandCapacity), top);
+  EXPECT_EQ(value(s.grandFree), top);
 }
 
 }  // namespace
