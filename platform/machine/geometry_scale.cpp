@@ -56,7 +56,8 @@ Geometry scaleGeometry(std::uint64_t fragmentSize, std::uint64_t blocks, std::ui
   }
   std::uint64_t factor = 1;
   if (blocks > kMax32) {
-    const std::uint64_t least = (blocks + kMax32 - 1) / kMax32;
+    // Rounded up without overflow: a volume without a limit reports nearly 2^64 blocks.
+    const std::uint64_t least = blocks / kMax32 + (blocks % kMax32 != 0 ? 1 : 0);
     const std::uint64_t largest = kMax32 / fragmentSize;  // unit must stay below 2^32 bytes
     std::uint64_t exact = 0;
     for (std::uint64_t m = least; m <= largest && m < least + (1u << 20); ++m) {

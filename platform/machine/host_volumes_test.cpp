@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/machine/geometry_scale.h"
@@ -246,6 +247,26 @@ INSTANTIATE_TEST_SUITE_P(
                     GeometryCase{1048576, 0x300000001ull, 1, false},  // huge units, capped
                     GeometryCase{100000, 17, 3, true}),
     kByIndex);  // odd fragment size
+
+// A file system without a limit answers (nearly) 2^64 blocks: the rounding up of the unit
+// count once overflowed to 0 and the search for a unit divided by it.
+TEST(GeometryScaling, VolumesWithoutALimitAreCappedNotACrash) {
+  for (const std::uint64_t frsize : {1ull, 512ull, 4096ull, 1048576ull}) {
+    for (const std::uint64_t blocks : {~0ull, ~0ull - 1, ~0ull - 0xFFFFFFFFull, 1ull << 63}) {
+      const Geometry g = scaleGeometry(frsize, blocks, blocks / 2);
+      const Wide unit = static_cast<Wide>(g.bytesPerSector) * g.sectorsPerUnit;
+      ASSERT_GT(unit, 0u) << frsize << " " << blocks;
+      EXPECT_LT(unit, static_cast<Wide>(1) << 32);
+      // Never more than the volume holds, and at least as much as the fields can tell.
+      const Wide capacity = unit * g.unitsTotal;
+      EXPECT_TRUE(capacity <= static_cast<Wide>(frsize) * blocks);
+      EXPECT_TRUE(capacity >=
+                  std::min(static_cast<Wide>(frsize) * blocks, static_cast<Wide>(1) << 62))
+          << frsize << " " << blocks;
+      EXPECT_LE(g.unitsFree, g.unitsTotal);
+    }
+  }
+}
 
 TEST(GeometryScaling, CdSectorsAndEmptyVolumes) {
   const Geometry cd = scaleGeometry(2048, 300000, 0, true);
