@@ -178,29 +178,32 @@ void DosServices::mediaId(Registers& r) {
 }
 
 void DosServices::redirection(Registers& r) {
-  struct Entry {
-    std::string local;
-    const std::string* network;
-    std::uint8_t type;
-  };
-  // The drives' own entries in letter order, then the machine's further entries.
-  std::vector<Entry> entries;
-  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+  // Entry BX of the list: the drives' own entries in letter order, then the machine's further
+  // entries. Found by counting, as every drive walks the whole list once per survey.
+  std::string local;
+  const std::string* network = nullptr;
+  std::uint8_t type = kDeviceTypeDisk;
+  std::size_t index = r.bx;
+  for (char letter = 'C'; letter <= 'Z' && network == nullptr; ++letter) {
     const machine::Drive* d = machine_.drive(letter);
-    if (d != nullptr && !d->dos.redirect.empty()) {
-      entries.push_back({std::string{letter, ':'}, &d->dos.redirect, kDeviceTypeDisk});
+    if (d == nullptr || d->dos.redirect.empty()) continue;
+    if (index-- == 0) {
+      local = std::string{letter, ':'};
+      network = &d->dos.redirect;
     }
   }
-  for (const machine::Redirection& e : machine_.info().redirections) {
-    entries.push_back({e.local, &e.network, e.type});
+  if (network == nullptr) {
+    const auto& further = machine_.info().redirections;
+    if (index >= further.size()) return fail(r, kErrorNoMoreFiles);
+    local = further[index].local;
+    network = &further[index].network;
+    type = further[index].type;
   }
-  if (r.bx >= entries.size()) return fail(r, kErrorNoMoreFiles);
   if (r.ds == nullptr || r.es == nullptr) return fail(r, kErrorInvalidFunction);
-  const Entry& e = entries[r.bx];
-  writeAsciz(r.ds + r.si, kRedirectionBufferSize, e.local);
-  writeAsciz(r.es + r.di, kRedirectionBufferSize, *e.network);
-  r.bx = makeWord(0, e.type);  // BH 0: the entry is valid
-  r.cx = 0;                    // the user value stored with the entry
+  writeAsciz(r.ds + r.si, kRedirectionBufferSize, local);
+  writeAsciz(r.es + r.di, kRedirectionBufferSize, *network);
+  r.bx = makeWord(0, type);  // BH 0: the entry is valid
+  r.cx = 0;                  // the user value stored with the entry
   succeed(r);
 }
 

@@ -21,16 +21,12 @@ std::optional<std::size_t> firstBareNonAscii(std::string_view text) {
         if (static_cast<unsigned char>(c) >= 0x80) return line;
         if (c == '#') {
           in = In::Comment;
-        } else if (startsWith(i, "\"\"\"")) {
-          in = In::MultiBasic;
-          i += 2;
-        } else if (startsWith(i, "'''")) {
-          in = In::MultiLiteral;
-          i += 2;
         } else if (c == '"') {
-          in = In::Basic;
+          in = startsWith(i, "\"\"\"") ? In::MultiBasic : In::Basic;
+          if (in == In::MultiBasic) i += 2;
         } else if (c == '\'') {
-          in = In::Literal;
+          in = startsWith(i, "'''") ? In::MultiLiteral : In::Literal;
+          if (in == In::MultiLiteral) i += 2;
         }
         break;
       case In::Comment:
