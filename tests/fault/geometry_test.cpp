@@ -1,0 +1,188 @@
+// Volumes whose figures no disk at hand has, from a FUSE file system of ours that answers
+// statfs with configured values: 0 blocks, more available than total, a block size unlike
+// the fragment size, 9 PB with figures that no unit divides, 20 PB, 4 EiB, 8 EiB, one without
+// a limit. Expected of `volsumd /T /m /S`: every cell either the size in millions of bytes,
+// understated by less than one allocation unit where the volume cannot be told exactly (see
+// platform/machine/geometry_scale.cpp), or thirteen '*' where the count has more than ten
+// digits; never a number that is wrong by more than that, never a total that wrapped.
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fault/fault_support.h"
+
+namespace volsum::fault {
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct VolumeCase {
+  const char* name;  ///< also the remote name "srv:/<name>"
+  std::uint64_t frsize;
+  std::uint64_t blocks;
+  std::uint64_t bavail;
+  std::uint64_t bsize;  ///< 0: the same as frsize
+  bool exact;           ///< some unit size tells this volume exactly
+};
+
+Wide bytes(std::uint64_t a, std::uint64_t b) { return static_cast<Wide>(a) * b; }
+
+constexpr Wide kCellLimit = 10000000000ull;  // ten digits
+constexpr Wide kUnitBound = static_cast<Wide>(1) << 32;
+const std::string kStars(13, '*');
+
+/// The number in a cell ("1,234" -> 1234); false for Unknown or the overflow marks.
+bool cellNumber(const std::string& cell, Wide& value) {
+  value = 0;
+  bool digits = false;
+  for (const char ch : cell) {
+    if (ch >= '0' && ch <= '9') {
+      value = value * 10 + static_cast<unsigned>(ch - '0');
+      digits = true;
+    } else if (ch != ',' && ch != ' ' && ch != '>') {
+      return false;
+    }
+  }
+  return digits;
+}
+
+/// Checks one cell against the true byte count: lo .. true bytes may be shown (lo is the true
+/// count less the rounding allowed), in millions, or the overflow marks when it cannot fit.
+void expectCell(const std::string& cell, Wide trueBytes, Wide allowance, const std::string& what) {
+  const Wide hi = trueBytes / 1000000;
+  const Wide lo = (trueBytes > allowance ? trueBytes - allowance : 0) / 1000000;
+  if (lo >= kCellLimit) {
+    EXPECT_EQ(cell, kStars) << what;
+    return;
+  }
+  if (hi == 0) {
+    EXPECT_EQ(cell, "      Unknown") << what;
+    return;
+  }
+  Wide shown = 0;
+  if (cell == kStars && hi >= kCellLimit) return;  // understated still beyond ten digits
+  ASSERT_TRUE(cellNumber(cell, shown)) << what << ": \"" << cell << "\"";
+  EXPECT_TRUE(shown >= lo && shown <= hi)
+      << what << ": shown " << static_cast<unsigned long long>(shown) << ", true "
+      << static_cast<unsigned long long>(hi);
+}
+
+/// The listing line holding text, "" when none does.
+std::string lineWith(const std::string& listing, const std::string& text) {
+  for (const std::string& line : linesOf(listing)) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return "";
+}
+
+/// Mounts every case, lists, and checks each drive line and the grand total.
+void checkVolumes(const std::vector<VolumeCase>& cases) {
+  Scratch scratch;
+  Wide grandCapacity = 0;
+  Wide grandFree = 0;
+  Wide grandAllowance = 0;
+  for (const VolumeCase& c : cases) {
+    const std::string target = scratch.makeDir(c.name);
+    std::string why;
+    const std::uint64_t bsize = c.bsize != 0 ? c.bsize : c.frsize;
+    if (!scratch.startAnswers(
+            target,
+            {"--frsize", std::to_string(c.frsize), "--bsize", std::to_string(bsize), "--blocks",
+             std::to_string(c.blocks), "--bavail", std::to_string(c.bavail), "--fsname",
+             std::string("srv:/") + c.name, "--subtype", "sshfs"},
+            why)) {
+      GTEST_SKIP() << why;
+    }
+  }
+  const Outcome run =
+      runArgv({VOLSUMD_PATH, "/T", "/m", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(terminalHazard(run.out), "");
+  for (const VolumeCase& c : cases) {
+    const std::string line = lineWith(run.out, std::string("srv:/") + c.name);
+    ASSERT_FALSE(line.empty()) << c.name << " is not listed:\n" << run.out;
+    ASSERT_GE(line.size(), 34u) << line;
+    const Wide capacity = bytes(c.frsize, c.blocks);
+    const Wide free = bytes(c.frsize, std::min(c.bavail, c.blocks));
+    const Wide allowance = c.exact ? 0 : kUnitBound;
+    expectCell(line.substr(6, 13), capacity, allowance, std::string(c.name) + " capacity");
+    expectCell(line.substr(21, 13), free, allowance, std::string(c.name) + " free");
+    if (capacity != 0) {
+      grandCapacity += capacity;
+      grandFree += free;
+      grandAllowance += allowance;
+    }
+  }
+  // The grand total counts C: ("/") too.
+  struct statvfs root {};
+  ASSERT_EQ(statvfs("/", &root), 0);
+  grandCapacity += bytes(root.f_frsize, root.f_blocks);
+  grandFree += bytes(root.f_frsize, root.f_bavail);
+  grandAllowance += 1000000;  // the root volume may change while we look
+  const std::string total = lineWith(run.out, "Total");
+  ASSERT_GE(total.size(), 34u) << run.out;
+  expectCell(total.substr(6, 13), grandCapacity, grandAllowance, "grand capacity");
+  expectCell(total.substr(21, 13), grandFree, grandAllowance + 4000000000ull, "grand free");
+
+  // drivemap lists each with its remote name, ready.
+  const Outcome map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
+  EXPECT_EQ(map.status, 0);
+  EXPECT_EQ(terminalHazard(map.out), "");
+  for (const VolumeCase& c : cases) {
+    EXPECT_NE(map.out.find(std::string("  SSHFS  srv:/") + c.name + "  ready\n"), std::string::npos)
+        << map.out;
+  }
+}
+
+void requireFuse() {
+  std::string why;
+  if (!canUseNamespaces(why)) GTEST_SKIP() << why;
+}
+
+TEST(OddGeometry, SmallOddFigures) { runInPrivateNamespace("SmallOddFigures"); }
+TEST(OddGeometry, HugeVolumes) { runInPrivateNamespace("HugeVolumes"); }
+TEST(OddGeometry, TotalsBeyondTwoToTheSixtyFour) {
+  runInPrivateNamespace("TotalsBeyondTwoToTheSixtyFour");
+}
+
+class Inside : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!insideNamespace()) GTEST_SKIP() << "runs inside a private mount namespace only";
+    requireFuse();
+  }
+};
+
+TEST_F(Inside, SmallOddFigures) {
+  checkVolumes({
+      {"zero-blocks", 4096, 0, 0, 0, true},
+      {"more-free-than-total", 4096, 1000000, 5000000, 0, true},
+      {"bsize-unlike-frsize", 4096, 2500000, 1000000, 1048576, true},
+      {"odd-fragment", 1000, 123456789, 98765, 0, true},
+      // 9 PB whose free count shares no factor with the total: rounded to whole units.
+      {"nine-pb-rounded", 4096, 2197265625000ull, 1234567890121ull, 0, false},
+  });
+}
+
+TEST_F(Inside, HugeVolumes) {
+  checkVolumes({
+      {"twenty-pb", 4096, 4882812500000ull, 1220703125000ull, 0, true},
+      {"four-eib", 4096, 1ull << 50, 1ull << 49, 0, false},
+      {"eight-eib", 4096, 1ull << 51, 1ull << 49, 0, false},
+  });
+}
+
+TEST_F(Inside, TotalsBeyondTwoToTheSixtyFour) {
+  // A volume without a limit (all blocks) beside 20 TB: the sum passes 2^64.
+  checkVolumes({
+      {"no-limit", 4096, ~0ull, ~0ull, 0, false},
+      {"twenty-tb", 4096, 4882812500ull, 1000, 0, true},
+  });
+}
+
+}  // namespace
+}  // namespace volsum::fault

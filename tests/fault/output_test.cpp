@@ -1,0 +1,115 @@
+// Standard output that goes wrong under the programs: a reader that stops after one line or
+// has gone, no descriptor at all, a full disk. No hang, no crash, no garbage; a listing that
+// could not be written is said so (one line on stderr, exit status 1); a reader that went away
+// on purpose (EPIPE) is no error.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/fault/fault_support.h"
+
+namespace volsum::fault {
+namespace {
+
+const std::string kMachine = std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/dos-office.toml";
+
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> argv;
+  Output output;
+  int status;                   ///< the exit status expected
+  const char* message;          ///< "" when stderr must stay empty, else a text its one line holds
+  const char* knownFault = "";  ///< non-empty: a fault not yet fixed, the case skipped
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(BrokenOutput, EndsAtOnceAndSaysWhatHappened) {
+  const OutputCase& c = GetParam();
+  if (*c.knownFault != '\0') GTEST_SKIP() << "known fault: " << c.knownFault;
+  const Outcome run = runArgv(c.argv, {"VOLSUM_MACHINE=" + kMachine}, c.output);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << "ended by a signal";
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (std::string(c.message).empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    const auto lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+  }
+  EXPECT_EQ(terminalHazard(run.err), "");
+}
+
+const std::string kVolsumd = VOLSUMD_PATH;
+const std::string kDrivemap = VOLSUM_DRIVEMAP;
+// platform/machine had uncommitted work of another developer when this was found.
+constexpr const char* kDrivemapFault =
+    "drivemap exits 0 without a word when its output cannot be written, and dies of SIGPIPE "
+    "when its reader has gone";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BrokenOutput,
+    testing::Values(
+        OutputCase{"listing_to_a_pipe", {kVolsumd, "/T"}, Output::Pipe, 0, ""},
+        OutputCase{"listing_reader_gone", {kVolsumd, "/T"}, Output::ReaderGone, 0, ""},
+        OutputCase{"listing_to_no_descriptor",
+                   {kVolsumd, "/T"},
+                   Output::Closed,
+                   1,
+                   "volsumd: cannot write standard output: Bad file descriptor"},
+        OutputCase{"listing_to_a_full_disk",
+                   {kVolsumd, "/T"},
+                   Output::DevFull,
+                   1,
+                   "volsumd: cannot write standard output: No space left on device"},
+        OutputCase{"usage_to_a_full_disk",
+                   {kVolsumd, "/?"},
+                   Output::DevFull,
+                   1,
+                   "volsumd: cannot write standard output: No space left on device"},
+        OutputCase{"usage_reader_gone", {kVolsumd, "/?"}, Output::ReaderGone, 0, ""},
+        OutputCase{"drive_map_to_a_full_disk",
+                   {kDrivemap},
+                   Output::DevFull,
+                   1,
+                   "drivemap: cannot write standard output: No space left on device",
+                   kDrivemapFault},
+        OutputCase{"drive_map_to_no_descriptor",
+                   {kDrivemap},
+                   Output::Closed,
+                   1,
+                   "drivemap: cannot write standard output: Bad file descriptor",
+                   kDrivemapFault},
+        OutputCase{
+            "drive_map_reader_gone", {kDrivemap}, Output::ReaderGone, 0, "", kDrivemapFault}),
+    [](const testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
+
+// `volsumd /T | head -1` through a real shell pipeline: the first line and nothing else, and
+// volsumd's own exit status 0 with nothing on stderr.
+TEST(BrokenOutputPipeline, HeadOneTakesTheFirstLine) {
+  char pattern[] = "/tmp/volsum-fault-head-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  // The status of volsumd itself, not of head: kept in a file by a wrapper.
+  const std::string wrapped =
+      "cd '" + dir + "' && { '" + kVolsumd + "' /T 2>err; echo \"$?\" > rc; } | head -1";
+  const Outcome run = runArgv({"/bin/sh", "-c", wrapped}, {"VOLSUM_MACHINE=" + kMachine});
+  const Outcome full = runArgv({kVolsumd, "/T"}, {"VOLSUM_MACHINE=" + kMachine});
+  const Outcome rc = runArgv({"/bin/cat", dir + "/rc", dir + "/err"});
+  runArgv({"/bin/rm", "-rf", dir});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(linesOf(full.out).empty());
+  EXPECT_EQ(run.out, linesOf(full.out)[0] + "\n");
+  EXPECT_EQ(rc.out, "0\n") << "volsumd's status, then its stderr";
+}
+
+}  // namespace
+}  // namespace volsum::fault
