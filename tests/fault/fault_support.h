@@ -3,6 +3,7 @@
 // checking that text is safe on a terminal, and a private mount namespace with FUSE daemons,
 // loop volumes and mounts that are all undone at the end.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -47,6 +48,15 @@ bool insideNamespace();
 /// Runs this test binary again under `unshare -m --propagation private` with only the test
 /// `Inside.<name>` selected, and reports its outcome in the calling test.
 void runInPrivateNamespace(const std::string& name);
+
+/// The fixture of every test that runs inside the namespace (test suite name "Inside"):
+/// skipped when run directly.
+class Inside : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!insideNamespace()) GTEST_SKIP() << "runs inside a private mount namespace only";
+  }
+};
 
 /// Scratch directory with mounts and FUSE daemons of one test; all undone in the destructor.
 class Scratch {

@@ -138,24 +138,11 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
   }
 }
 
-void requireFuse() {
-  std::string why;
-  if (!canUseNamespaces(why)) GTEST_SKIP() << why;
-}
-
 TEST(OddGeometry, SmallOddFigures) { runInPrivateNamespace("SmallOddFigures"); }
 TEST(OddGeometry, HugeVolumes) { runInPrivateNamespace("HugeVolumes"); }
 TEST(OddGeometry, TotalsBeyondTwoToTheSixtyFour) {
   runInPrivateNamespace("TotalsBeyondTwoToTheSixtyFour");
 }
-
-class Inside : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!insideNamespace()) GTEST_SKIP() << "runs inside a private mount namespace only";
-    requireFuse();
-  }
-};
 
 TEST_F(Inside, SmallOddFigures) {
   checkVolumes({
