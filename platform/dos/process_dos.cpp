@@ -9,9 +9,8 @@ DosServices* overrideServices = nullptr;
 
 DosServices& machineDos() {
   static const std::unique_ptr<DosServices> services = [] {
-    machine::Machine& m = machine::processMachine();
-    m.refresh();
-    return std::make_unique<DosServices>(m);
+    // The model was read when it was made, just now: the DOS program surveys once, right away.
+    return std::make_unique<DosServices>(machine::processMachine());
   }();
   return *services;
 }
