@@ -1,5 +1,5 @@
 // A FUSE file system whose statfs never answers. Used by the machine model's tests of the
-// allocation deadline.
+// allocation deadline. FUSE_STUCK_OPTIONS replaces the mount options (fsname=…,subtype=…).
 //
 //   fuse_stuck MOUNTPOINT                  the request is taken from the kernel and no reply is
 //                                          ever sent, interrupts are never read: the caller
@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,12 +59,18 @@ int main(int argc, char** argv) {
   char single[] = "-s";
   char options[] = "-o";
   char stuckValues[] = "fsname=127.0.0.1:/stuck,subtype=volsumstuck";
+  // FUSE_STUCK_OPTIONS replaces the mount options, e.g. "fsname=user@host:/export,subtype=sshfs".
+  std::string chosen;
+  if (const char* env = std::getenv("FUSE_STUCK_OPTIONS"); env != nullptr && *env != '\0') {
+    chosen = env;
+  }
   char interruptValues[] = "fsname=127.0.0.1:/stuck,subtype=volsumstuck";
   if (interruptible) {
     // Multi-threaded, so that the interrupt is read while statfs waits.
     char* args[] = {name, foreground, options, interruptValues, argv[1], nullptr};
     return fuse_main(5, args, &ops, nullptr);
   }
-  char* args[] = {name, foreground, single, options, stuckValues, argv[1], nullptr};
+  char* values = chosen.empty() ? stuckValues : chosen.data();
+  char* args[] = {name, foreground, single, options, values, argv[1], nullptr};
   return fuse_main(6, args, &ops, nullptr);
 }
