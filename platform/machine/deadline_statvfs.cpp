@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,7 +119,7 @@ void DeadlineStatvfs::finish(Request& request) {
 }
 
 void DeadlineStatvfs::start(const std::string& key, const std::string& path,
-                            const std::string& device) {
+                            const std::string& device, int mountId) {
   reap();
   Request& request = requests_[key];
   request.answered = false;
@@ -156,12 +157,25 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path,
     }
     Message message{};
     struct statvfs st;
-    if (::statvfs(path.c_str(), &st) == 0) {
+    // The size and the mount check are asked of one opened path, so both speak of the same
+    // mount: a path whose mount went away (or was covered) since the table was read leads to
+    // the volume below, whose figures must not pass for this one's.
+    const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    bool sameMount = at >= 0;
+    if (sameMount && mountId >= 0) {
+      struct statx sx {};
+      if (::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 &&
+          (sx.stx_mask & STATX_MNT_ID) != 0) {
+        sameMount = sx.stx_mnt_id == static_cast<std::uint64_t>(mountId);
+      }
+    }
+    if (sameMount && ::fstatvfs(at, &st) == 0) {
       message.sizeOk = 1;
       message.size.fragmentSize = st.f_frsize;
       message.size.blocks = st.f_blocks;
       message.size.available = st.f_bavail;
     }
+    if (at >= 0) ::close(at);
     if (!device.empty()) {
       const Superblock found = probeSuperblock(device);
       putText(message.type, found.type);

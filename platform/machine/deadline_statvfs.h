@@ -50,8 +50,11 @@ class DeadlineStatvfs {
 
   /// Starts asking statvfs of path, and the superblock of device unless it is empty, under
   /// key, unless a child for key is still running (then that child's answer, when it comes,
-  /// serves). The deadline of the request runs from now.
-  void start(const std::string& key, const std::string& path, const std::string& device = "");
+  /// serves). The deadline of the request runs from now. mountId >= 0: the size is given only
+  /// when path is still that mount (not one unmounted, or hidden under another, since the
+  /// mount table was read); otherwise the answer has no size.
+  void start(const std::string& key, const std::string& path, const std::string& device = "",
+             int mountId = -1);
   /// Waits until the key's answer comes or its deadline passes; nullopt: no answer in time
   /// (or none was started). The same answer is given again until the next start().
   std::optional<VolumeAnswer> collect(const std::string& key);

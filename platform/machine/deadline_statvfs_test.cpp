@@ -1,6 +1,8 @@
 #include "platform/machine/deadline_statvfs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace volsum::machine {
@@ -29,6 +31,23 @@ TEST(DeadlineStatvfs, AnswersFromAChildAndReapsIt) {
   EXPECT_EQ(asker.childrenAlive(), 1u);
   EXPECT_TRUE(asker.collect("root").has_value());
   EXPECT_EQ(asker.childrenAlive(), 0u);
+}
+
+// A path that is no longer the mount the table named (unmounted or covered since) leads to the
+// volume below: its figures are not given as this volume's.
+TEST(DeadlineStatvfs, SizeOnlyOfTheMountTheTableNamed) {
+  struct statx root {};
+  ASSERT_EQ(statx(AT_FDCWD, "/", 0, STATX_MNT_ID, &root), 0);
+  if ((root.stx_mask & STATX_MNT_ID) == 0) GTEST_SKIP() << "no mount ids on this kernel";
+  DeadlineStatvfs asker(std::chrono::milliseconds(5000));
+  const int id = static_cast<int>(root.stx_mnt_id);
+  asker.start("same", "/", "", id);
+  asker.start("other", "/", "", id + 1000000);
+  const std::optional<VolumeAnswer> same = asker.collect("same");
+  const std::optional<VolumeAnswer> other = asker.collect("other");
+  ASSERT_TRUE(same.has_value() && other.has_value());
+  EXPECT_TRUE(same->size.has_value());
+  EXPECT_FALSE(other->size.has_value());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include "platform/machine/drivemap.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +22,11 @@ TEST(DriveMap, OneCleanLinePerVolumeAndNoLetterBeyondZ) {
   close(fd);
   {
     std::ofstream table(path);
-    table << "1 0 254:0 / / rw - ext4 /dev/volsum-none rw\n";
+    // "/" with the id of the real root mount: the size is asked only of the mount the table
+    // names, and this one exists.
+    struct statx root {};
+    ASSERT_EQ(statx(AT_FDCWD, "/", 0, STATX_MNT_ID, &root), 0);
+    table << root.stx_mnt_id << " 0 254:0 / / rw - ext4 /dev/volsum-none rw\n";
     // A mount point and a source carrying an escape sequence and a line break.
     table << "2 1 0:40 / /nonexistent/a\\033[2Jb rw - nfs4 srv:/x\\012y rw\n";
     for (int k = 1; k <= 24; ++k) {

@@ -69,7 +69,8 @@ void HostMachine::refresh() {
   // without a letter is never asked for.
   for (const HostVolume& volume : lettered) {
     if (volume.letter != 0) {
-      asker_.start(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount));
+      asker_.start(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount),
+                   volume.mount.mountId);
     }
   }
   volumes_.clear();

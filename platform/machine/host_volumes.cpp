@@ -148,6 +148,7 @@ std::vector<MountEntry> readMountTable(const std::string& path) {
       entry.minor = minor(dev);
       entry.network = mnt_fs_is_netfs(fs) == 1;
       entry.pseudo = mnt_fs_is_pseudofs(fs) == 1;
+      entry.mountId = mnt_fs_get_id(fs);
       mounts.push_back(std::move(entry));
     }
     mnt_free_iter(iter);

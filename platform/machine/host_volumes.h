@@ -20,6 +20,7 @@ struct MountEntry {
   bool network = false;     ///< libmount counts it as a network file system
   bool pseudo = false;      ///< libmount counts it as a pseudo file system
   bool fileTarget = false;  ///< mounted on a file, not a directory (a bound file)
+  int mountId = -1;         ///< the mount's id (mountinfo's first field); -1 when unknown
 };
 
 /// What kind of volume a mount is, for the letter rules and the queries.
