@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fault/fault_support.h"
@@ -50,11 +52,12 @@ bool cellNumber(const std::string& cell, Wide& value) {
   return digits;
 }
 
-/// Checks one cell against the true byte count: lo .. true bytes may be shown (lo is the true
-/// count less the rounding allowed), in millions, or the overflow marks when it cannot fit.
-void expectCell(const std::string& cell, Wide trueBytes, Wide allowance, const std::string& what) {
-  const Wide hi = trueBytes / 1000000;
-  const Wide lo = (trueBytes > allowance ? trueBytes - allowance : 0) / 1000000;
+/// Checks one cell against a byte count known to lie in loBytes .. hiBytes (the true count,
+/// less the rounding allowed, or a count that changes while we look), shown in millions: the
+/// number, Unknown below one million, or the overflow marks when it cannot fit.
+void expectCell(const std::string& cell, Wide loBytes, Wide hiBytes, const std::string& what) {
+  const Wide hi = hiBytes / 1000000;
+  const Wide lo = loBytes / 1000000;
   if (lo >= kCellLimit) {
     EXPECT_EQ(cell, kStars) << what;
     return;
@@ -68,7 +71,12 @@ void expectCell(const std::string& cell, Wide trueBytes, Wide allowance, const s
   ASSERT_TRUE(cellNumber(cell, shown)) << what << ": \"" << cell << "\"";
   EXPECT_TRUE(shown >= lo && shown <= hi)
       << what << ": shown " << static_cast<unsigned long long>(shown) << ", true "
-      << static_cast<unsigned long long>(hi);
+      << static_cast<unsigned long long>(lo) << " .. " << static_cast<unsigned long long>(hi);
+}
+
+/// lo .. hi bytes of a count understated by less than allowance.
+std::pair<Wide, Wide> within(Wide trueBytes, Wide allowance) {
+  return {trueBytes > allowance ? trueBytes - allowance : 0, trueBytes};
 }
 
 /// The listing line holding text, "" when none does.
@@ -82,9 +90,6 @@ std::string lineWith(const std::string& listing, const std::string& text) {
 /// Mounts every case, lists, and checks each drive line and the grand total.
 void checkVolumes(const std::vector<VolumeCase>& cases) {
   Scratch scratch;
-  Wide grandCapacity = 0;
-  Wide grandFree = 0;
-  Wide grandAllowance = 0;
   for (const VolumeCase& c : cases) {
     const std::string target = scratch.makeDir(c.name);
     std::string why;
@@ -98,35 +103,43 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
       GTEST_SKIP() << why;
     }
   }
+  // C: ("/") counts in the grand total; other tests may change its free space meanwhile.
+  struct statvfs before {};
+  ASSERT_EQ(statvfs("/", &before), 0);
   const Outcome run =
       runArgv({VOLSUMD_PATH, "/T", "/m", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
+  struct statvfs after {};
+  ASSERT_EQ(statvfs("/", &after), 0);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(terminalHazard(run.out), "");
+  Wide capacityLo = bytes(before.f_frsize, before.f_blocks);
+  Wide capacityHi = capacityLo;
+  Wide freeLo = bytes(before.f_frsize, std::min(before.f_bavail, after.f_bavail));
+  Wide freeHi = bytes(before.f_frsize, std::max(before.f_bavail, after.f_bavail));
   for (const VolumeCase& c : cases) {
     const std::string line = lineWith(run.out, std::string("srv:/") + c.name);
     ASSERT_FALSE(line.empty()) << c.name << " is not listed:\n" << run.out;
     ASSERT_GE(line.size(), 34u) << line;
-    const Wide capacity = bytes(c.frsize, c.blocks);
-    const Wide free = bytes(c.frsize, std::min(c.bavail, c.blocks));
     const Wide allowance = c.exact ? 0 : kUnitBound;
-    expectCell(line.substr(6, 13), capacity, allowance, std::string(c.name) + " capacity");
-    expectCell(line.substr(21, 13), free, allowance, std::string(c.name) + " free");
-    if (capacity != 0) {
-      grandCapacity += capacity;
-      grandFree += free;
-      grandAllowance += allowance;
+    const auto capacity = within(bytes(c.frsize, c.blocks), allowance);
+    const auto free = within(bytes(c.frsize, std::min(c.bavail, c.blocks)), allowance);
+    expectCell(line.substr(6, 13), capacity.first, capacity.second,
+               std::string(c.name) + " capacity");
+    expectCell(line.substr(21, 13), free.first, free.second, std::string(c.name) + " free");
+    if (capacity.second != 0) {
+      capacityLo += capacity.first;
+      capacityHi += capacity.second;
+      freeLo += free.first;
+      freeHi += free.second;
     }
   }
-  // The grand total counts C: ("/") too.
-  struct statvfs root {};
-  ASSERT_EQ(statvfs("/", &root), 0);
-  grandCapacity += bytes(root.f_frsize, root.f_blocks);
-  grandFree += bytes(root.f_frsize, root.f_bavail);
-  grandAllowance += 1000000;  // the root volume may change while we look
+  // The grand total has no more than 2^64 - 1 bytes: beyond, it must show overflow.
+  const Wide top = (static_cast<Wide>(1) << 64) - 1;
   const std::string total = lineWith(run.out, "Total");
   ASSERT_GE(total.size(), 34u) << run.out;
-  expectCell(total.substr(6, 13), grandCapacity, grandAllowance, "grand capacity");
-  expectCell(total.substr(21, 13), grandFree, grandAllowance + 4000000000ull, "grand free");
+  expectCell(total.substr(6, 13), std::min(capacityLo, top), std::min(capacityHi, top),
+             "grand capacity");
+  expectCell(total.substr(21, 13), std::min(freeLo, top), std::min(freeHi, top), "grand free");
 
   // drivemap lists each with its remote name, ready.
   const Outcome map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});

@@ -20,9 +20,8 @@ struct OutputCase {
   const char* name;
   std::vector<std::string> argv;
   Output output;
-  int status;                   ///< the exit status expected
-  const char* message;          ///< "" when stderr must stay empty, else a text its one line holds
-  const char* knownFault = "";  ///< non-empty: a fault not yet fixed, the case skipped
+  int status;           ///< the exit status expected
+  const char* message;  ///< "" when stderr must stay empty, else a text its one line holds
 };
 
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
@@ -31,7 +30,6 @@ class BrokenOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(BrokenOutput, EndsAtOnceAndSaysWhatHappened) {
   const OutputCase& c = GetParam();
-  if (*c.knownFault != '\0') GTEST_SKIP() << "known fault: " << c.knownFault;
   const Outcome run = runArgv(c.argv, {"VOLSUM_MACHINE=" + kMachine}, c.output);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0) << "ended by a signal";
@@ -49,46 +47,38 @@ TEST_P(BrokenOutput, EndsAtOnceAndSaysWhatHappened) {
 
 const std::string kVolsumd = VOLSUMD_PATH;
 const std::string kDrivemap = VOLSUM_DRIVEMAP;
-// platform/machine had uncommitted work of another developer when this was found.
-constexpr const char* kDrivemapFault =
-    "drivemap exits 0 without a word when its output cannot be written, and dies of SIGPIPE "
-    "when its reader has gone";
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, BrokenOutput,
-    testing::Values(
-        OutputCase{"listing_to_a_pipe", {kVolsumd, "/T"}, Output::Pipe, 0, ""},
-        OutputCase{"listing_reader_gone", {kVolsumd, "/T"}, Output::ReaderGone, 0, ""},
-        OutputCase{"listing_to_no_descriptor",
-                   {kVolsumd, "/T"},
-                   Output::Closed,
-                   1,
-                   "volsumd: cannot write standard output: Bad file descriptor"},
-        OutputCase{"listing_to_a_full_disk",
-                   {kVolsumd, "/T"},
-                   Output::DevFull,
-                   1,
-                   "volsumd: cannot write standard output: No space left on device"},
-        OutputCase{"usage_to_a_full_disk",
-                   {kVolsumd, "/?"},
-                   Output::DevFull,
-                   1,
-                   "volsumd: cannot write standard output: No space left on device"},
-        OutputCase{"usage_reader_gone", {kVolsumd, "/?"}, Output::ReaderGone, 0, ""},
-        OutputCase{"drive_map_to_a_full_disk",
-                   {kDrivemap},
-                   Output::DevFull,
-                   1,
-                   "drivemap: cannot write standard output: No space left on device",
-                   kDrivemapFault},
-        OutputCase{"drive_map_to_no_descriptor",
-                   {kDrivemap},
-                   Output::Closed,
-                   1,
-                   "drivemap: cannot write standard output: Bad file descriptor",
-                   kDrivemapFault},
-        OutputCase{
-            "drive_map_reader_gone", {kDrivemap}, Output::ReaderGone, 0, "", kDrivemapFault}),
+    testing::Values(OutputCase{"listing_to_a_pipe", {kVolsumd, "/T"}, Output::Pipe, 0, ""},
+                    OutputCase{"listing_reader_gone", {kVolsumd, "/T"}, Output::ReaderGone, 0, ""},
+                    OutputCase{"listing_to_no_descriptor",
+                               {kVolsumd, "/T"},
+                               Output::Closed,
+                               1,
+                               "volsumd: cannot write standard output: Bad file descriptor"},
+                    OutputCase{"listing_to_a_full_disk",
+                               {kVolsumd, "/T"},
+                               Output::DevFull,
+                               1,
+                               "volsumd: cannot write standard output: No space left on device"},
+                    OutputCase{"usage_to_a_full_disk",
+                               {kVolsumd, "/?"},
+                               Output::DevFull,
+                               1,
+                               "volsumd: cannot write standard output: No space left on device"},
+                    OutputCase{"usage_reader_gone", {kVolsumd, "/?"}, Output::ReaderGone, 0, ""},
+                    OutputCase{"drive_map_to_a_full_disk",
+                               {kDrivemap},
+                               Output::DevFull,
+                               1,
+                               "drivemap: cannot write standard output: No space left on device"},
+                    OutputCase{"drive_map_to_no_descriptor",
+                               {kDrivemap},
+                               Output::Closed,
+                               1,
+                               "drivemap: cannot write standard output: Bad file descriptor"},
+                    OutputCase{"drive_map_reader_gone", {kDrivemap}, Output::ReaderGone, 0, ""}),
     [](const testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
 
 // `volsumd /T | head -1` through a real shell pipeline: the first line and nothing else, and
