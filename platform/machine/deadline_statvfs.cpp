@@ -119,7 +119,7 @@ void DeadlineStatvfs::finish(Request& request) {
 }
 
 void DeadlineStatvfs::start(const std::string& key, const std::string& path,
-                            const std::string& device, int mountId) {
+                            const std::string& device, int mountId, const std::string& deviceType) {
   reap();
   Request& request = requests_[key];
   request.answered = false;
@@ -177,7 +177,7 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path,
     }
     if (at >= 0) ::close(at);
     if (!device.empty()) {
-      const Superblock found = probeSuperblock(device);
+      const Superblock found = probeSuperblock(device, deviceType);
       putText(message.type, found.type);
       putText(message.version, found.version);
       putText(message.label, found.label);

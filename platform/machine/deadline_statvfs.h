@@ -53,8 +53,9 @@ class DeadlineStatvfs {
   /// serves). The deadline of the request runs from now. mountId >= 0: the size is given only
   /// when path is still that mount (not one unmounted, or hidden under another, since the
   /// mount table was read); otherwise the answer has no size.
+  /// deviceType, the mount's file-system type, narrows the superblock probe to that type.
   void start(const std::string& key, const std::string& path, const std::string& device = "",
-             int mountId = -1);
+             int mountId = -1, const std::string& deviceType = "");
   /// Waits until the key's answer comes or its deadline passes; nullopt: no answer in time
   /// (or none was started). The same answer is given again until the next start().
   std::optional<VolumeAnswer> collect(const std::string& key);

@@ -70,7 +70,7 @@ void HostMachine::refresh() {
   for (const HostVolume& volume : lettered) {
     if (volume.letter != 0) {
       asker_.start(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount),
-                   volume.mount.mountId);
+                   volume.mount.mountId, volume.mount.fstype);
     }
   }
   volumes_.clear();

@@ -33,13 +33,20 @@ std::string hexDigits(const std::string& uuid) {
 
 }  // namespace
 
-Superblock probeSuperblock(const std::string& path) {
+Superblock probeSuperblock(const std::string& path, const std::string& mountType) {
   Superblock result;
   blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
   if (probe == nullptr) return result;
   blkid_probe_enable_superblocks(probe, 1);
   blkid_probe_set_superblocks_flags(
       probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
+  // Trying every known type reads and checks dozens of places on the device; the mount table
+  // already says which one this is (fuseblk names none).
+  std::string only = mountType == "msdos" ? "vfat" : mountType == "ntfs3" ? "ntfs" : mountType;
+  if (!only.empty() && only != "fuseblk" && blkid_known_fstype(only.c_str()) == 1) {
+    char* names[] = {only.data(), nullptr};
+    blkid_probe_filter_superblocks_type(probe, BLKID_FLTR_ONLYIN, names);
+  }
   if (blkid_do_safeprobe(probe) == 0) {
     result.type = lookup(probe, "TYPE");
     result.version = lookup(probe, "VERSION");

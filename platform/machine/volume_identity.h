@@ -18,7 +18,9 @@ struct Superblock {
 };
 
 /// Probes the block device at path with libblkid (no udev needed). Empty on failure.
-Superblock probeSuperblock(const std::string& path);
+/// mountType (the mount's file-system type) limits the probe to that type where libblkid
+/// knows it by the same name; otherwise every type is tried.
+Superblock probeSuperblock(const std::string& path, const std::string& mountType = "");
 
 /// The file-system driver name of a mount: upper case; ext4 EXT4, vfat FAT or FAT32, iso9660
 /// and udf CDFS, cifs and smb3 LAN, nfs NFS, ntfs and ntfs3 (and fuseblk on NTFS) NTFS,
