@@ -25,18 +25,6 @@ std::string cell(u128 bytes, char mode) {
 }
 
 // An independent rendering: digits by repeated division, commas every three, right-aligned.
-std::string reference(u128 bytes, char mode) {
-  const u128 unit = mode == 'K' ? 1000 : (mode == 'M' ? 1000000 : 1);
-  u128 count = bytes / unit;
-  if (count == 0) return "      Unknown";
-  std::string digits;
-  for (int n = 0; count != 0; ++n, count /= 10) {
-    if (n > 0 && n % 3 == 0) digits.insert(digits.begin(), ',');
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(count % 10)));
-  }
-  if (digits.size() > 13) return std::string(13, '*');
-  return std::string(13 - digits.size(), ' ') + digits;
-}
 
 TEST(FormatSize, WritesTheFixedWidthTextOfEachUnit) {
   SizeCalculator calc;
@@ -98,7 +86,7 @@ TEST(SizeCell, AgreesWithAnIndependentRenderingInEveryUnit) {
       char buf[32];
       const BigSize v = make(bytes);
       sizeCell(fresh.calc(), fresh.survey(), &v, mode, buf);
-      ASSERT_EQ(std::string(buf), reference(bytes, mode))
+      ASSERT_EQ(std::string(buf), volsum::testing::referenceCell(bytes, mode))
           << static_cast<unsigned long long>(bytes) << " " << mode;
     }
   }

@@ -17,6 +17,22 @@ namespace volsum::testing {
 /// A wide unsigned integer, the independent reference for byte-count arithmetic in tests.
 __extension__ typedef unsigned __int128 u128;
 
+/// An independent rendering of a size cell: digits by repeated division of a wide integer,
+/// commas every three, right-aligned in 13; "      Unknown" below one unit; thirteen '*' for
+/// more than ten digits.
+inline std::string referenceCell(u128 bytes, char mode) {
+  const u128 unit = mode == 'K' ? 1000 : (mode == 'M' ? 1000000 : 1);
+  u128 count = bytes / unit;
+  if (count == 0) return "      Unknown";
+  std::string digits;
+  for (int n = 0; count != 0; ++n, count /= 10) {
+    if (n > 0 && n % 3 == 0) digits.insert(digits.begin(), ',');
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(count % 10)));
+  }
+  if (digits.size() > 13) return std::string(13, '*');
+  return std::string(13 - digits.size(), ' ') + digits;
+}
+
 /// The stored (scrambled) form of every entry, as the program was loaded.
 inline const std::vector<std::string>& storedTexts() {
   static const std::vector<std::string> stored = [] {

@@ -12,19 +12,6 @@ namespace {
 
 using volsum::testing::u128;
 
-std::string reference(u128 bytes, char mode) {
-  const u128 unit = mode == 'K' ? 1000 : (mode == 'M' ? 1000000 : 1);
-  u128 count = bytes / unit;
-  if (count == 0) return "      Unknown";
-  std::string digits;
-  for (int n = 0; count != 0; ++n, count /= 10) {
-    if (n > 0 && n % 3 == 0) digits.insert(digits.begin(), ',');
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(count % 10)));
-  }
-  if (digits.size() > 13) return std::string(13, '*');
-  return std::string(13 - digits.size(), ' ') + digits;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BigSize value(static_cast<std::uint32_t>(bytes >> 32), static_cast<std::uint32_t>(bytes));
   char cell[32];
   sizeCell(fresh->calc(), fresh->survey(), &value, mode, cell);
-  if (reference(bytes, mode) != cell) std::abort();
+  if (volsum::testing::referenceCell(bytes, mode) != cell) std::abort();
 
   // A text ending in a blank and 0, or in two blanks, becomes Unknown; otherwise one of up to
   // 35 characters is rewritten into 13 characters, and a longer one stays as it is.

@@ -6,35 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "texts/test_support.h"
 #include "texts/text_codec.h"
 
 namespace {
 
 constexpr std::size_t kStorage = 1100;  // room for any 254-byte stored form to expand
-
-std::string resolve(const std::string& notation, const char* name) {
-  std::string out;
-  for (std::size_t i = 0; i < notation.size(); ++i) {
-    if (notation[i] != '^') {
-      out.push_back(notation[i]);
-      continue;
-    }
-    const char next = i + 1 < notation.size() ? notation[i + 1] : '\0';
-    if (next == '^' || next == '`' || next == '@' || next == '|') ++i;
-    if (next == '^') {
-      out.push_back('^');
-    } else if (next == '`') {
-      out.push_back('"');
-    } else if (next == '@') {
-      out += name;
-    } else if (next == '|') {
-      break;
-    } else {
-      out.push_back('\n');
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -72,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < static_cast<std::size_t>(kTextCount); ++k) {
     const std::size_t len = std::strlen(table.entry[k]);
     if (len > 255 * 4) std::abort();
-    if (roundTrip && std::string(table.entry[k]) != resolve(notations[k], "VOLSUMD ")) {
+    if (roundTrip && std::string(table.entry[k]) !=
+                         volsum::texts::testing::resolveNotation(notations[k], "VOLSUMD ")) {
       std::abort();
     }
   }

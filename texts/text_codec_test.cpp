@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "texts/test_support.h"
 #include "texts/text_source.h"
 
 namespace {
@@ -149,30 +150,6 @@ TEST(TextSource, RefusesMalformedLines) {
   EXPECT_TRUE(volsum::texts::parseTextSource(full, "t.txt", error).has_value()) << error;
 }
 
-// Resolves the notation directly, without the scrambled form: the reference for round trips.
-std::string resolve(const std::string& notation, const std::string& name) {
-  std::string out;
-  for (std::size_t i = 0; i < notation.size(); ++i) {
-    if (notation[i] != '^') {
-      out.push_back(notation[i]);
-      continue;
-    }
-    const char next = i + 1 < notation.size() ? notation[i + 1] : '\0';
-    if (next == '^' || next == '`' || next == '@' || next == '|') ++i;
-    if (next == '^')
-      out.push_back('^');
-    else if (next == '`')
-      out.push_back('"');
-    else if (next == '@')
-      out += name;
-    else if (next == '|')
-      break;
-    else
-      out.push_back('\n');
-  }
-  return out;
-}
-
 TEST(TextTableSource, RoundTripsForEveryProgramName) {
   std::ifstream in("texts/texts.txt");
   ASSERT_TRUE(in) << "run from the source tree";
@@ -188,7 +165,8 @@ TEST(TextTableSource, RoundTripsForEveryProgramName) {
     Table t(stored);
     t.decode(name);
     for (std::size_t k = 0; k < notations.size(); ++k) {
-      ASSERT_EQ(t.at(k), resolve(notations[k], name)) << "entry " << k + 1;
+      ASSERT_EQ(t.at(k), volsum::texts::testing::resolveNotation(notations[k], name))
+          << "entry " << k + 1;
       ASSERT_LE(stored[k].size(), 254u) << "entry " << k + 1;
       ASSERT_LE(t.at(k).size(), stored[k].size()) << "entry " << k + 1;
     }
