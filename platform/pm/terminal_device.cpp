@@ -179,6 +179,15 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
     return fail("the terminal type " + shownTerminalType() + " is not known (TERM)");
   }
   set_term(gScreen);
+  // A terminal that cannot place the cursor (TERM=dumb) would leave the user before a blank
+  // screen whose keys still act unseen: refused, the terminal left as it was.
+  if (capability("cup") == nullptr) {
+    endwin();
+    delscreen(gScreen);
+    gScreen = nullptr;
+    tcsetattr(STDIN_FILENO, TCSANOW, &gState.saved);
+    return fail("the terminal type " + shownTerminalType() + " cannot place the cursor (TERM)");
+  }
   cbreak();
   noecho();
   nonl();
