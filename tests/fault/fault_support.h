@@ -51,7 +51,7 @@ void runInPrivateNamespace(const std::string& name);
 
 /// The fixture of every test that runs inside the namespace (test suite name "Inside"):
 /// skipped when run directly.
-class Inside : public testing::Test {
+class Inside : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!insideNamespace()) GTEST_SKIP() << "runs inside a private mount namespace only";
