@@ -97,19 +97,28 @@ TEST_F(Inside, OddNamesOnTheHost) {
   EXPECT_NE(listing.out.find("%n%s%n%s"), std::string::npos);
 }
 
-/// Writes a machine file whose key (of [machine] for "description", else of [drive.C]) holds
-/// value, a TOML basic string; the key is on line `keyLine`.
+/// Writes a machine file whose key (of [machine] for "description", else of [drive.C], a
+/// remote drive for "data") holds value, a TOML basic string; keyLine: the key's line.
 std::string machineFile(const std::string& key, const std::string& value, int& keyLine) {
   char name[] = "/tmp/volsum-fault-machine-XXXXXX";
   const int fd = mkstemp(name);
   close(fd);
-  const std::string entry = key + " = \"" + value + "\"\n";
+  const std::string entry = key + " = \"" + value + "\"";
+  std::vector<std::string> lines = {"[machine]",
+                                    key == "description" ? entry : "description = \"odd\"",
+                                    "",
+                                    "[drive.C]",
+                                    "sectors_per_unit = 8",
+                                    "units_total = 1000",
+                                    "units_free = 10"};
+  if (key != "fs") lines.push_back("fs = \"LAN\"");
+  if (key == "data") lines.push_back("attach = \"remote\"");
+  if (key != "description") lines.push_back(entry);
   std::ofstream file(name);
-  file << "[machine]\n" << (key == "description" ? entry : "description = \"odd names\"\n");
-  file << "\n[drive.C]\nsectors_per_unit = 8\nunits_total = 1000\nunits_free = 10\n";
-  if (key != "fs") file << "fs = \"HPFS\"\n";
-  if (key != "description") file << entry;
-  keyLine = key == "description" ? 2 : (key == "fs" ? 8 : 9);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    file << lines[i] << "\n";
+    if (lines[i] == entry) keyLine = static_cast<int>(i + 1);
+  }
   return name;
 }
 
@@ -162,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                              ""},
                     FileCase{"invalid_utf8", "label", "bad\xff\xfe", true, "invalid utf-8"},
                     FileCase{"format", "label", "%n%s%n%s", false, "%n%s%n%s"},
+                    FileCase{"esc_in_remote_name", "data", "srv:/share\\u001b[2J", true, ""},
+                    FileCase{"format_in_remote_name", "data", "srv:/%n%s", false, "srv:/%n%s"},
                     FileCase{"space", "label", "two words", false, "two words"},
                     FileCase{"valid_utf8", "label",
                              "\xc3\xbc"
