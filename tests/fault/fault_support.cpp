@@ -401,6 +401,7 @@ bool Scratch::startAnswers(const std::string& target, const std::vector<std::str
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+  mounted_.push_back(target);  // it may yet mount: unmounted at the end all the same
   std::ifstream table("/proc/self/mountinfo");
   std::stringstream all;
   all << table.rdbuf();
