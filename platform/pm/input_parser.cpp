@@ -1,6 +1,7 @@
 #include "platform/pm/input_parser.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace volsum::pm {
 namespace {
@@ -35,6 +36,34 @@ void applyModifier(InputEvent& e, int modifier) {
 }
 
 Key functionKey(int n) { return static_cast<Key>(static_cast<int>(Key::F1) + n - 1); }
+
+// The keys a final letter names alike in SS3 (ESC O x) and CSI (ESC [ ... x) sequences.
+std::optional<Key> letterKey(unsigned char c) {
+  switch (c) {
+    case 'A':
+      return Key::Up;
+    case 'B':
+      return Key::Down;
+    case 'C':
+      return Key::Right;
+    case 'D':
+      return Key::Left;
+    case 'H':
+      return Key::Home;
+    case 'F':
+      return Key::End;
+    case 'P':
+      return Key::F1;
+    case 'Q':
+      return Key::F2;
+    case 'R':
+      return Key::F3;
+    case 'S':
+      return Key::F4;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -107,50 +136,16 @@ void InputParser::feed(unsigned char byte, std::vector<InputEvent>& out) {
         feed(byte, out);
       }
       return;
-    case State::Ss3: {
+    case State::Ss3:
       state_ = State::Ground;
-      InputEvent e;
-      switch (byte) {
-        case 'A':
-          e = keyEvent(Key::Up);
-          break;
-        case 'B':
-          e = keyEvent(Key::Down);
-          break;
-        case 'C':
-          e = keyEvent(Key::Right);
-          break;
-        case 'D':
-          e = keyEvent(Key::Left);
-          break;
-        case 'H':
-          e = keyEvent(Key::Home);
-          break;
-        case 'F':
-          e = keyEvent(Key::End);
-          break;
-        case 'M':
-          e = keyEvent(Key::Enter);
-          break;
-        case 'P':
-          e = keyEvent(Key::F1);
-          break;
-        case 'Q':
-          e = keyEvent(Key::F2);
-          break;
-        case 'R':
-          e = keyEvent(Key::F3);
-          break;
-        case 'S':
-          e = keyEvent(Key::F4);
-          break;
-        default:
-          if (byte < 0x20 || byte == 0x7F) feed(byte, out);
-          return;
+      if (const auto key = letterKey(byte)) {
+        out.push_back(keyEvent(*key));
+      } else if (byte == 'M') {
+        out.push_back(keyEvent(Key::Enter));
+      } else if (byte < 0x20 || byte == 0x7F) {
+        feed(byte, out);
       }
-      out.push_back(e);
       return;
-    }
     case State::Utf8:
       if ((byte & 0xC0) != 0x80) {
         state_ = State::Ground;  // broken character: drop it, read the byte afresh
@@ -194,38 +189,8 @@ void InputParser::finishCsi(unsigned char final, std::vector<InputEvent>& out) {
   int modifier = p.size() >= 2 ? p[1] : 0;
   InputEvent e;
   switch (final) {
-    case 'A':
-      e = keyEvent(Key::Up);
-      break;
-    case 'B':
-      e = keyEvent(Key::Down);
-      break;
-    case 'C':
-      e = keyEvent(Key::Right);
-      break;
-    case 'D':
-      e = keyEvent(Key::Left);
-      break;
-    case 'H':
-      e = keyEvent(Key::Home);
-      break;
-    case 'F':
-      e = keyEvent(Key::End);
-      break;
     case 'Z':
       e = keyEvent(Key::BackTab);
-      break;
-    case 'P':
-      e = keyEvent(Key::F1);
-      break;
-    case 'Q':
-      e = keyEvent(Key::F2);
-      break;
-    case 'R':
-      e = keyEvent(Key::F3);
-      break;
-    case 'S':
-      e = keyEvent(Key::F4);
       break;
     case '~':
       switch (p[0]) {
@@ -289,8 +254,12 @@ void InputParser::finishCsi(unsigned char final, std::vector<InputEvent>& out) {
           return;
       }
       break;
-    default:
-      return;
+    default: {
+      const auto key = letterKey(final);
+      if (!key) return;
+      e = keyEvent(*key);
+      break;
+    }
   }
   applyModifier(e, modifier);
   out.push_back(e);
