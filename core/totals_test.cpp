@@ -11,7 +11,7 @@ namespace {
 using volsum::testing::FreshSurvey;
 using volsum::testing::u128;
 
-struct Spec {
+struct DriveSetup {
   char letter;
   char type;
   std::uint32_t bytesPerSector, sectorsPerUnit, unitsTotal, unitsFree;
@@ -20,7 +20,7 @@ struct Spec {
   int probed = 1;
 };
 
-DriveEntry* add(const Spec& s) {
+DriveEntry* add(const DriveSetup& s) {
   auto* e = new DriveEntry();
   e->letter = s.letter;
   e->driveType = s.type;
