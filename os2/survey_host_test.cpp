@@ -24,6 +24,7 @@
 
 namespace {
 
+using volsum::machine::testing_support::loopDevicesUnusable;
 using volsum::machine::testing_support::runCommand;
 
 constexpr const char* kInside = "VOLSUM_TEST_IN_NAMESPACE";
@@ -59,14 +60,7 @@ class SurveyInNamespace : public testing::Test {
     char pattern[] = "/tmp/volsum-os2-host-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    // Loop devices may exist and still not be attachable (a confined container): skip then.
-    const std::string probe = dir_ + "/probe.img";
-    runCommand({"truncate", "-s", "1M", probe});
-    const auto loop = runCommand({"losetup", "--find", "--show", probe}, 20000);
-    if (loop.status != 0) GTEST_SKIP() << "loop devices cannot be set up here: " << loop.output;
-    std::string device = loop.output;
-    while (!device.empty() && (device.back() == '\n' || device.back() == ' ')) device.pop_back();
-    runCommand({"losetup", "-d", device}, 20000);
+    if (const std::string why = loopDevicesUnusable(dir_); !why.empty()) GTEST_SKIP() << why;
   }
   void TearDown() override {
     if (daemon_ > 0) {

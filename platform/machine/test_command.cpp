@@ -52,4 +52,15 @@ CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs,
   return result;
 }
 
+std::string loopDevicesUnusable(const std::string& scratchDir) {
+  const std::string probe = scratchDir + "/probe.img";
+  runCommand({"truncate", "-s", "1M", probe});
+  const auto loop = runCommand({"losetup", "--find", "--show", probe}, 20000);
+  if (loop.status != 0) return "loop devices cannot be set up here: " + loop.output;
+  std::string device = loop.output;
+  while (!device.empty() && (device.back() == '\n' || device.back() == ' ')) device.pop_back();
+  runCommand({"losetup", "-d", device}, 20000);
+  return "";
+}
+
 }  // namespace volsum::machine::testing_support

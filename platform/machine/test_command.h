@@ -17,4 +17,9 @@ struct CommandResult {
 CommandResult runCommand(const std::vector<std::string>& argv, int timeoutMs = 60000,
                          const std::vector<std::string>& environment = {});
 
+/// Whether a loop device can be attached here (they may exist and still not be attachable, as
+/// in a confined container): tries one over a small image in scratchDir. "" when it can, else
+/// the reason.
+std::string loopDevicesUnusable(const std::string& scratchDir);
+
 }  // namespace volsum::machine::testing_support
