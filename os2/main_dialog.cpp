@@ -1,0 +1,114 @@
+// The main dialog (template 100): the task-list entry, the trimmed system menu, the listing and
+// the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101.
+
+#include <cstring>
+
+#include "core/disk_survey.h"
+#include "core/size_calculator.h"
+#include "core/text_table.h"
+#include "os2/dialog_ids.h"
+#include "os2/gauge.h"
+#include "os2/pm_program.h"
+#include "platform/doscalls/doscalls.h"
+
+namespace volsum::os2 {
+namespace {
+
+RefreshObserver gRefreshObserver = nullptr;
+
+// The Window List shows at most this many characters of a title.
+constexpr std::size_t kSwitchTitleLength = 30;
+
+void addSwitchEntry(HWND window) {
+  SWCNTRL entry;
+  std::memset(&entry, 0, sizeof entry);
+  PID pid = 0;
+  TID tid = 0;
+  WinQueryWindowProcess(window, &pid, &tid);
+  entry.hwnd = window;
+  entry.hwndIcon = NULLHANDLE;
+  entry.hprog = NULLHANDLE;
+  entry.idProcess = pid;
+  entry.idSession = 0;
+  entry.uchVisibility = SWL_VISIBLE;
+  entry.fbJump = SWL_JUMPABLE;
+  std::strncpy(entry.szSwtitle, text(textid::kTitle), kSwitchTitleLength);
+  entry.szSwtitle[kSwitchTitleLength] = '\0';
+  WinAddSwitchEntry(&entry);
+}
+
+void startUp(HWND window) {
+  WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
+  addSwitchEntry(window);
+  pruneSystemMenu(window);
+  WinSetWindowText(window, text(textid::kTitle));
+  refreshAll(window);
+}
+
+}  // namespace
+
+void setRefreshObserver(RefreshObserver observer) { gRefreshObserver = observer; }
+
+void pruneSystemMenu(HWND window) {
+  MENUITEM item;
+  std::memset(&item, 0, sizeof item);
+  WinSendDlgItemMsg(window, FID_SYSMENU, MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE),
+                    MPFROMP(&item));
+  const HWND pullDown = item.hwndSubMenu;
+  const auto count =
+      static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(pullDown, MM_QUERYITEMCOUNT, MPVOID, MPVOID)));
+  // From the last position down, so that the positions still to visit stay valid.
+  for (SHORT position = static_cast<SHORT>(count - 1); position >= 0; --position) {
+    const USHORT id =
+        SHORT1FROMMR(WinSendMsg(pullDown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(position), MPVOID));
+    MENUITEM entry;
+    std::memset(&entry, 0, sizeof entry);
+    WinSendMsg(pullDown, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&entry));
+    const USHORT disabled = SHORT1FROMMR(
+        WinSendMsg(pullDown, MM_QUERYITEMATTR, MPFROM2SHORT(id, FALSE), MPFROMSHORT(MIA_DISABLED)));
+    if (disabled != 0 || (entry.afStyle & MIS_SEPARATOR) != 0) {
+      WinSendMsg(pullDown, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID);
+    }
+  }
+}
+
+void refreshAll(HWND window) {
+  theDiskSurvey->surveyDrives();
+  theSizeCalculator->computeTotals();
+  WinSendMsg(WinWindowFromID(window, kListBox), LM_DELETEALL, MPVOID, MPVOID);
+  theDiskSurvey->dialogWindow = window;
+  theDiskSurvey->buildListing();
+  refreshGauge(window);
+  if (gRefreshObserver != nullptr) gRefreshObserver();
+}
+
+MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      startUp(window);
+      return MRFROMLONG(0);
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(mp1)) {
+        case DID_CANCEL:
+          DosBeep(100, 100);
+          return MRFROMLONG(0);
+        case kRefreshButton:
+          refreshAll(window);
+          return MRFROMLONG(0);
+        case kQuitButton:
+          WinDismissDlg(window, 0);
+          return MRFROMLONG(0);
+        default:
+          return WinDefDlgProc(window, msg, mp1, mp2);
+      }
+    case WM_HELP:
+      WinDlgBox(HWND_DESKTOP, window, helpDialogProc, NULLHANDLE, kHelpDialog, nullptr);
+      return MRFROMLONG(0);
+    case WM_DRAWITEM:
+      return drawGaugeItem(window, msg, mp1, mp2);
+    default:
+      return WinDefDlgProc(window, msg, mp1, mp2);
+  }
+}
+
+}  // namespace volsum::os2

@@ -1,0 +1,176 @@
+// The PM program on a memory device: start-up, Refresh, Esc, Help, Quit and close, the system
+// menu and the Window List, as a person uses them.
+
+#include <gtest/gtest.h>
+
+#include "core/big_size.h"
+#include "core/test_support.h"
+#include "os2/gauge.h"
+#include "os2/program_test_support.h"
+
+namespace {
+
+using volsum::os2::testing::appendToMachine;
+using volsum::os2::testing::ProgramTest;
+using volsum::os2::testing::useMachine;
+
+constexpr const char* kTitle = "VOLSUM  - Disk free space";
+constexpr const char* kEnter = "\r";
+constexpr const char* kF1 = "\x1bOP";
+constexpr const char* kAltF4 = "\x1b[1;3S";
+
+BigSize big(std::uint64_t value) {
+  BigSize b;
+  b.high = static_cast<std::uint32_t>(value >> 32);
+  b.low = static_cast<std::uint32_t>(value);
+  return b;
+}
+
+TEST(UsedPercent, IsTheUsedShareTruncated) {
+  volsum::testing::FreshSurvey fresh;
+  constexpr std::uint64_t kGB = 1000000000ULL;
+  struct Case {
+    std::uint64_t capacity, free;
+    int expected;
+  } cases[] = {
+      {100 * kGB, 25 * kGB, 75},
+      {3, 1, 66},
+      {7, 7, 0},
+      {20 * kGB, 0, 100},
+      {0, 0, 0},
+      {1ULL << 40, 1ULL << 39, 50},
+      {~0ULL, 1, 100},
+      {5 * kGB, 6 * kGB, 0},  // odd figures: more free than capacity
+  };
+  for (const Case& c : cases) {
+    const BigSize capacity = big(c.capacity), free = big(c.free);
+    EXPECT_EQ(volsum::os2::usedPercent(&capacity, &free), c.expected)
+        << c.capacity << " " << c.free;
+  }
+}
+
+class MainDialog : public ProgramTest {};
+
+TEST_F(MainDialog, OpensWithTheListingAndQuitEndsWithZero) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  then([&] {
+    EXPECT_NE(screen().find(kTitle), std::string::npos);
+    EXPECT_NE(screen().find("C:"), std::string::npos);
+    EXPECT_NE(screen().find("Refresh"), std::string::npos);
+  });
+  keys("\x1bq");  // Alt+Q: Quit
+  then([] { ADD_FAILURE() << "the dialog is still open after Quit"; });
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainDialog, EscBeepsAndTheDialogStays) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  keys("\x1b");
+  then([&] {
+    EXPECT_EQ(beepsRung(), 1);
+    EXPECT_NE(screen().find(kTitle), std::string::npos);
+  });
+  keys("\x1bq");
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainDialog, AltF4ClosesTheDialog) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  keys(kAltF4);
+  then([] { ADD_FAILURE() << "the dialog is still open after Alt+F4"; });
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(beepsRung(), 0);
+}
+
+TEST_F(MainDialog, TwoRefreshesLeaveOneCopyOfEachLine) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  std::string first;
+  then([&] { first = screen(); });
+  keys(kEnter);
+  keys(kEnter);
+  then([&] {
+    EXPECT_EQ(screen(), first);
+    EXPECT_EQ(countRows("C:"), 1);
+  });
+  keys("\x1bq");
+  run();
+}
+
+TEST_F(MainDialog, RefreshFollowsTheMachineAndTheUnitNeverFalls) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  then([&] { EXPECT_EQ(countRows("Z:"), 0); });
+  // A large network drive appears: the grand total passes 10^10 bytes, so thousands.
+  then([] {
+    appendToMachine(
+        "\n[drive.Z]\nattach = \"remote\"\nfs = \"LAN\"\ndata = \"\\\\\\\\SERVER\\\\BIG\"\n"
+        "bytes_per_sector = 512\nsectors_per_unit = 64\nunits_total = 4000000\n"
+        "units_free = 1000000\n");
+  });
+  keys(kEnter);
+  std::string thousands;
+  then([&] {
+    EXPECT_EQ(countRows("Z:"), 1);
+    thousands = screen();
+  });
+  // It goes away again: the listing follows, the unit stays at thousands.
+  then([] { useMachine("tests/machines/survey-office.toml"); });
+  keys(kEnter);
+  then([&] {
+    EXPECT_EQ(countRows("Z:"), 0);
+    EXPECT_NE(thousands, screen());
+  });
+  keys("\x1bq");
+  run();
+}
+
+TEST_F(MainDialog, HelpOpensAndEscClosesItTwiceAlike) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  std::string firstHelp;
+  keys(kF1);
+  then([&] {
+    firstHelp = screen();
+    EXPECT_NE(firstHelp.find("USAGE: VOLSUM [/k | /m] [/A | /S]"), std::string::npos);
+    EXPECT_NE(firstHelp.find("dectected"), std::string::npos);
+  });
+  keys("\x1b");
+  then([&] {
+    EXPECT_EQ(screen().find("USAGE: VOLSUM"), std::string::npos);
+    EXPECT_EQ(beepsRung(), 0);
+  });
+  keys(kF1);
+  then([&] { EXPECT_EQ(screen(), firstHelp); });
+  keys("\x1b\x1bq");
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(MainDialog, WindowListShowsTheTitle) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  keys("\x17");                                    // Ctrl+W
+  then([&] { EXPECT_GE(countRows(kTitle), 2); });  // the frame's title and the list's entry
+  keys("\x1b\x1bq");
+  run();
+}
+
+TEST_F(MainDialog, ABadOptionPrintsTheUsageAndTheDialogStillOpens) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  bool opened = false;
+  then([&] { opened = screen().find(kTitle) != std::string::npos; });
+  keys("\x1bq");
+  testing::internal::CaptureStdout();
+  run({"/x", "/k"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(opened);
+  int lines = 0;
+  for (char c : out) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 16) << out;
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The PM program's process-wide state and its dialog procedures.
+
+#include "platform/pm/pm.h"
+
+namespace volsum::os2 {
+
+/// The anchor block, message queue and application icon kept by the main function.
+extern HAB anchorBlock;
+extern HMQ messageQueue;
+/// Pointer 256, installed as the window icon of both dialogs; 0 before WinLoadPointer.
+extern HPOINTER applicationIcon;
+
+/// The dialog procedure of the main dialog (template 100).
+MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
+/// The dialog procedure of the help dialog (template 101).
+MRESULT EXPENTRY helpDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+/// Removes every disabled item and every separator from the window's system menu.
+void pruneSystemMenu(HWND window);
+/// Survey, totals, an emptied list box and a new listing (and the gauge in the 32-bit build).
+void refreshAll(HWND window);
+
+/// Something shown beside the dialog after every refresh (the desktop's drive map); none by
+/// default.
+using RefreshObserver = void (*)();
+void setRefreshObserver(RefreshObserver observer);
+
+/// The PM program's main function: objects, options, the window system, dialog 100 until Quit,
+/// tear-down in reverse. Returns 0.
+int volsumMain(int argc, char** argv);
+
+}  // namespace volsum::os2

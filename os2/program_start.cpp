@@ -1,0 +1,83 @@
+#include "os2/program_start.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os2/pm_program.h"
+#include "platform/doscalls/doscalls.h"
+#include "platform/loader/loader.h"
+#include "platform/machine/drivemap.h"
+#include "platform/machine/host_machine.h"
+#include "platform/machine/machine.h"
+#include "platform/pm/desktop.h"
+#include "platform/pm/device.h"
+#include "platform/pm/dialog_template.h"
+#include "platform/pm/terminal_device.h"
+#include "resources/program_resources.h"
+
+namespace volsum::os2 {
+namespace {
+
+void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+// The desktop says which host volume each letter stands for, or what the machine file is.
+void showDriveMap() {
+  volsum::machine::Machine& machine = volsum::machine::processMachine();
+  std::vector<std::string> lines;
+  if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
+    lines = splitLines(volsum::machine::driveMapText(*host));
+  } else {
+    lines.push_back("Machine file: " + machine.info().description);
+  }
+  volsum::pm::setDesktopLines(std::move(lines));
+}
+
+}  // namespace
+
+int startProgram(const char* name, int argc, char** argv) {
+  std::string whyNot;
+  const bool canPresent = volsum::loader::terminalCanPresent(&whyNot);
+  std::string error;
+  const std::optional<volsum::loader::Part> part =
+      volsum::loader::choosePart(std::getenv("VOLSUM_SYSTEM"), canPresent, whyNot, &error);
+  if (!part) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    // A setting that names no system is a usage error; a system that cannot start here is not.
+    return canPresent ? 2 : (std::string_view(std::getenv("VOLSUM_SYSTEM")) == "os2" ? 1 : 2);
+  }
+  if (*part == volsum::loader::Part::Dos) {
+    volsum::loader::startDosProgram(argv, &error);
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 1;
+  }
+  // A machine file that cannot be used is refused before the dialog takes the terminal.
+  volsum::machine::processMachine();
+  volsum::pm::installTerminalDevice();
+  volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
+  volsum::doscalls::setBeepSink(beepOnDevice);
+  setRefreshObserver(showDriveMap);
+  const int code = volsumMain(argc, argv);
+  const std::string deviceError = volsum::pm::terminalDeviceError();
+  if (!deviceError.empty()) {
+    std::fprintf(stderr, "%s: cannot show the dialog: %s\n", name, deviceError.c_str());
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace volsum::os2

@@ -1,0 +1,48 @@
+#pragma once
+// Test support: the PM program's main function run on a memory device over a machine file,
+// with a script of keys and checks, as a person at the screen would use it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pm/memory_device.h"
+
+namespace volsum::os2::testing {
+
+/// Makes the process's machine file hold `path` (relative to the source tree); the next survey
+/// reads it. The first call points VOLSUM_MACHINE at a scratch copy.
+void useMachine(const std::string& path);
+/// Appends text to the scratch machine file (a change the next Refresh sees).
+void appendToMachine(const std::string& text);
+
+/// A golden screen: compared with os2/testdata/<name>.txt; VOLSUM_UPDATE_GOLDEN=1 rewrites it.
+void expectGolden(const std::string& name, const std::string& screen);
+
+/// Runs volsumMain on a cols x rows memory device.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  /// Prepares the device; queue keys and checks on `device` before run().
+  void start(int cols = 132, int rows = 43);
+  /// Runs the main function with these arguments (after the program name); returns its code.
+  int run(std::vector<std::string> args = {});
+  /// Queues terminal bytes.
+  void keys(std::string_view bytes) { device->pushBytes(bytes); }
+  /// Queues a check that runs when the script reaches it.
+  void then(std::function<void()> step) { device->then(std::move(step)); }
+  /// The screen now (inside a check).
+  std::string screen() const { return device->text(); }
+  /// The rows of the screen now that contain `needle`.
+  int countRows(const std::string& needle) const;
+
+  /// Beeps rung (DosBeep) since start().
+  int beepsRung() const;
+
+  volsum::pm::MemoryDevice* device = nullptr;
+};
+
+}  // namespace volsum::os2::testing

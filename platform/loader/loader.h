@@ -1,0 +1,32 @@
+#pragma once
+// The start of each PM executable: it carries the complete DOS program inside it and starts
+// either the PM program or that DOS program, as the system would start the part that fits.
+
+#include <optional>
+#include <string>
+
+namespace volsum::loader {
+
+/// Which part of the executable runs.
+enum class Part { Pm, Dos };
+
+/// Whether the PM stand-in can present here: standard input and output are a terminal whose
+/// type is known and can place the cursor. Otherwise false with the reason in `why`.
+bool terminalCanPresent(std::string* why);
+
+/// The part to start, from VOLSUM_SYSTEM ("os2", "dos", unset or empty: the PM program where it
+/// can present, else the DOS program). nullopt with a one-line message for any other value, or
+/// for "os2" where the PM program cannot present.
+std::optional<Part> choosePart(const char* systemSetting, bool canPresent,
+                               const std::string& whyNot, std::string* error);
+
+/// Starts the DOS program carried in this executable with these arguments and the process's
+/// environment, in place of this process (its output and exit status are the process's own).
+/// Returns only when it could not be started, with the reason in `error`.
+void startDosProgram(char** argv, std::string* error);
+
+/// The carried DOS program's bytes (an ELF executable of the same build).
+const unsigned char* dosProgramBytes();
+std::size_t dosProgramSize();
+
+}  // namespace volsum::loader
