@@ -9,37 +9,16 @@
 #include "os2/dialog_ids.h"
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
-#include "platform/doscalls/doscalls.h"
+#include "os2/system_calls.h"
 
 namespace volsum::os2 {
 namespace {
 
 RefreshObserver gRefreshObserver = nullptr;
 
-// The Window List shows at most this many characters of a title.
-constexpr std::size_t kSwitchTitleLength = 30;
-
-void addSwitchEntry(HWND window) {
-  SWCNTRL entry;
-  std::memset(&entry, 0, sizeof entry);
-  PID pid = 0;
-  TID tid = 0;
-  WinQueryWindowProcess(window, &pid, &tid);
-  entry.hwnd = window;
-  entry.hwndIcon = NULLHANDLE;
-  entry.hprog = NULLHANDLE;
-  entry.idProcess = pid;
-  entry.idSession = 0;
-  entry.uchVisibility = SWL_VISIBLE;
-  entry.fbJump = SWL_JUMPABLE;
-  std::strncpy(entry.szSwtitle, text(textid::kTitle), kSwitchTitleLength);
-  entry.szSwtitle[kSwitchTitleLength] = '\0';
-  WinAddSwitchEntry(&entry);
-}
-
 void startUp(HWND window) {
   WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
-  addSwitchEntry(window);
+  addSwitchEntry(window, text(textid::kTitle));
   pruneSystemMenu(window);
   WinSetWindowText(window, text(textid::kTitle));
   refreshAll(window);
@@ -90,7 +69,7 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) 
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
         case DID_CANCEL:
-          DosBeep(100, 100);
+          cancelBeep();
           return MRFROMLONG(0);
         case kRefreshButton:
           refreshAll(window);

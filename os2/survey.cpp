@@ -7,7 +7,15 @@
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
 #include "core/text_table.h"
+#include "os2/survey_rules.h"
 #include "platform/doscalls/doscalls.h"
+
+using volsum::os2::attachText;
+using volsum::os2::takeAllocation;
+using volsum::os2::takeAttachNames;
+using volsum::os2::takeDriveType;
+using volsum::os2::takeVolumeLabel;
+using volsum::os2::wordAt;
 
 namespace {
 
@@ -19,17 +27,6 @@ unsigned char parameterPacket[2];
 
 constexpr ULONG kAttachBufferSize = 1024;
 constexpr ULONG kInfoBufferSize = 20;
-
-std::uint16_t wordAt(const std::uint8_t* buffer, std::size_t offset) {
-  return static_cast<std::uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
-}
-
-/// The NUL-terminated text at offset of the attach answer; "" when the offset lies outside
-/// what the call wrote.
-const char* attachText(const std::uint8_t* buffer, std::size_t offset, std::size_t written) {
-  if (offset >= written) return "";
-  return reinterpret_cast<const char*>(buffer + offset);
-}
 
 }  // namespace
 
@@ -60,49 +57,22 @@ std::int32_t DiskSurvey::queryAttach(int i, DriveEntry* entry) {
   const APIRET rc =
       DosQueryFSAttach(deviceName, 0, attachLevel,
                        reinterpret_cast<FSQBUFFER2*>(attachBufferPointer), attachLengthPointer);
-  if (rc == NO_ERROR) {
-    const std::size_t cbName = wordAt(attachBuffer, 2);
-    const std::size_t cbFSDName = wordAt(attachBuffer, 4);
-    copyTextField(entry->fsName, attachText(attachBuffer, cbName + 9, attachLength));
-    copyTextField(entry->volumeText,
+  const std::size_t cbName = wordAt(attachBuffer, 2);
+  const std::size_t cbFSDName = wordAt(attachBuffer, 4);
+  takeAttachNames(entry, rc == NO_ERROR, attachText(attachBuffer, cbName + 9, attachLength),
                   attachText(attachBuffer, cbName + cbFSDName + 10, attachLength));
-    if (std::strncmp(entry->fsName, text(textid::kCdFs), 4) == 0) entry->excluded = 1;
-  } else {
-    entry->fsName[0] = '\0';
-    entry->volumeText[0] = '\0';
-  }
   // A failed query wrote nothing into the cleared buffer: iType 0 gives ' '.
-  switch (wordAt(attachBuffer, 0)) {
-    case FSAT_LOCALDRV:
-      entry->driveType = 'L';
-      break;
-    case FSAT_REMOTEDRV:
-      entry->driveType = 'R';
-      break;
-    default:
-      entry->driveType = ' ';
-      break;
-  }
+  takeDriveType(entry, wordAt(attachBuffer, 0));
 
   infoLevel = FSIL_VOLSER;
   infoBuffer = &labelAnswer;
   infoBufferSize = kInfoBufferSize;
   const APIRET labelRc =
       DosQueryFSInfo(static_cast<ULONG>(i + 1), infoLevel, infoBuffer, infoBufferSize);
-  if (entry->driveType == 'L') {
-    if (labelRc == NO_ERROR) {
-      char label[sizeof labelAnswer.vol.szVolLabel];
-      std::memcpy(label, labelAnswer.vol.szVolLabel, sizeof label);
-      label[sizeof label - 1] = '\0';
-      std::snprintf(entry->volumeText, sizeof entry->volumeText, "%-11s  Ser.# %04lX:%04lX", label,
-                    static_cast<unsigned long>(labelAnswer.ulVSN >> 16),
-                    static_cast<unsigned long>(labelAnswer.ulVSN & 0xFFFFu));
-    } else {
-      // The label buffer still holds an earlier drive's answer (or nothing): this drive's
-      // label and serial are unknown, so it shows none rather than another drive's.
-      entry->volumeText[0] = '\0';
-    }
-  }
+  char label[sizeof labelAnswer.vol.szVolLabel];
+  std::memcpy(label, labelAnswer.vol.szVolLabel, sizeof label);
+  label[sizeof label - 1] = '\0';
+  takeVolumeLabel(entry, labelRc == NO_ERROR, label, labelAnswer.ulVSN);
   return 0;
 }
 
@@ -130,22 +100,7 @@ std::int32_t DiskSurvey::queryAllocation(int i, DriveEntry* entry) {
   infoBufferSize = kInfoBufferSize;
   const APIRET rc =
       DosQueryFSInfo(static_cast<ULONG>(i + 1), infoLevel, infoBuffer, infoBufferSize);
-  if (rc == NO_ERROR) {
-    entry->sectorsPerUnit = allocationAnswer.cSectorUnit;
-    entry->bytesPerSector = allocationAnswer.cbSector;
-    entry->unitsFree = allocationAnswer.cUnitAvail;
-    entry->unitsTotal = allocationAnswer.cUnit;
-    // Such a drive reports a made-up geometry: its sizes are shown as Unknown.
-    if (std::strcmp(entry->fsName, "UNKNOWN") == 0 && allocationAnswer.cUnit == 65524 &&
-        allocationAnswer.cSectorUnit == 1) {
-      entry->sectorsPerUnit = 0;
-    }
-  } else {
-    entry->sectorsPerUnit = 0;
-    entry->bytesPerSector = 0;
-    entry->unitsFree = 0;
-    entry->unitsTotal = 0;
-  }
-  if (entry->bytesPerSector == 2048) entry->excluded = 1;
+  takeAllocation(entry, rc == NO_ERROR, allocationAnswer.cSectorUnit, allocationAnswer.cbSector,
+                 allocationAnswer.cUnitAvail, allocationAnswer.cUnit);
   return static_cast<std::int32_t>(rc);
 }
