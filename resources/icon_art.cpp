@@ -53,9 +53,7 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool blank(const std::string& text) {
-  return text.find_first_not_of(" \t\r") == std::string::npos;
-}
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r") == std::string::npos; }
 
 bool comment(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -82,12 +80,13 @@ pm::IconResource parseIconArt(const std::string& content, const std::string& fil
     if (section == Section::Image) {
       pm::IconImage& image = icon.images.back();
       if (row == image.cy) {
-        Reader r(file, line, lexLine(text, file, line));
-        if (!r.word("END")) {
-          r.fail("image of line " + std::to_string(imageLine) + " has more than " +
-                 std::to_string(image.cy) + " rows (or lacks its END)");
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text.compare(first, 3, "END") != 0 ||
+            !blank(text.substr(first + 3))) {
+          throw SourceError(file, line,
+                            "image of line " + std::to_string(imageLine) + " has more than " +
+                                std::to_string(image.cy) + " rows (or lacks its END)");
         }
-        r.end("END");
         section = Section::Top;
         continue;
       }
@@ -110,8 +109,8 @@ pm::IconResource parseIconArt(const std::string& content, const std::string& fil
         auto it = colours.find(c);
         if (it == colours.end()) {
           const auto u = static_cast<unsigned char>(c);
-          std::string shown = u >= 0x20 && u < 0x7F ? std::string("'") + c + "'"
-                                                    : "byte " + std::to_string(u);
+          std::string shown =
+              u >= 0x20 && u < 0x7F ? std::string("'") + c + "'" : "byte " + std::to_string(u);
           throw SourceError(file, line,
                             "unknown character " + shown + " in column " + std::to_string(x + 1) +
                                 " (not in the PALETTE)");

@@ -87,7 +87,8 @@ std::vector<Token> lexLine(const std::string& text, const std::string& file, int
       tokens.push_back({TokenKind::Comma, ",", line});
       ++i;
     } else if ((c == '=' || c == '!') && i + 1 < n && text[i + 1] == '=') {
-      tokens.push_back({c == '=' ? TokenKind::Equal : TokenKind::NotEqual, text.substr(i, 2), line});
+      tokens.push_back(
+          {c == '=' ? TokenKind::Equal : TokenKind::NotEqual, text.substr(i, 2), line});
       i += 2;
     } else if (c == '\\') {
       std::size_t rest = i + 1;

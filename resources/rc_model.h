@@ -16,9 +16,9 @@ struct Control {
   std::string classExpr;  ///< WC_* name
   std::string text;
   int x = 0, y = 0, cx = 0, cy = 0;
-  std::string styleExpr;                   ///< "WS_VISIBLE | SS_TEXT", or "0"
+  std::string styleExpr;                    ///< "WS_VISIBLE | SS_TEXT", or "0"
   std::vector<std::string> presParamExprs;  ///< presParamRgb(...) / presParamText(...)
-  std::string controlDataExpr;             ///< sliderControlData(...), or empty
+  std::string controlDataExpr;              ///< sliderControlData(...), or empty
 };
 
 /// One dialog block: the frame line and its controls in template order.

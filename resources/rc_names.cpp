@@ -9,7 +9,10 @@ namespace {
 
 // Every entry names a constant of pm_constants.h, so a name the generated code could not
 // compile fails here, when the compiler itself is built.
-#define VOLSUM_RC_NAME(kind, name) {#name, {NameKind::kind, static_cast<const void*>(&name)}}
+#define VOLSUM_RC_NAME(kind, name)                             \
+  {                                                            \
+#name, { NameKind::kind, static_cast<const void*>(&name) } \
+  }
 
 struct Entry {
   NameKind kind;

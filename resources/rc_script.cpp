@@ -161,8 +161,8 @@ Dialog parseDialog(Statement& s) {
   const std::string owner = "DIALOG " + std::to_string(d.id);
   d.title = s.next(TokenKind::String, "title in quotes after " + owner).text;
   Clauses seen(s, owner);
-  while (auto c = s.clause({"AT", "SIZE", "STYLE", "FLAGS", "CODEPAGE", "FOCUS", "PRESPARAM"},
-                           owner)) {
+  while (auto c =
+             s.clause({"AT", "SIZE", "STYLE", "FLAGS", "CODEPAGE", "FOCUS", "PRESPARAM"}, owner)) {
     seen.see(*c, *c == "PRESPARAM");
     if (*c == "AT") {
       std::tie(d.x, d.y) = s.pair("position", kMinShort, kMaxShort);
@@ -287,7 +287,8 @@ Script parseScript(const std::string& content, const std::string& file, const st
   auto statement = [&](std::vector<Token> tokens) {
     Statement s(std::move(tokens), file);
     const Token& head = s.peek();
-    if (head.kind != TokenKind::Word) s.fail("a line starts with a keyword, not '" + head.text + "'");
+    if (head.kind != TokenKind::Word)
+      s.fail("a line starts with a keyword, not '" + head.text + "'");
     const std::string keyword = s.next(TokenKind::Word, "keyword").text;
     if (keyword == "DIALOG") {
       if (open) s.fail("DIALOG inside DIALOG " + std::to_string(open->id) + " (missing END?)");
