@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,8 @@ struct ScreenCase {
   int frameCols;       // the frame's width: the screen's when fitted, else today's 112
   const char* golden;  // a golden screen, or null
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.cols << " x " << c.rows; }
 
 class DialogFitSizes : public DialogFitTest, public ::testing::WithParamInterface<ScreenCase> {};
 
