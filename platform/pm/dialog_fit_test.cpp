@@ -187,11 +187,9 @@ TEST_F(DialogFitTest, ScreenTooSmallKeepsTheTitleBarAndTheHeadersOnTop) {
     start(c.cols, c.rows);
     then([&] {
       EXPECT_EQ(device->screen().rowText(0).substr(0, 3), "┌");
-      if (c.cols >= 40) {
-        EXPECT_EQ(rowOf("Lister"), 0);
-        EXPECT_EQ(rowOf("header "), 2);
-        EXPECT_EQ(rowOf("ruler"), 3);
-      }
+      EXPECT_EQ(rowOf("Lister"), 0);
+      EXPECT_EQ(rowOf("header "), 2);
+      EXPECT_EQ(rowOf("ruler"), 3);
       // Cut at the bottom: the frame's lower border is not on the screen.
       EXPECT_EQ(device->text().find("└"), std::string::npos) << device->text();
     });
