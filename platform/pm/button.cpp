@@ -24,6 +24,26 @@ bool hasDefaultEmphasis(HWND hwnd) {
   return (w->style & BS_DEFAULT) != 0;
 }
 
+// A label wider than the button's face inside its brackets: the label takes the whole face
+// (the default emphasis in bold instead of brackets), and a label wider than that is cut so
+// that its mnemonic stays in view.
+void paintNarrowLabel(Painter& p, const MnemonicText& m, int width, int y, bool disabled,
+                      bool emphasis, bool focused, Rgb face) {
+  int size = static_cast<int>(m.shown.size());
+  int n = std::min(size, width);
+  int first = 0;
+  if (m.mnemonic >= n) first = std::min(m.mnemonic - n / 2, size - n);
+  int x = (width - n) / 2;
+  Rgb fg = disabled ? kDisabledTextColor : kTextColor;
+  for (int k = 0; k < n; ++k) {
+    std::uint8_t attr = emphasis ? kBold : 0;
+    if (first + k == m.mnemonic) attr |= kUnderline;
+    p.glyph(x + k, y, m.shown[static_cast<std::size_t>(first + k)], fg, face, attr);
+  }
+  if (focused)
+    p.cursor(m.mnemonic >= first && m.mnemonic < first + n ? x + m.mnemonic - first : x, y);
+}
+
 void paintButton(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
@@ -40,15 +60,20 @@ void paintButton(HWND hwnd) {
     p.fill(0, faceRows, width, 1, under);
     for (int x = 1; x < width; ++x) p.glyph(x, faceRows, U'▀', kShadowColor, under);
   }
+  MnemonicText m = parseMnemonic(w->text);
+  int y = (faceRows - 1) / 2;
+  if (static_cast<int>(m.shown.size()) + 2 > width) {
+    paintNarrowLabel(p, m, width, y, disabled, hasDefaultEmphasis(hwnd), focused, face);
+    WinEndPaint(hps);
+    return;
+  }
   if (hasDefaultEmphasis(hwnd) && width >= 2) {
     p.glyph(0, (faceRows - 1) / 2, U'[', kTextColor, face, kBold);
     p.glyph(width - 1, (faceRows - 1) / 2, U']', kTextColor, face, kBold);
   }
-  MnemonicText m = parseMnemonic(w->text);
   int room = std::max(width - 2, 0);
   int n = std::min(static_cast<int>(m.shown.size()), room);
   int x = 1 + (room - n) / 2;
-  int y = (faceRows - 1) / 2;
   p.text32(x, y, m.shown, disabled ? kDisabledTextColor : kTextColor, face, m.mnemonic, n);
   if (focused) p.cursor(m.mnemonic >= 0 && m.mnemonic < n ? x + m.mnemonic : x, y);
   WinEndPaint(hps);

@@ -3,15 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/pm/dialog_layout.h"
+#include "platform/pm/dialog_scroll.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {
 namespace {
-
-LONG cellsOfUnits(LONG units, LONG unitsPerCell) {
-  return units <= 0 ? 0 : (units + unitsPerCell - 1) / unitsPerCell;
-}
 
 // The dialog's own controls in template order (the frame controls left out).
 std::vector<HWND> dialogItems(HWND dialog) {
@@ -147,6 +145,8 @@ bool dialogKey(HWND dialog, MPARAM mp1, MPARAM mp2) {
   USHORT vkey = (fs & KC_VIRTUALKEY) != 0 ? SHORT2FROMMP(mp2) : USHORT{0};
   USHORT chr = (fs & KC_CHAR) != 0 ? SHORT1FROMMP(mp2) : USHORT{0};
   bool alt = (fs & KC_ALT) != 0, ctrl = (fs & KC_CTRL) != 0;
+  // Keys the focused item left alone page through the dialog's list box.
+  if (!alt && scrollDialogList(dialog, vkey, ctrl)) return true;
   switch (vkey) {
     case VK_TAB:
       moveTab(dialog, 1);
@@ -219,27 +219,28 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   auto found = resources->dialogs.find(static_cast<USHORT>(idDlg));
   if (found == resources->dialogs.end()) return 0;
   const volsum::pm::DialogTemplate& t = found->second;
-  using volsum::pm::kCellHeight;
-  using volsum::pm::kCellWidth;
-  LONG cols = volsum::pm::cellsOfUnits(t.cx, 4) + 2;
-  LONG rows = volsum::pm::cellsOfUnits(t.cy, 8) + 2;
-  LONG x = (t.x * 2 / kCellWidth) * kCellWidth;
-  LONG y = (t.y * 2 / kCellHeight) * kCellHeight;
   volsum::pm::FrameCreate create{t.frameFlags};
   HWND parent = hwndParent == 0 ? HWND_DESKTOP : hwndParent;
-  HWND frame = s->create(parent, WC_FRAME, t.title, t.style & ~WS_VISIBLE, x, y, cols * kCellWidth,
-                         rows * kCellHeight, hwndOwner, t.id, &create, &t.presParams);
+  volsum::pm::DialogGeometry g =
+      volsum::pm::layoutDialog(t, s->screenCols(), s->desktopRows(), parent == HWND_DESKTOP);
+  HWND frame = s->create(parent, WC_FRAME, t.title, t.style & ~WS_VISIBLE, g.frame.x, g.frame.y,
+                         g.frame.cx, g.frame.cy, hwndOwner, t.id, &create, &t.presParams);
   if (frame == 0) return 0;
   volsum::pm::dialogState(frame)->isDialog = true;
-  for (const volsum::pm::ControlTemplate& c : t.controls) {
-    HWND item = s->create(frame, c.className, c.text, c.style, c.x * 2 + volsum::pm::kFrameInsetX,
-                          c.y * 2 + volsum::pm::kFrameInsetY, c.cx * 2, c.cy * 2, frame, c.id,
-                          c.controlData.empty() ? nullptr : c.controlData.data(), &c.presParams);
+  std::vector<HWND> items;
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const volsum::pm::ControlTemplate& c = t.controls[i];
+    const volsum::pm::PixelBox& box = g.controls[i];
+    HWND item =
+        s->create(frame, c.className, c.text, c.style, box.x, box.y, box.cx, box.cy, frame, c.id,
+                  c.controlData.empty() ? nullptr : c.controlData.data(), &c.presParams);
     if (item == 0) {
       s->destroy(frame);
       return 0;
     }
+    items.push_back(item);
   }
+  volsum::pm::rememberDialogLayout(frame, t, std::move(items));
   volsum::pm::Window* w = s->window(frame);
   w->proc = pfnDlgProc != nullptr ? pfnDlgProc : WinDefDlgProc;
   HWND focus = t.focusId != 0 ? WinWindowFromID(frame, t.focusId) : 0;
@@ -264,11 +265,9 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     disabledOwner = true;
   }
   // Shown where the template puts it, moved down just enough to bring the title bar onto the
-  // screen when the screen is too low for it.
+  // screen when the screen is too low for it (cutting off the bottom when it must).
   LONG deskHeight = s->desktopRows() * volsum::pm::kCellHeight;
-  if (w->parent == HWND_DESKTOP && w->y + w->cy > deskHeight) {
-    w->y = std::max<LONG>(0, deskHeight - w->cy);
-  }
+  if (w->parent == HWND_DESKTOP && w->y + w->cy > deskHeight) w->y = deskHeight - w->cy;
   WinShowWindow(hwndDlg, TRUE);
   s->activate(hwndDlg);
   ULONG result = DID_ERROR;

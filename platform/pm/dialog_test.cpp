@@ -190,9 +190,10 @@ TEST_F(DialogTest, TooSmallScreenClipsTheDialog) {
   then([&] { screen = device->text(); });
   keys("\r");
   EXPECT_EQ(run(100), 102u);
-  // The lower left part of the frame is on the screen, the rest is cut off.
-  EXPECT_EQ(device->screen().rowText(4).substr(0, 3), "└");
-  EXPECT_EQ(device->screen().rowText(0).substr(0, 3), "│");
+  // The upper left part of the frame is on the screen (its title bar on the top row), the
+  // rest is cut off at the bottom and the right.
+  EXPECT_EQ(device->screen().rowText(0).substr(0, 3), "┌");
+  EXPECT_EQ(device->screen().rowText(4).substr(0, 3), "│");
   EXPECT_EQ(device->screen().cols(), 20);
 }
 

@@ -122,6 +122,8 @@ void paintFrame(HWND hwnd) {
   if (t.maxButton >= 0) p.text(t.maxButton, 0, "[^]", kTextColor, kDialogColor);
   int left = t.sysMenu >= 0 ? 5 : 2;
   int right = t.maxButton >= 0 ? t.maxButton - 1 : t.minButton >= 0 ? t.minButton - 1 : width - 2;
+  // A frame cut off by the screen's right edge centres its title in the part that shows.
+  right = std::min(right, s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0 - 2);
   std::u32string title = decodeUtf8(w->text);
   int room = std::max(right - left, 0);
   int n = std::min(static_cast<int>(title.size()), room);

@@ -1,14 +1,11 @@
 // Golden screens: a drive lister's main dialog and its help dialog, built from templates of
-// the lister's own shape, drawn on a 120 x 30 memory device and compared as text. Set
-// PM_UPDATE_GOLDEN=1 to write the files anew after a deliberate change of the drawing.
+// the lister's own shape, drawn on a 120 x 30 memory device and compared as text (see
+// compareGolden).
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/pm/test_dialogs.h"
 
@@ -199,27 +196,6 @@ MRESULT EXPENTRY mainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
-}
-
-void compareGolden(const std::string& screen, const std::string& name) {
-  std::string path = "platform/pm/testdata/" + name;
-  if (std::getenv("PM_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path) << screen;
-    return;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in.good()) << "missing golden file " << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  if (screen == golden.str()) return;
-  // Name the first row that differs, then show the whole screen.
-  std::istringstream got(screen), want(golden.str());
-  std::string a, b;
-  int row = 0;
-  while (std::getline(got, a) && std::getline(want, b) && a == b) ++row;
-  ADD_FAILURE() << "screen differs from " << path << " first in row " << row << ":\n  got:  " << a
-                << "\n  want: " << b << "\nwhole screen:\n"
-                << screen;
 }
 
 class GoldenTest : public PmTest {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pm/dialog_scroll.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
@@ -337,6 +338,40 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace volsum::pm
+
+namespace volsum::pm {
+
+bool scrollListView(HWND hwnd, USHORT vkey, bool ctrl) {
+  ListExtra* e = extraOf<ListExtra>(hwnd);
+  if (e == nullptr) return false;
+  int page = std::max(layoutOf(hwnd).rows - 1, 1);
+  switch (vkey) {
+    case VK_PAGEUP:
+      e->top -= page;
+      break;
+    case VK_PAGEDOWN:
+      e->top += page;
+      break;
+    case VK_HOME:
+      e->top = 0;
+      break;
+    case VK_END:
+      e->top = static_cast<int>(e->items.size());
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      if (!ctrl) return false;
+      e->top += vkey == VK_UP ? -1 : 1;
+      break;
+    default:
+      return false;
+  }
+  clampView(hwnd, *e);
+  currentSystem()->invalidate();
+  return true;
 }
 
 }  // namespace volsum::pm

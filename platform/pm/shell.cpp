@@ -205,8 +205,8 @@ void switchTo(HWND hwnd) {
 }
 
 std::string desktopHint() {
-  return " Ctrl+W Window List (for Ctrl+Esc) | F10 or Alt+Space System menu (for Shift+Esc) |"
-         " Alt+F4 Close | F1 Help";
+  // The most needed first: on a narrow screen the line is cut at the right.
+  return " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List";
 }
 
 CellRect iconSlotRect(System& system, int index) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/pm/desktop.h"
+#include "platform/pm/desktop_lines.h"
+#include "platform/pm/dialog_layout.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
@@ -197,6 +199,7 @@ void System::destroy(HWND hwnd) {
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
+  forgetDialogLayout(hwnd);
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
   if (wasActive) active_ = 0;
@@ -408,13 +411,7 @@ void System::drawDesktop() {
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) grid_.set(col, row, Cell{U' ', kWhite, kDesktopColor});
   }
-  const std::vector<std::string>& lines = desktopLines();
-  for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row) {
-    std::u32string chars = decodeUtf8(lines[static_cast<std::size_t>(row)]);
-    for (int col = 0; col < cols && col < static_cast<int>(chars.size()); ++col) {
-      grid_.set(col, row, Cell{chars[static_cast<std::size_t>(col)], kWhite, kDesktopColor});
-    }
-  }
+  drawDesktopLines(*this);
   drawDesktopIcons(*this);
   std::string hint = tracker_ != nullptr ? tracker_->hint() : desktopHint();
   std::u32string chars = decodeUtf8(hint);
@@ -432,6 +429,7 @@ void System::render() {
   Window* desktop = window(HWND_DESKTOP);
   desktop->cx = screenCols() * kCellWidth;
   desktop->cy = desktopRows() * kCellHeight;
+  fitDialogsToScreen(*this);
   drawDesktop();
   std::vector<HWND> tops = topLevels();
   for (HWND top : tops) {

@@ -1,6 +1,9 @@
 #include "platform/pm/test_dialogs.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace volsum::pm::testing {
 
@@ -100,6 +103,27 @@ int PmTest::colOf(int row, const std::string& text) const {
   std::u32string wanted = decodeUtf8(text);
   std::size_t at = line.find(wanted);
   return at == std::u32string::npos ? -1 : static_cast<int>(at);
+}
+
+void compareGolden(const std::string& screen, const std::string& name) {
+  std::string path = "platform/pm/testdata/" + name;
+  if (std::getenv("PM_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path) << screen;
+    return;
+  }
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good()) << "missing golden file " << path;
+  std::stringstream golden;
+  golden << in.rdbuf();
+  if (screen == golden.str()) return;
+  // Name the first row that differs, then show the whole screen.
+  std::istringstream got(screen), want(golden.str());
+  std::string a, b;
+  int row = 0;
+  while (std::getline(got, a) && std::getline(want, b) && a == b) ++row;
+  ADD_FAILURE() << "screen differs from " << path << " first in row " << row << ":\n  got:  " << a
+                << "\n  want: " << b << "\nwhole screen:\n"
+                << screen;
 }
 
 }  // namespace volsum::pm::testing

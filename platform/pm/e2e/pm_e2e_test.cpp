@@ -121,15 +121,17 @@ TEST(PmEndToEnd, DemoRunsByKeysAndGivesTheTerminalBack) {
   demo.keys("Enter");  // the default button: Refresh
   EXPECT_TRUE(demo.waitFor("refresh 2, line 1 of 40")) << demo.screen();
 
-  // A smaller terminal: the dialog is drawn again, clipped, and the desktop line moves down
-  // to the new last row; back to the full size afterwards.
+  // A smaller terminal: the dialog is laid out again, narrower, its title bar on the top row
+  // and its bottom cut off, and the desktop line moves to the new last row; back to the full
+  // size afterwards.
   demo.tmux("resize-window -x 60 -y 12");
   bool resized = false;
   for (int i = 0; i < 100 && !resized; ++i) {
     std::string shown = demo.screen();
-    resized = shown.rfind("\n Ctrl+W") != std::string::npos &&
+    resized = shown.rfind("\n F1 Help") != std::string::npos &&
               std::count(shown.begin(), shown.end(), '\n') == 12 &&
-              shown.find("Refreshes: 2") != std::string::npos;
+              shown.substr(0, shown.find('\n')).find("PM stand-in demo") != std::string::npos &&
+              shown.find("refresh 2, line 1 of 40") != std::string::npos;
     if (!resized) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(resized) << demo.screen();

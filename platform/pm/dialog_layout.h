@@ -1,0 +1,38 @@
+#pragma once
+// Dialogs fitted to the screen. A column is 4 dialog units while the frame fits the screen's
+// width at that scale; on a narrower screen the template's width is mapped onto the screen's
+// (down to 8 units a column, the coarsest that still keeps every control apart). Rows are
+// always 8 units: a frame taller than the screen keeps its title bar on the top row and is cut
+// at the bottom. Text keeps one character a column at every scale, so a header line above a
+// list box lines up with the list box's columns.
+
+#include <vector>
+
+#include "platform/pm/system.h"
+
+namespace volsum::pm {
+
+/// A window rectangle in pixels, relative to the parent, origin at the lower left.
+struct PixelBox {
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+};
+
+/// Where a template's frame and controls go.
+struct DialogGeometry {
+  PixelBox frame;
+  std::vector<PixelBox> controls;  ///< in template order
+};
+
+/// The geometry of `t` on a desktop of `cols` x `rows` cells; only a dialog on the desktop
+/// (`onDesktop`) is moved and fitted to stay on the screen.
+DialogGeometry layoutDialog(const DialogTemplate& t, int cols, int rows, bool onDesktop);
+
+/// Remembers that `frame` was laid out from `t` for the current screen, with `items` its
+/// controls in template order, so that a change of the screen's size lays it out again.
+void rememberDialogLayout(HWND frame, const DialogTemplate& t, std::vector<HWND> items);
+/// Forgets the layout of a window being destroyed (nothing for other windows).
+void forgetDialogLayout(HWND hwnd);
+/// Lays out again, from their templates, the dialogs laid out for another screen size.
+void fitDialogsToScreen(System& system);
+
+}  // namespace volsum::pm
