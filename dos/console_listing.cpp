@@ -5,7 +5,7 @@
 
 #include "core/disk_survey.h"
 #include "core/listing.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "platform/dos/process_console.h"
 
 namespace {

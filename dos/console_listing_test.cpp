@@ -8,7 +8,7 @@
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 #include "core/test_support.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "dos/dos_probes.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/fake_machine.h"

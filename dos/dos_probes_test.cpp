@@ -9,7 +9,7 @@
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
 #include "core/test_support.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "dos/volsumd_main.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/fake_machine.h"

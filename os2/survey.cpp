@@ -6,7 +6,7 @@
 
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "platform/doscalls/doscalls.h"
 
 namespace {
