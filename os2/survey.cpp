@@ -6,8 +6,8 @@
 
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
-#include "texts/text_table.h"
 #include "platform/doscalls/doscalls.h"
+#include "texts/text_table.h"
 
 namespace {
 
