@@ -1,6 +1,7 @@
 #pragma once
 // The one model of the machine's drives that every stand-in answers from: the Linux host by
-// default, or a machine file named by VOLSUM_MACHINE. Stand-ins ask per drive letter.
+// default, or a machine file named by VOLSUM_MACHINE (docs/machine-format.md). Stand-ins ask
+// per drive letter.
 
 #include <array>
 #include <cstdint>
