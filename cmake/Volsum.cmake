@@ -62,6 +62,6 @@ function(volsum_program_texts target program)
     target_include_directories(text_table_${program} PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:text_table_${program}>)
-  target_link_libraries(${target} PRIVATE texts core)
+  target_link_libraries(${target} PRIVATE texts)
 endfunction()
 

@@ -1,7 +1,7 @@
 // The help dialog (template 101): the options in its fixed lines, one line from the text
 // table, closed by Ok or Esc.
 
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/pm_program.h"
 

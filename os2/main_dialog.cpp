@@ -5,7 +5,7 @@
 
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/gauge.h"
 #include "os2/pm_program.h"

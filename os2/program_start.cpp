@@ -66,7 +66,10 @@ int startProgram(const char* name, int argc, char** argv) {
     return 1;
   }
   // A machine file that cannot be used is refused before the dialog takes the terminal.
-  volsum::machine::processMachine();
+  if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    return 2;
+  }
   volsum::pm::installTerminalDevice();
   volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
   volsum::doscalls::setBeepSink(beepOnDevice);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/text_table.h"
+#include "texts/text_table.h"
 #include "platform/doscalls/os2_types.h"
 
 namespace volsum::os2 {
