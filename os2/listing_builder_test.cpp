@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/disk_survey.h"
-#include "texts/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/program_test_support.h"
 #include "platform/pm/pm.h"
+#include "texts/text_table.h"
 
 namespace {
 
