@@ -98,5 +98,9 @@ bool hardErrorPopupsEnabled();
 unsigned hardErrorPromptCount();
 /// Drive handles opened by the 16-bit DosOpen and not yet closed.
 std::size_t openDriveHandles();
+/// Told of every drive handle opened (true) or closed (false), with its letter: for tests that
+/// follow the 16-bit survey's opens and closes. nullptr: nobody is told.
+using DriveHandleObserver = void (*)(char letter, bool opened, USHORT handle);
+void setDriveHandleObserver(DriveHandleObserver observer);
 
 }  // namespace volsum::doscalls

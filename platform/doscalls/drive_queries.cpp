@@ -22,6 +22,7 @@ struct ProcessState {
   std::map<USHORT, char> handles;  ///< open drive handles → letter
   USHORT nextHandle = 10;
   BeepSink sink = nullptr;
+  DriveHandleObserver handleObserver = nullptr;
 };
 
 ProcessState& state() {
@@ -164,6 +165,7 @@ APIRET openDrive(char letter, USHORT& handle) {
   handle = s.nextHandle;
   s.handles[handle] = letter;
   s.nextHandle = static_cast<USHORT>(s.nextHandle + 1);
+  if (s.handleObserver != nullptr) s.handleObserver(letter, true, handle);
   return NO_ERROR;
 }
 
@@ -174,9 +176,12 @@ char letterOfHandle(ULONG handle) {
 }
 
 APIRET closeDrive(ULONG handle) {
-  if (handle > 0xFFFF || state().handles.erase(static_cast<USHORT>(handle)) == 0) {
-    return ERROR_INVALID_HANDLE;
-  }
+  ProcessState& s = state();
+  const auto it = handle > 0xFFFF ? s.handles.end() : s.handles.find(static_cast<USHORT>(handle));
+  if (it == s.handles.end()) return ERROR_INVALID_HANDLE;
+  const char letter = it->second;
+  s.handles.erase(it);
+  if (s.handleObserver != nullptr) s.handleObserver(letter, false, static_cast<USHORT>(handle));
   return NO_ERROR;
 }
 
@@ -214,5 +219,7 @@ void setBeepSink(BeepSink sink) { state().sink = sink; }
 bool hardErrorPopupsEnabled() { return state().hardErrorPopups; }
 unsigned hardErrorPromptCount() { return state().prompts; }
 std::size_t openDriveHandles() { return state().handles.size(); }
+
+void setDriveHandleObserver(DriveHandleObserver observer) { state().handleObserver = observer; }
 
 }  // namespace volsum::doscalls
