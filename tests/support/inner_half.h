@@ -1,8 +1,9 @@
 #pragma once
 // Tests in two halves. The outer half, listed in ctest, runs this test binary again with only
 // its inner half selected: in a process of its own, or in a private mount namespace where it may
-// mount. Inner halves belong to test suites whose names begin with "Inner"; the test discovery
-// leaves those out (volsum_tests), so ctest lists only outer halves and a skip there is real.
+// mount. Inner halves belong to test suites whose names begin with "Inner" (and no other suite's
+// name does); the test discovery leaves those out (volsum_tests), so ctest lists only outer
+// halves and a skip there is real.
 
 #include <gtest/gtest.h>
 

@@ -18,20 +18,20 @@ std::string mountNamespace() {
   return std::filesystem::read_symlink("/proc/self/ns/mnt", error).string();
 }
 
-TEST(InnerHalves, RunInAProcessOfTheirOwnWithTheEnvironmentGiven) {
+TEST(TestHalves, RunInAProcessOfTheirOwnWithTheEnvironmentGiven) {
   runInnerHalf("InnerHalfProbe.SeesTheOuterEnvironment",
                {.env = {"VOLSUM_T_OUTER_PID=" + std::to_string(getpid())}});
 }
 
-TEST(InnerHalves, FailureOfTheInnerHalfFailsTheOuter) {
+TEST(TestHalves, FailureOfTheInnerHalfFailsTheOuter) {
   EXPECT_NONFATAL_FAILURE(runInnerHalf("InnerHalfProbe.FailsOnPurpose"), "exit status 1");
 }
 
-TEST(InnerHalves, AnInnerHalfOutsideTheInnerSuitesIsRefused) {
+TEST(TestHalves, AnInnerHalfOutsideTheInnerSuitesIsRefused) {
   EXPECT_FATAL_FAILURE(runInnerHalf("HalfProbe.Anything"), "begins with Inner");
 }
 
-TEST(InnerHalves, InAPrivateNamespaceTheMountTableIsItsOwn) {
+TEST(TestHalves, InAPrivateNamespaceTheMountTableIsItsOwn) {
   runInnerHalfInPrivateNamespace("InnerHalfProbe.HasAMountNamespaceOfItsOwn",
                                  {.env = {"VOLSUM_T_OUTER_NS=" + mountNamespace()}});
 }

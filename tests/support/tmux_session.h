@@ -11,6 +11,7 @@
 //   EXPECT_EQ(s.exitStatus(), 0);
 //   EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -123,6 +124,12 @@ class TmuxSession {
   std::string error_;
   bool started_ = false;
 };
+
+/// Skips the calling test, with the reason, where tmux cannot be used.
+#define VOLSUM_SKIP_WITHOUT_TMUX()                                                     \
+  if (const std::string volsumTmuxWhy = ::volsum::testing::TmuxSession::unavailable(); \
+      !volsumTmuxWhy.empty())                                                          \
+  GTEST_SKIP() << volsumTmuxWhy
 
 /// A word quoted for sh: in single quotes, each ' written as '\''.
 std::string shellQuoted(const std::string& word);

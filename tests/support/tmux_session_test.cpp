@@ -12,13 +12,8 @@
 namespace volsum::testing {
 namespace {
 
-#define SKIP_WITHOUT_TMUX()                                               \
-  if (const std::string why = TmuxSession::unavailable(); !why.empty()) { \
-    GTEST_SKIP() << why;                                                  \
-  }
-
 TEST(TmuxSession, RunsAProgramThatTakesKeysAndNotesHowItEnded) {
-  SKIP_WITHOUT_TMUX();
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession s({.cols = 60, .rows = 10});
   ASSERT_TRUE(s.start({"sh", "-c",
                        "echo \"ready $VOLSUM_T_WORD ${HOME-gone}\"; read line; echo \"got $line\"; "
@@ -38,7 +33,7 @@ TEST(TmuxSession, RunsAProgramThatTakesKeysAndNotesHowItEnded) {
 }
 
 TEST(TmuxSession, ATerminalLeftChangedShowsInTheSettings) {
-  SKIP_WITHOUT_TMUX();
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession s;
   ASSERT_TRUE(s.start({"sh", "-c", "stty -echo -icanon"})) << s.error();
   EXPECT_EQ(s.exitStatus(), 0);
@@ -47,7 +42,7 @@ TEST(TmuxSession, ATerminalLeftChangedShowsInTheSettings) {
 }
 
 TEST(TmuxSession, TheProgramsPidTakesASignal) {
-  SKIP_WITHOUT_TMUX();
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession s;
   ASSERT_TRUE(s.start({"sh", "-c", "echo waiting; exec sleep 30"})) << s.error();
   ASSERT_TRUE(s.waitFor("waiting"));
@@ -62,7 +57,7 @@ TEST(TmuxSession, TheProgramsPidTakesASignal) {
 }
 
 TEST(TmuxSession, CapturesColoursOnlyWhenAskedAndResizes) {
-  SKIP_WITHOUT_TMUX();
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession s({.cols = 100, .rows = 30});
   ASSERT_TRUE(s.start({"sh", "-c",
                        "printf 'plain \\033[31mred\\033[0m\\n'; trap 'stty size' WINCH; "
@@ -78,7 +73,7 @@ TEST(TmuxSession, CapturesColoursOnlyWhenAskedAndResizes) {
 }
 
 TEST(TmuxSession, AShellWithJobControlRunsWhatIsTyped) {
-  SKIP_WITHOUT_TMUX();
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession s;
   ASSERT_TRUE(s.startShell()) << s.error();
   s.typeLine("seq 1 100; sleep 30");
