@@ -65,11 +65,11 @@ TmuxSession::TmuxSession(TmuxSize size) : size_(size) {
 }
 
 TmuxSession::~TmuxSession() {
-  const std::string pidText = file("pid");
+  // The program, if it has not ended yet (no exit status noted), may outlive its terminal.
+  const bool running = !file("pid").empty() && file("rc").empty();
+  const pid_t program = static_cast<pid_t>(std::atol(file("pid").c_str()));
   if (started_) tmux({"kill-server"});
-  // Ours, if it outlived its terminal.
-  const pid_t program = static_cast<pid_t>(std::atol(pidText.c_str()));
-  if (program > 0) ::kill(program, SIGKILL);
+  if (running && program > 0) ::kill(program, SIGKILL);
   if (!dir_.empty()) {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
