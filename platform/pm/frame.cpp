@@ -1,10 +1,16 @@
 // The frame: border, title bar, system menu and minimise button; the system commands
 // (restore, move, minimise, maximise, hide, close, Window List) and their accelerator keys.
 
+#include "platform/pm/frame.h"
+
 #include <algorithm>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/menu.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/shell.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {

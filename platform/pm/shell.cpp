@@ -1,12 +1,16 @@
 // The shell: the switch list and the Window List that shows it, minimised windows as icons on
 // the desktop, the desktop line, and the bell.
 
+#include "platform/pm/shell.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/pm/desktop.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/pm/desktop.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/shell.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
