@@ -160,7 +160,7 @@ bool System::getMessage(QMSG& msg) {
       msg.msg = WM_QUIT;
       return false;
     }
-    render();
+    if (dirty_) render();
     InputEvent e = device_->waitEvent();
     closing_.reset();
     if (e.kind == InputEvent::Kind::End) {
@@ -377,12 +377,12 @@ void System::openTracker(std::unique_ptr<Tracker> tracker) {
 }
 
 void System::dispatchInput(const InputEvent& event) {
-  dirty_ = true;
   if (tracker_ != nullptr && !tracker_->alive()) closeTracker();
   switch (event.kind) {
     case InputEvent::Kind::Key:
       if (tracker_ != nullptr) {
         tracker_->key(event.key);
+        dirty_ = true;  // a tracker keeps its cursor to itself
       } else {
         routeKey(event.key);
       }
@@ -390,9 +390,14 @@ void System::dispatchInput(const InputEvent& event) {
     case InputEvent::Kind::Mouse:
       if (tracker_ != nullptr) {
         tracker_->mouse(event.mouse);
+        dirty_ = true;
       } else {
         routeMouse(event.mouse);
       }
+      return;
+    case InputEvent::Kind::Resize:
+    case InputEvent::Kind::Redraw:
+      dirty_ = true;
       return;
     default:
       return;
