@@ -28,33 +28,20 @@ class FrameTracker : public Tracker {
       s->closeTracker();
       return;
     }
-    int dcol = 0, drow = 0;  // in cells, rows growing downwards
-    switch (key.key) {
-      case Key::Left:
-        dcol = -1;
-        break;
-      case Key::Right:
-        dcol = 1;
-        break;
-      case Key::Up:
-        drow = -1;
-        break;
-      case Key::Down:
-        drow = 1;
-        break;
-      case Key::Enter:
-        s->closeTracker();
-        return;
-      case Key::Esc:
+    if (key.key == Key::Enter || key.key == Key::Esc) {
+      if (key.key == Key::Esc) {
         w->x = x_;
         w->y = y_;
         w->cx = cx_;
         w->cy = cy_;
-        s->closeTracker();
-        return;
-      default:
-        return;
+      }
+      s->closeTracker();
+      return;
     }
+    // The arrow's direction in cells, rows growing downwards.
+    int dcol = key.key == Key::Left ? -1 : key.key == Key::Right ? 1 : 0;
+    int drow = key.key == Key::Up ? -1 : key.key == Key::Down ? 1 : 0;
+    if (dcol == 0 && drow == 0) return;
     if (mode_ == FrameTrack::Move) {
       LONG step = key.ctrl ? 8 : 1;
       w->x += dcol * kCellWidth * step;

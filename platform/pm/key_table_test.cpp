@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pm/pm_constants.h"
 
@@ -29,6 +32,11 @@ KeyEvent character(char32_t ch, bool ctrl = false, bool alt = false) {
   return KeyEvent{Key::Char, ch, false, ctrl, alt};
 }
 
+// The function keys and their virtual keys (checked like the rows below, without modifiers).
+const std::pair<Key, USHORT> kFunctionKeys[] = {
+    {Key::F1, 20}, {Key::F2, 21}, {Key::F3, 22}, {Key::F4, 23},  {Key::F5, 24},  {Key::F6, 25},
+    {Key::F7, 26}, {Key::F8, 27}, {Key::F9, 28}, {Key::F10, 29}, {Key::F11, 30}, {Key::F12, 31}};
+
 const KeyCase kCases[] = {
     {"None", plain(Key::None), 0, 0, 0},
     {"Enter", plain(Key::Enter), KC_CHAR | kV, '\r', VK_NEWLINE},
@@ -46,18 +54,6 @@ const KeyCase kCases[] = {
     {"PageDown", plain(Key::PageDown), kV, 0, VK_PAGEDOWN},
     {"Insert", plain(Key::Insert), kV, 0, VK_INSERT},
     {"Delete", plain(Key::Delete), kV, 0, VK_DELETE},
-    {"F1", plain(Key::F1), kV, 0, 20},
-    {"F2", plain(Key::F2), kV, 0, 21},
-    {"F3", plain(Key::F3), kV, 0, 22},
-    {"F4", plain(Key::F4), kV, 0, 23},
-    {"F5", plain(Key::F5), kV, 0, 24},
-    {"F6", plain(Key::F6), kV, 0, 25},
-    {"F7", plain(Key::F7), kV, 0, 26},
-    {"F8", plain(Key::F8), kV, 0, 27},
-    {"F9", plain(Key::F9), kV, 0, 28},
-    {"F10", plain(Key::F10), kV, 0, 29},
-    {"F11", plain(Key::F11), kV, 0, 30},
-    {"F12", plain(Key::F12), kV, 0, 31},
     // Characters: the space is a virtual key too; beyond 16 bits a '?' stands in.
     {"a", character(U'a'), KC_CHAR, 'a', 0},
     {"A", character(U'A'), KC_CHAR, 'A', 0},
@@ -77,21 +73,30 @@ const KeyCase kCases[] = {
      KC_CHAR | kV | KC_SHIFT | KC_CTRL | KC_ALT, '\r', VK_NEWLINE},
 };
 
+std::vector<KeyCase> allCases() {
+  std::vector<KeyCase> all(std::begin(kCases), std::end(kCases));
+  for (const auto& [key, vkey] : kFunctionKeys)
+    all.push_back({"function key", plain(key), kV, 0, vkey});
+  return all;
+}
+
 TEST(KeyTable, EveryKeyGivesItsFlagsCharacterAndVirtualKey) {
-  for (const KeyCase& c : kCases) {
+  for (const KeyCase& c : allCases()) {
     MPARAM mp1 = nullptr, mp2 = nullptr;
     charParams(c.key, mp1, mp2);
-    EXPECT_EQ(SHORT1FROMMP(mp1), c.flags) << c.name;
-    EXPECT_EQ(CHAR3FROMMP(mp1), 1) << c.name << ": repeat count";
-    EXPECT_EQ(CHAR4FROMMP(mp1), 0) << c.name << ": scan code";
-    EXPECT_EQ(SHORT1FROMMP(mp2), c.chr) << c.name;
-    EXPECT_EQ(SHORT2FROMMP(mp2), c.vkey) << c.name;
+    SCOPED_TRACE(std::string(c.name) + " (key " + std::to_string(static_cast<int>(c.key.key)) +
+                 ")");
+    EXPECT_EQ(SHORT1FROMMP(mp1), c.flags);
+    EXPECT_EQ(CHAR3FROMMP(mp1), 1) << "repeat count";
+    EXPECT_EQ(CHAR4FROMMP(mp1), 0) << "scan code";
+    EXPECT_EQ(SHORT1FROMMP(mp2), c.chr);
+    EXPECT_EQ(SHORT2FROMMP(mp2), c.vkey);
   }
 }
 
 TEST(KeyTable, TheCasesNameEveryKey) {
   std::set<Key> named;
-  for (const KeyCase& c : kCases) named.insert(c.key.key);
+  for (const KeyCase& c : allCases()) named.insert(c.key.key);
   for (int k = static_cast<int>(Key::None); k <= static_cast<int>(Key::F12); ++k) {
     EXPECT_TRUE(named.count(static_cast<Key>(k)) == 1) << "key " << k << " has no case";
   }
