@@ -2,6 +2,7 @@
 // terminal given back as it was.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct Program {
   const char* title;
   bool gauge;
 };
+// Test names and messages show the program, not the structure's bytes.
+void PrintTo(const Program& p, std::ostream* os) { *os << p.path; }
 const Program kPrograms[] = {{VOLSUM_PATH, "VOLSUM  - Disk free space", true},
                              {VOLSUM16_PATH, "VOLSUM16- Disk free space", false}};
 
