@@ -86,6 +86,8 @@ std::string unescape(std::string_view field) {
     if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) &&
         isOctal(field[i + 2]) && isOctal(field[i + 3])) {
       const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+      // A byte 0 (\000, or \400 taken modulo 256) ends the text, as it would a C string.
+      if ((value & 0xFF) == 0) break;
       out.push_back(static_cast<char>(static_cast<unsigned char>(value & 0xFF)));
       i += 3;
     } else {
