@@ -45,6 +45,7 @@ TEST(HostInPrivateNamespace, StuckFuseVolumeCostsOneDrive) {
 TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
   runInNamespace("InterruptibleFuseVolumeCostsOneDrive");
 }
+TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 
 /// A scratch directory with images and mount points, unmounted and removed at the end.
 class InnerHostInNamespace : public volsum::testing::InnerHalf {
@@ -280,6 +281,65 @@ void InnerHostInNamespace::stuckFuseScenario(bool interruptible) {
             std::string::npos)
       << map.out;
   EXPECT_NE(map.out.find(m1 + "  EXT4  /dev/loop"), std::string::npos) << map.out;
+}
+
+/// What a HostMachine made in a chroot at root shows: "fs source path units-agree others",
+/// others being how many more lettered volumes there are.
+std::string driveCInChroot(const std::string& root) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string seen = "chroot failed";
+    if (chroot(root.c_str()) == 0 && chdir("/") == 0) {
+      HostMachine machine(std::chrono::milliseconds(2000));
+      const Drive* c = machine.drive('C');
+      struct statvfs st {};
+      if (c == nullptr || statvfs("/", &st) != 0) {
+        seen = "no C:";
+      } else {
+        const AllocationAnswer answer = machine.allocation('C');
+        const bool agrees = answer.error == 0 && capacityOf(answer.geometry) ==
+                                                     static_cast<Wide>(st.f_blocks) * st.f_frsize;
+        int others = 0;
+        for (char letter = 'D'; letter <= 'Z'; ++letter) others += machine.drive(letter) != nullptr;
+        seen = c->fs + " " + (c->source.empty() ? "-" : c->source) + " " + c->mountPoint + " " +
+               (agrees ? "agrees" : "differs") + " " + std::to_string(others);
+      }
+    }
+    const ssize_t n = write(fds[1], seen.data(), seen.size());
+    _exit(n == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
+  // The chroot's root is a directory of a loop ext4 volume, not a mount point: "/" is not in
+  // the mount table seen inside, and the volume's own mount lies outside the root.
+  const std::string image = makeExt4("r", "ROOTVOL", "aaaaaaaa-0000-4000-8000-00000000000a");
+  const std::string r = mountPoint("r");
+  mount({"-o", "loop", image}, r);
+  const std::string inner = r + "/jail";
+  ASSERT_EQ(runArgv({"mkdir", "-p", inner + "/proc", inner + "/data", r + "/data"}).exitCode, 0);
+  // Without /proc inside there is no mount table at all: the name comes from the magic number.
+  EXPECT_EQ(driveCInChroot(inner), "EXT4 - / agrees 0");
+  // With /proc the table holds only what lies inside the root.
+  mount({"-t", "proc", "proc"}, inner + "/proc");
+  EXPECT_EQ(driveCInChroot(inner), "EXT4 - / agrees 0");
+  // A mount of the root's own device inside names C:, and gets no letter of its own.
+  mount({"--bind", r + "/data"}, inner + "/data");
+  const std::string seen = driveCInChroot(inner);
+  EXPECT_EQ(seen.rfind("EXT4 /dev/loop", 0), 0u) << seen;
+  EXPECT_NE(seen.find(" / agrees 0"), std::string::npos) << seen;
 }
 
 TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
