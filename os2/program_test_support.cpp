@@ -14,6 +14,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/pm/device.h"
 #include "resources/program_resources.h"
+#include "tests/support/golden.h"
 
 namespace volsum::os2::testing {
 namespace {
@@ -55,17 +56,7 @@ void appendToMachine(const std::string& text) {
 }
 
 void expectGolden(const std::string& name, const std::string& screen) {
-  const std::string path = std::string(VOLSUM_SOURCE_DIR) + "/os2/testdata/" + name + ".txt";
-  const char* update = std::getenv("VOLSUM_UPDATE_GOLDEN");
-  if (update != nullptr && *update == '1') {
-    std::ofstream(path, std::ios::trunc) << screen;
-    return;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in.good()) << "no golden screen " << path << " (VOLSUM_UPDATE_GOLDEN=1 writes it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), screen) << "golden screen " << path;
+  volsum::testing::expectGolden("os2/testdata/" + name + ".txt", screen);
 }
 
 void ProgramTest::SetUp() { gBeeps = 0; }

@@ -3,17 +3,13 @@
 // statfs never answers costs that one drive, not the survey.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
@@ -22,6 +18,7 @@
 #include "platform/machine/host_machine.h"
 #include "tests/support/command.h"
 #include "tests/support/inner_half.h"
+#include "tests/support/scratch_mounts.h"
 
 namespace {
 
@@ -46,57 +43,26 @@ class InnerSurveyInNamespace : public volsum::testing::InnerHalf {
     InnerHalf::SetUp();
     if (IsSkipped()) return;
     unsetenv("VOLSUM_MACHINE");
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    char pattern[] = "/tmp/volsum-os2-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    if (const std::string why = loopDevicesUnusable(dir_); !why.empty()) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    if (daemon_ > 0) {
-      kill(daemon_, SIGKILL);
-      waitpid(daemon_, nullptr, 0);
-    }
-    for (const std::string& target : mounted_) {
-      runArgv({"umount", "-l", target}, {}, std::chrono::milliseconds(10000));
-    }
-    if (!dir_.empty()) runArgv({"rm", "-rf", dir_}, {}, std::chrono::milliseconds(10000));
-    for (int i = 0; i < 40 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    scratch_.emplace("volsum-os2-host");
+    ASSERT_FALSE(scratch_->dir().empty());
+    if (const std::string why = loopDevicesUnusable(scratch_->dir()); !why.empty()) {
+      GTEST_SKIP() << why;
     }
   }
-  std::string dir_;
-  std::vector<std::string> mounted_;
-  pid_t daemon_ = -1;
+  void TearDown() override { scratch_.reset(); }
+  std::optional<volsum::testing::ScratchMounts> scratch_;
 };
 
-bool listed(const std::string& path) {
-  std::ifstream table("/proc/self/mountinfo");
-  const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
-  return text.find(" " + path + " ") != std::string::npos;
-}
-
 TEST_F(InnerSurveyInNamespace, OneStuckVolumeCostsOneDrive) {
-  const std::string image = dir_ + "/v.img";
-  const std::string disk = dir_ + "/disk";
-  const std::string stuck = dir_ + "/stuck";
-  ASSERT_TRUE(runArgv({"truncate", "-s", "16M", image}).ok());
-  ASSERT_TRUE(runArgv({"mkfs.ext4", "-q", "-F", "-L", "HOSTVOL", "-U",
-                       "12345678-9abc-def0-1234-56789abcdef0", image})
-                  .ok());
-  ASSERT_TRUE(runArgv({"mkdir", disk, stuck}).ok());
-  ASSERT_TRUE(runArgv({"mount", "-o", "loop", image, disk}).ok());
-  mounted_.push_back(disk);
-  daemon_ = fork();
-  if (daemon_ == 0) {
-    execl(VOLSUM_FUSE_STUCK, VOLSUM_FUSE_STUCK, stuck.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  const std::string disk = scratch_->makeDir("disk");
+  const std::string stuck = scratch_->makeDir("stuck");
+  std::string why;
+  ASSERT_TRUE(scratch_->mountExt4(
+      {.label = "HOSTVOL", .uuid = "12345678-9abc-def0-1234-56789abcdef0"}, disk, why))
+      << why;
+  if (!scratch_->startFuse(VOLSUM_FUSE_STUCK, stuck, {}, why)) {
+    GTEST_SKIP() << "a FUSE file system cannot be mounted here: " << why;
   }
-  for (int i = 0; i < 100 && !listed(stuck); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!listed(stuck)) GTEST_SKIP() << "a FUSE file system cannot be mounted here";
-  mounted_.push_back(stuck);
 
   auto& host = dynamic_cast<volsum::machine::HostMachine&>(volsum::machine::processMachine());
   host.refresh();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,23 +11,17 @@
 #include "core/test_support.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/machine/fake_machine.h"
-#include "platform/machine/file_machine.h"
+#include "tests/support/machine_file_answering.h"
 
 namespace {
-
-using volsum::machine::FileMachine;
 
 class Survey : public testing::Test {
  protected:
   /// Makes the control-program calls answer from tests/machines/<name> from the next survey on.
   void useMachine(const std::string& name) {
-    std::string refusal;
-    auto next =
-        FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/" + name, refusal);
-    ASSERT_NE(next, nullptr) << refusal;
     answering_.reset();
-    machine_ = std::move(next);
-    answering_.emplace(*machine_);
+    answering_.emplace(name);
+    ASSERT_TRUE(answering_->loaded()) << answering_->refusal();
   }
   DiskSurvey& survey() { return fresh.survey(); }
   std::vector<DriveEntry*> records() {
@@ -46,8 +39,7 @@ class Survey : public testing::Test {
   volsum::testing::FreshSurvey fresh;
 
  private:
-  std::unique_ptr<FileMachine> machine_;
-  std::optional<volsum::doscalls::ScopedCallsMachine> answering_;  ///< ends before machine_
+  std::optional<volsum::testing::MachineFileAnswering> answering_;
 };
 
 TEST_F(Survey, OfficeMachine) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +13,9 @@
 #include "core/size_calculator.h"
 #include "core/test_support.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/machine/file_machine.h"
+#include "tests/support/machine_file_answering.h"
 
 namespace {
-
-using volsum::machine::FileMachine;
 
 struct HandleEvent {
   char letter;
@@ -36,13 +33,9 @@ class Survey16 : public testing::Test {
   }
   void TearDown() override { volsum::doscalls::setDriveHandleObserver(nullptr); }
   void useMachine(const std::string& name) {
-    std::string refusal;
-    auto next =
-        FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/" + name, refusal);
-    ASSERT_NE(next, nullptr) << refusal;
     answering_.reset();
-    machine_ = std::move(next);
-    answering_.emplace(*machine_);
+    answering_.emplace(name);
+    ASSERT_TRUE(answering_->loaded()) << answering_->refusal();
   }
   const DriveEntry& record(char letter) {
     for (DriveEntry* e = fresh.survey().head; e != nullptr; e = e->next) {
@@ -54,8 +47,7 @@ class Survey16 : public testing::Test {
   volsum::testing::FreshSurvey fresh;
 
  private:
-  std::unique_ptr<FileMachine> machine_;
-  std::optional<volsum::doscalls::ScopedCallsMachine> answering_;
+  std::optional<volsum::testing::MachineFileAnswering> answering_;
 };
 
 TEST_F(Survey16, OpensOnlyLocalDrivesAndClosesEachWithinItsStep) {

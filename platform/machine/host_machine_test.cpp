@@ -5,20 +5,19 @@
 #include "platform/machine/host_machine.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/machine/drivemap.h"
 #include "tests/support/command.h"
 #include "tests/support/inner_half.h"
+#include "tests/support/scratch_mounts.h"
 
 namespace volsum::machine {
 namespace {
@@ -53,47 +52,24 @@ class InnerHostInNamespace : public volsum::testing::InnerHalf {
   void SetUp() override {
     InnerHalf::SetUp();
     if (IsSkipped()) return;
-    // Helpers of programs run here that end after those programs come back to us, so they
-    // can be reaped instead of lingering.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    char pattern[] = "/tmp/volsum-host-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    scratch_.emplace("volsum-host");
+    dir_ = scratch_->dir();
+    ASSERT_FALSE(dir_.empty());
     if (const std::string why = loopDevicesUnusable(dir_); !why.empty()) GTEST_SKIP() << why;
   }
-  void TearDown() override {
-    if (daemon_ > 0) {
-      kill(daemon_, SIGKILL);
-      waitpid(daemon_, nullptr, 0);
-    }
-    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
-      runArgv({"umount", "-l", *it}, {}, std::chrono::milliseconds(10000));
-    }
-    if (!dir_.empty()) runArgv({"rm", "-rf", dir_}, {}, std::chrono::milliseconds(10000));
-    // With the daemon gone the stuck helpers get their error and end; reap what is ours.
-    for (int i = 0; i < 40 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  void TearDown() override { scratch_.reset(); }
+  /// An ext4 volume with this label and UUID loop-mounted at a new mount point dir_/name.
+  std::string mountExt4(const std::string& name, const std::string& label,
+                        const std::string& uuid) {
+    const std::string target = mountPoint(name);
+    std::string why;
+    EXPECT_TRUE(scratch_->mountExt4({.label = label, .uuid = uuid}, target, why)) << why;
+    return target;
   }
-  std::string makeExt4(const std::string& name, const std::string& label, const std::string& uuid) {
-    const std::string image = dir_ + "/" + name + ".img";
-    EXPECT_TRUE(runArgv({"truncate", "-s", "16M", image}).ok());
-    const CommandResult made = runArgv({"mkfs.ext4", "-q", "-F", "-L", label, "-U", uuid, image});
-    EXPECT_TRUE(made.ok()) << made.describe();
-    return image;
-  }
-  std::string mountPoint(const std::string& name) {
-    const std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(runArgv({"mkdir", "-p", path}).ok());
-    return path;
-  }
+  std::string mountPoint(const std::string& name) { return scratch_->makeDir(name); }
   void mount(const std::vector<std::string>& args, const std::string& target) {
-    std::vector<std::string> argv = {"mount"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    argv.push_back(target);
-    const CommandResult done = runArgv(argv);
-    ASSERT_TRUE(done.ok()) << done.describe();
-    mounted_.push_back(target);
+    std::string why;
+    ASSERT_TRUE(scratch_->mount(args, target, why)) << why;
   }
   static const HostDrive* volumeAt(const HostMachine& machine, const std::string& path) {
     for (const HostDrive& volume : machine.volumes()) {
@@ -102,9 +78,8 @@ class InnerHostInNamespace : public volsum::testing::InnerHalf {
     return nullptr;
   }
   void stuckFuseScenario(bool interruptible);
+  std::optional<volsum::testing::ScratchMounts> scratch_;
   std::string dir_;
-  std::vector<std::string> mounted_;
-  pid_t daemon_ = -1;
 };
 
 __extension__ typedef unsigned __int128 Wide;
@@ -129,20 +104,14 @@ std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
 }
 
 TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
-  const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
-  const std::string b = makeExt4("b", "BRAVO_LONG_LBL", "0badcafe-0000-4000-8000-000000000001");
-  const std::string m1 = mountPoint("m1");
-  const std::string m2 = mountPoint("m2");
+  const std::string m1 = mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  const std::string m2 = mountExt4("m2", "BRAVO_LONG_LBL", "0badcafe-0000-4000-8000-000000000001");
   const std::string m3 = mountPoint("a-bind");  // sorts before m1, bound after it
   const std::string t = mountPoint("t");
-  mount({"-o", "loop", a}, m1);
-  mount({"-o", "loop", b}, m2);
   mount({"--bind", m1}, m3);
   mount({"-t", "tmpfs", "tmpfs"}, t);
   // A file of a third volume bound onto a file that sorts before that volume's mount point.
-  const std::string c = makeExt4("c", "CHARLIE", "cccccccc-0000-4000-8000-000000000003");
-  const std::string z = mountPoint("z");
-  mount({"-o", "loop", c}, z);
+  const std::string z = mountExt4("z", "CHARLIE", "cccccccc-0000-4000-8000-000000000003");
   std::ofstream(z + "/hosts") << "127.0.0.1 localhost\n";
   std::ofstream(dir_ + "/a-file") << "";
   mount({"--bind", z + "/hosts"}, dir_ + "/a-file");
@@ -196,37 +165,19 @@ TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
       << map;
 }
 
-/// Waits until the mount table lists path (the daemon's mount is done).
-bool waitForMount(const std::string& path) {
-  for (int i = 0; i < 100; ++i) {
-    std::ifstream table("/proc/self/mountinfo");
-    const std::string text((std::istreambuf_iterator<char>(table)),
-                           std::istreambuf_iterator<char>());
-    if (text.find(" " + path + " ") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 /// A FUSE volume whose statfs never answers, beside an ext4 volume: surveys, then drivemap.
 /// interruptible: the daemon lets a signal end the request (else nothing does).
 void InnerHostInNamespace::stuckFuseScenario(bool interruptible) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
     GTEST_SKIP() << "the FUSE test file system was not built";
-  const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
-  const std::string m1 = mountPoint("m1");
+  const std::string m1 = mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
   const std::string f = mountPoint("f");
-  mount({"-o", "loop", a}, m1);
-  daemon_ = fork();
-  if (daemon_ == 0) {
-    execl(VOLSUM_FUSE_STUCK, VOLSUM_FUSE_STUCK, f.c_str(),
-          interruptible ? "--interruptible" : static_cast<char*>(nullptr),
-          static_cast<char*>(nullptr));
-    _exit(127);
+  std::vector<std::string> options;
+  if (interruptible) options.emplace_back("--interruptible");
+  if (std::string why; !scratch_->startFuse(VOLSUM_FUSE_STUCK, f, options, why)) {
+    GTEST_SKIP() << "a FUSE file system cannot be mounted here: " << why;
   }
-  if (!waitForMount(f)) GTEST_SKIP() << "a FUSE file system cannot be mounted here";
-  mounted_.push_back(f);
 
   HostMachine machine(std::chrono::milliseconds(300));
   const HostDrive* stuck = volumeAt(machine, f);

@@ -1,9 +1,8 @@
 #include "platform/pm/test_dialogs.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "tests/support/golden.h"
 
 namespace volsum::pm::testing {
 
@@ -106,24 +105,7 @@ int PmTest::colOf(int row, const std::string& text) const {
 }
 
 void compareGolden(const std::string& screen, const std::string& name) {
-  std::string path = "platform/pm/testdata/" + name;
-  if (std::getenv("PM_UPDATE_GOLDEN") != nullptr) {
-    std::ofstream(path) << screen;
-    return;
-  }
-  std::ifstream in(path);
-  ASSERT_TRUE(in.good()) << "missing golden file " << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  if (screen == golden.str()) return;
-  // Name the first row that differs, then show the whole screen.
-  std::istringstream got(screen), want(golden.str());
-  std::string a, b;
-  int row = 0;
-  while (std::getline(got, a) && std::getline(want, b) && a == b) ++row;
-  ADD_FAILURE() << "screen differs from " << path << " first in row " << row << ":\n  got:  " << a
-                << "\n  want: " << b << "\nwhole screen:\n"
-                << screen;
+  volsum::testing::expectGolden("platform/pm/testdata/" + name, screen);
 }
 
 }  // namespace volsum::pm::testing

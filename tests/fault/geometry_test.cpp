@@ -90,13 +90,13 @@ std::string lineWith(const std::string& listing, const std::string& text) {
 
 /// Mounts every case, lists, and checks each drive line and the grand total.
 void checkVolumes(const std::vector<VolumeCase>& cases) {
-  Scratch scratch;
+  ScratchMounts scratch("volsum-fault");
   for (const VolumeCase& c : cases) {
     const std::string target = scratch.makeDir(c.name);
     std::string why;
     const std::uint64_t bsize = c.bsize != 0 ? c.bsize : c.frsize;
-    if (!scratch.startAnswers(
-            target,
+    if (!scratch.startFuse(
+            VOLSUM_FUSE_ANSWERS, target,
             {"--frsize", std::to_string(c.frsize), "--bsize", std::to_string(bsize), "--blocks",
              std::to_string(c.blocks), "--bavail", std::to_string(c.bavail), "--fsname",
              std::string("srv:/") + c.name, "--subtype", "sshfs"},

@@ -46,17 +46,17 @@ std::string snapshotMountTable(const std::string& dir) {
 }
 
 TEST_F(InnerFault, VanishedAndHiddenMounts) {
-  Scratch scratch;
+  ScratchMounts scratch("volsum-fault");
   std::string why;
   // Gone: mounted when the table is read, unmounted before its size is asked.
   const std::string gone = scratch.makeDir("gone");
-  if (!scratch.mountExt4("GONE", gone, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"GONE"}, gone, why)) GTEST_SKIP() << why;
   // Hidden: mounted at parent/inner, then parent is mounted over by a volume that has an
   // "inner" directory of its own.
   const std::string parent = scratch.makeDir("parent");
   const std::string inner = scratch.makeDir("parent/inner");
-  if (!scratch.mountExt4("HIDDEN", inner, why)) GTEST_SKIP() << why;
-  if (!scratch.mountExt4("COVER", parent, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"HIDDEN"}, inner, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"COVER"}, parent, why)) GTEST_SKIP() << why;
   scratch.makeDir("parent/inner");
   const std::string table = snapshotMountTable(scratch.dir());
   ASSERT_TRUE(scratch.unmount(gone));
@@ -85,16 +85,16 @@ TEST_F(InnerFault, VanishedAndHiddenMounts) {
 }
 
 TEST_F(InnerFault, OverMountedAndBoundMounts) {
-  Scratch scratch;
+  ScratchMounts scratch("volsum-fault");
   std::string why;
   // Two volumes at one point: only the one on top is a drive.
   const std::string point = scratch.makeDir("point");
-  if (!scratch.mountExt4("UNDER", point, why)) GTEST_SKIP() << why;
-  if (!scratch.mountExt4("ONTOP", point, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"UNDER"}, point, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"ONTOP"}, point, why)) GTEST_SKIP() << why;
   // A volume and a bind mount of it: one drive.
   const std::string real = scratch.makeDir("real");
   const std::string bound = scratch.makeDir("bound");
-  if (!scratch.mountExt4("BOUND", real, why)) GTEST_SKIP() << why;
+  if (!scratch.mountExt4({"BOUND"}, real, why)) GTEST_SKIP() << why;
   if (!scratch.mount({"--bind", real}, bound, why)) GTEST_SKIP() << why;
 
   const CommandResult listing = runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_MACHINE"});

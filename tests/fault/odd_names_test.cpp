@@ -49,7 +49,7 @@ const std::vector<OddName>& oddNames() {
 TEST(OddNames, OnTheHost) { runInnerHalfInPrivateNamespace("InnerFault.OddNamesOnTheHost"); }
 
 TEST_F(InnerFault, OddNamesOnTheHost) {
-  Scratch scratch;
+  ScratchMounts scratch("volsum-fault");
   struct Made {
     const OddName* name;
     std::string ext4Point;
@@ -61,8 +61,9 @@ TEST_F(InnerFault, OddNamesOnTheHost) {
   for (const OddName& name : oddNames()) {
     Made m{&name, scratch.makeDir("e " + name.raw), scratch.makeDir("f " + name.raw),
            "srv:/" + name.raw};
-    if (!scratch.mountExt4(name.raw, m.ext4Point, why)) GTEST_SKIP() << name.what << ": " << why;
-    if (!scratch.startAnswers(m.fusePoint, {"--fsname", m.remote, "--subtype", "sshfs"}, why)) {
+    if (!scratch.mountExt4({name.raw}, m.ext4Point, why)) GTEST_SKIP() << name.what << ": " << why;
+    if (!scratch.startFuse(VOLSUM_FUSE_ANSWERS, m.fusePoint,
+                           {"--fsname", m.remote, "--subtype", "sshfs"}, why)) {
       GTEST_SKIP() << name.what << ": " << why;
     }
     made.push_back(m);

@@ -2,6 +2,8 @@
 // Running a program from a test: an argument vector (never a shell line), an optional standard
 // input text, environment changes and a time limit after which it is killed.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -45,6 +47,14 @@ CommandResult run(const Command& command);
 CommandResult runArgv(const std::vector<std::string>& argv,
                       const std::vector<std::string>& env = {},
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+
+/// Starts argv (argv[0] a path or a name looked up in PATH) to run on beside the test: standard
+/// input and output /dev/null, standard error this process's. Its pid, or -1 when it cannot
+/// start; the caller ends and reaps it.
+pid_t startInBackground(const std::vector<std::string>& argv);
+
+/// Quotes a text for a message: printable ASCII kept, everything else (and '\\') as \xNN.
+std::string visible(const std::string& text);
 
 /// The environment of this process with the changes applied, as "NAME=value" entries.
 std::vector<std::string> environmentWith(const std::vector<std::string>& changes);

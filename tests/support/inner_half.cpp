@@ -57,16 +57,4 @@ void runInnerHalfInPrivateNamespace(const std::string& test, const InnerRun& how
   runAndReport({"unshare", "-m", "--propagation", "private"}, test, how);
 }
 
-std::string loopDevicesUnusable(const std::string& scratchDir) {
-  const std::string probe = scratchDir + "/probe.img";
-  runArgv({"truncate", "-s", "1M", probe});
-  const CommandResult loop =
-      runArgv({"losetup", "--find", "--show", probe}, {}, std::chrono::milliseconds(20000));
-  if (!loop.ok()) return "loop devices cannot be set up here: " + loop.out + loop.err;
-  std::string device = loop.out;
-  while (!device.empty() && (device.back() == '\n' || device.back() == ' ')) device.pop_back();
-  runArgv({"losetup", "-d", device}, {}, std::chrono::milliseconds(20000));
-  return "";
-}
-
 }  // namespace volsum::testing

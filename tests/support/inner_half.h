@@ -40,11 +40,6 @@ std::string privateNamespaceUnavailable();
 /// reason when privateNamespaceUnavailable().
 void runInnerHalfInPrivateNamespace(const std::string& test, const InnerRun& how = {});
 
-/// Whether a loop device can be attached here (they may exist and still not be attachable, as
-/// in a confined container): tries one over a small image in scratchDir. "" when it can, else
-/// the reason.
-std::string loopDevicesUnusable(const std::string& scratchDir);
-
 /// The fixture of an inner half: skipped when run other than by its outer half.
 class InnerHalf : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include "platform/machine/host_machine.h"
 #include "tests/support/command.h"
 #include "tests/support/inner_half.h"
+#include "tests/support/scratch_mounts.h"
 
 namespace {
 
@@ -118,9 +119,8 @@ TEST(VolsumdHost, LoopVolumesInAPrivateNamespace) {
 class InnerVolsumdHost : public volsum::testing::InnerHalf {};
 
 TEST_F(InnerVolsumdHost, LoopVolumes) {
-  char pattern[] = "/tmp/volsumd-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  volsum::testing::ScratchMounts scratch("volsumd-host");
+  ASSERT_FALSE(scratch.dir().empty());
   struct Volume {
     const char* name;
     const char* size;
@@ -129,12 +129,9 @@ TEST_F(InnerVolsumdHost, LoopVolumes) {
   const Volume volumes[] = {{"a", "24M", "DOSDATA"}, {"b", "40M", "LONGLABEL12"}};
   std::vector<std::string> mounted;
   for (const Volume& v : volumes) {
-    const std::string image = dir + "/" + v.name + ".img";
-    const std::string target = dir + "/" + v.name;
-    ASSERT_TRUE(succeeds({"/usr/bin/truncate", "-s", v.size, image}));
-    ASSERT_TRUE(succeeds({"/sbin/mkfs.ext4", "-q", "-F", "-L", v.label, image}));
-    ASSERT_TRUE(succeeds({"/bin/mkdir", "-p", target}));
-    ASSERT_TRUE(succeeds({"/bin/mount", "-o", "loop", image, target}));
+    const std::string target = scratch.makeDir(v.name);
+    std::string why;
+    ASSERT_TRUE(scratch.mountExt4({.label = v.label, .size = v.size}, target, why)) << why;
     mounted.push_back(target);
   }
   const CommandResult r = runArgv({VOLSUMD_PATH, "/T", "/S"});
@@ -154,8 +151,6 @@ TEST_F(InnerVolsumdHost, LoopVolumes) {
     }
   }
   EXPECT_EQ(labelled, 2) << r.out;
-  for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) succeeds({"/bin/umount", *it});
-  succeeds({"/bin/rm", "-rf", dir});
 }
 
 }  // namespace

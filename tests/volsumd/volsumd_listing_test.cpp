@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/command.h"
+#include "tests/support/golden.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ CommandResult volsumd(const std::string& machine, const std::vector<std::string>
   return volsum::testing::run(command);
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream s(text);
@@ -55,7 +49,7 @@ std::string driveLine(const std::string& listing, char letter) {
   return {};
 }
 
-// Whole listings compared with the files in tests/volsumd/golden; VOLSUMD_UPDATE_GOLDEN=1
+// Whole listings compared with the files in tests/volsumd/golden; VOLSUM_UPDATE_GOLDEN=1
 // writes them instead (read them through before committing).
 TEST(VolsumdGolden, WholeListings) {
   struct Case {
@@ -70,17 +64,11 @@ TEST(VolsumdGolden, WholeListings) {
       {"lfn", {"/T"}, "lfn.txt"},
       {"edge", {"/T", "/S"}, "edge-single.txt"},
   };
-  const bool update = std::getenv("VOLSUMD_UPDATE_GOLDEN") != nullptr;
   for (const Case& c : cases) {
     const CommandResult r = volsumd(c.machine, c.args);
     ASSERT_EQ(r.exitCode, 0) << c.golden << r.err;
     EXPECT_EQ(r.err, "") << c.golden;
-    const std::string path = kSource + "/tests/volsumd/golden/" + c.golden;
-    if (update) {
-      std::ofstream(path, std::ios::binary) << r.out;
-      continue;
-    }
-    EXPECT_EQ(r.out, readFile(path)) << c.golden;
+    volsum::testing::expectGolden(std::string("tests/volsumd/golden/") + c.golden, r.out);
   }
 }
 
