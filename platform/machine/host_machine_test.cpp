@@ -276,9 +276,7 @@ std::string driveCInChroot(const std::string& root) {
 TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
   // The chroot's root is a directory of a loop ext4 volume, not a mount point: "/" is not in
   // the mount table seen inside, and the volume's own mount lies outside the root.
-  const std::string image = makeExt4("r", "ROOTVOL", "aaaaaaaa-0000-4000-8000-00000000000a");
-  const std::string r = mountPoint("r");
-  mount({"-o", "loop", image}, r);
+  const std::string r = mountExt4("r", "ROOTVOL", "aaaaaaaa-0000-4000-8000-00000000000a");
   const std::string inner = r + "/jail";
   ASSERT_EQ(runArgv({"mkdir", "-p", inner + "/proc", inner + "/data", r + "/data"}).exitCode, 0);
   // Without /proc inside there is no mount table at all: the name comes from the magic number.
