@@ -18,17 +18,15 @@ if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
   add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
 endif()
 
-# The DOS program and drivemap are linked whole, the C library included: the dynamic loader
-# alone costs about half a millisecond at every start, more than the survey of a machine, and
-# a static program needs about 1 MiB less memory. Tests keep the shared libraries. (The PM
-# programs link ncurses through imported targets that name its shared files, so they stay
-# dynamic.) Stripped: volsumd is copied into memory at each start of the PM programs off a
-# terminal, and the symbols would double the copy.
+# The programs are linked whole, the C library included: the dynamic loader alone costs about
+# half a millisecond at every start, more than the survey of a machine, and a static program
+# needs about 1 MiB less memory. Tests keep the shared libraries. Stripped: off a terminal the
+# PM programs run the DOS program they carry, and their start is the DOS program's start.
 function(volsum_link_programs_statically)
   if(VOLSUM_SANITIZE OR VOLSUM_FUZZ)
     return()
   endif()
-  foreach(program volsumd drivemap)
+  foreach(program volsumd drivemap volsum volsum16)
     if(TARGET ${program})
       target_link_options(${program} PRIVATE -static -Wl,--gc-sections -s)
     endif()

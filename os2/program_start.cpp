@@ -60,11 +60,7 @@ int startProgram(const char* name, int argc, char** argv) {
     // A setting that names no system is a usage error; a system that cannot start here is not.
     return canPresent ? 2 : (std::string_view(std::getenv("VOLSUM_SYSTEM")) == "os2" ? 1 : 2);
   }
-  if (*part == volsum::loader::Part::Dos) {
-    volsum::loader::startDosProgram(argv, &error);
-    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    return 1;
-  }
+  if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());

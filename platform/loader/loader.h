@@ -20,13 +20,9 @@ bool terminalCanPresent(std::string* why);
 std::optional<Part> choosePart(const char* systemSetting, bool canPresent,
                                const std::string& whyNot, std::string* error);
 
-/// Starts the DOS program carried in this executable with these arguments and the process's
-/// environment, in place of this process (its output and exit status are the process's own).
-/// Returns only when it could not be started, with the reason in `error`.
-void startDosProgram(char** argv, std::string* error);
-
-/// The carried DOS program's bytes (an ELF executable of the same build).
-const unsigned char* dosProgramBytes();
-std::size_t dosProgramSize();
+/// Runs the DOS program carried in this executable with these arguments, in this process,
+/// and returns its exit status (its output is the process's own). Call it before anything of
+/// the PM program has started.
+int runDosProgram(int argc, char** argv);
 
 }  // namespace volsum::loader
