@@ -7,6 +7,7 @@
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/program_window.h"
 
 namespace volsum::pm {
 namespace {
@@ -440,6 +441,7 @@ void System::render() {
   }
   if (tracker_ != nullptr) tracker_->draw(grid_);
   device_->present(grid_, cursor_);
+  describeProgramWindow(*this);
   dirty_ = false;
 }
 
