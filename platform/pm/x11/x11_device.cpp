@@ -1,5 +1,7 @@
 #include "platform/pm/x11/x11_device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -246,6 +248,10 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, int cols, in
   s->netWmIcon = XInternAtom(s->display, "_NET_WM_ICON", False);
   s->utf8 = XInternAtom(s->display, "UTF8_STRING", False);
   XSetWMProtocols(s->display, s->window, &s->deleteWindow, 1);
+  // The process is named too, so that a desktop (or a test) finds its window.
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(s->display, s->window, XInternAtom(s->display, "_NET_WM_PID", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   XMapWindow(s->display, s->window);
   XFlush(s->display);
   return std::unique_ptr<X11Device>(new X11Device(std::move(s)));
