@@ -60,7 +60,9 @@ class VolsumWindow : public ::testing::Test {
     machine_ = dir_ / "office.toml";
     fs::copy_file(fs::path(VOLSUM_SOURCE_DIR) / "examples/office.toml", machine_);
     client_ = std::make_unique<XClient>(server_->name());
-    ASSERT_TRUE(client_->ok());
+    ASSERT_TRUE(client_->ok()) << "cannot connect to " << server_->name() << " socket "
+                               << fs::exists("/tmp/.X11-unix/X" + server_->name().substr(1)) << "; "
+                               << server_->log();
   }
 
   void TearDown() override {

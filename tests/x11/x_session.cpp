@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -72,6 +74,23 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// Servers of tests that run side by side start and end one at a time: a server that ends
+// removes its socket file late, and would take the socket of a new server of its number.
+class Gate {
+ public:
+  Gate() : fd_(::open("/tmp/volsum-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~Gate() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 bool haveXTools(std::string* missing) {
@@ -86,6 +105,7 @@ bool haveXTools(std::string* missing) {
 
 XServer::XServer() {
   std::string lastLog;
+  Gate gate;
   for (int number = 90; number < 100; ++number) {
     const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -103,19 +123,29 @@ XServer::XServer() {
     // 96 dpi: the font's 10 points are the same pixels on every machine.
     const pid_t pid = spawn("/usr/bin/Xvfb",
                             {name, "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp",
-                             "-displayfd", std::to_string(ready[1])},
+                             "-noreset", "-displayfd", std::to_string(ready[1])},
                             cleanEnvironment(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
     // The server writes its display number once it accepts clients.
-    pollfd p{ready[0], POLLIN, 0};
-    char buffer[16] = {};
-    const bool up = pid > 0 && poll(&p, 1, 10000) == 1 && read(ready[0], buffer, sizeof buffer) > 0;
+    // The server writes its display number and a newline once it accepts clients; the pipe
+    // stays open until the newline, which the server would take as a fatal error to lose.
+    std::string written;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pid > 0 && written.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd p{ready[0], POLLIN, 0};
+      char buffer[16];
+      if (poll(&p, 1, 1000) != 1) continue;
+      const ssize_t n = read(ready[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      written.append(buffer, static_cast<std::size_t>(n));
+    }
     close(ready[0]);
+    const bool up = written.find('\n') != std::string::npos;
     if (up) {
-      unlink(log.c_str());
+      log_ = log;
       pid_ = pid;
-      name_ = name;
+      name_ = ":" + std::to_string(std::atoi(written.c_str()));
       return;
     }
     stop(pid);
@@ -125,7 +155,11 @@ XServer::XServer() {
   error_ = "no Xvfb could be started on :90 to :99: " + lastLog;
 }
 
-XServer::~XServer() { stop(pid_); }
+XServer::~XServer() {
+  Gate gate;
+  stop(pid_);
+  if (!log_.empty()) unlink(log_.c_str());
+}
 
 Program::Program(const std::string& path, const std::vector<std::string>& env,
                  const std::string& dir)
@@ -159,6 +193,10 @@ std::optional<int> Program::wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return status_;
+}
+
+std::string XServer::log() const {
+  return readFile(log_) + (kill(pid_, 0) == 0 ? " (running)" : " (gone)");
 }
 
 std::string Program::errors() const { return readFile(dir_ + "/err"); }

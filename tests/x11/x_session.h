@@ -31,11 +31,14 @@ class XServer {
   const std::string& error() const { return error_; }
   /// ":N".
   const std::string& name() const { return name_; }
+  /// What the server wrote to standard error, and whether it still runs.
+  std::string log() const;
 
  private:
   pid_t pid_ = -1;
   std::string name_;
   std::string error_;
+  std::string log_;
 };
 
 /// A program started with this display, its standard input /dev/null and its output in files.
