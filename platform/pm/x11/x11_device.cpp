@@ -86,6 +86,7 @@ struct X11Device::State {
   std::map<std::uint32_t, XftColor> colors;
   CellGrid shown;  // what the pixmap holds
   std::optional<CellPos> cursor;
+  std::vector<int> imaged;  // per cell of `shown`: 1 + the icon shown there, 0 for none
   std::string title;
   const IconImage* icon = nullptr;
 
@@ -165,6 +166,58 @@ struct X11Device::State {
       fill(cell.fg, x, y + std::min(font->ascent + 1, cellHeight - line), cellWidth, line);
     }
     if (withCursor) fill(cell.fg, x, y + cellHeight - 2 * line, cellWidth, 2 * line);
+  }
+
+  // An icon's pixels over the cells where it still shows (`imaged` holds `mark` there), at a
+  // whole multiple of its size where the cells have room, centred in them.
+  void drawImage(const CellImage& cells, const std::vector<int>& marks, int gridCols, int mark) {
+    const IconImage& picture = *cells.image;
+    if (picture.cx == 0 || picture.cy == 0 ||
+        picture.pixels.size() != std::size_t{picture.cx} * picture.cy)
+      return;
+    std::vector<XRectangle> clip;
+    for (int r = 0; r < cells.rows; ++r) {
+      for (int c = 0; c < cells.cols; ++c) {
+        const int col = cells.col0 + c, row = cells.row0 + r;
+        if (col < 0 || row < 0 || col >= gridCols) continue;
+        const std::size_t at = static_cast<std::size_t>(row * gridCols + col);
+        if (at >= marks.size() || marks[at] != mark) continue;
+        clip.push_back(XRectangle{
+            static_cast<short>(col * cellWidth), static_cast<short>(row * cellHeight),
+            static_cast<unsigned short>(cellWidth), static_cast<unsigned short>(cellHeight)});
+      }
+    }
+    if (clip.empty()) return;
+    const int areaWidth = cells.cols * cellWidth, areaHeight = cells.rows * cellHeight;
+    double scale = std::min(static_cast<double>(areaWidth) / picture.cx,
+                            static_cast<double>(areaHeight) / picture.cy);
+    if (scale >= 1) scale = static_cast<int>(scale);
+    const int left =
+        cells.col0 * cellWidth + (areaWidth - static_cast<int>(picture.cx * scale)) / 2;
+    const int top =
+        cells.row0 * cellHeight + (areaHeight - static_cast<int>(picture.cy * scale)) / 2;
+    std::map<std::uint8_t, std::vector<XRectangle>> byColour;
+    for (int y = 0; y < picture.cy; ++y) {
+      const int y0 = top + static_cast<int>(y * scale),
+                y1 = top + static_cast<int>((y + 1) * scale);
+      for (int x = 0; x < picture.cx; ++x) {
+        const std::uint8_t index =
+            picture.pixels[static_cast<std::size_t>(y) * picture.cx + static_cast<std::size_t>(x)];
+        if (index == IconImage::kTransparent || index >= picture.palette.size()) continue;
+        const int x0 = left + static_cast<int>(x * scale),
+                  x1 = left + static_cast<int>((x + 1) * scale);
+        if (x1 <= x0 || y1 <= y0) continue;
+        byColour[index].push_back(XRectangle{static_cast<short>(x0), static_cast<short>(y0),
+                                             static_cast<unsigned short>(x1 - x0),
+                                             static_cast<unsigned short>(y1 - y0)});
+      }
+    }
+    XSetClipRectangles(display, gc, 0, 0, clip.data(), static_cast<int>(clip.size()), Unsorted);
+    for (auto& [index, rects] : byColour) {
+      XSetForeground(display, gc, color(rgbFromLong(picture.palette[index]))->pixel);
+      XFillRectangles(display, pixmap, gc, rects.data(), static_cast<int>(rects.size()));
+    }
+    XSetClipMask(display, gc, None);
   }
 
   void copyToWindow() {
@@ -269,20 +322,54 @@ void X11Device::present(const CellGrid& grid, std::optional<CellPos> cursor) {
   if (full) {
     const Rgb margin = grid.cols() > 0 && grid.rows() > 0 ? grid.at(0, 0).bg : Rgb{};
     s.fill(margin, 0, 0, width, height);
+    s.imaged.clear();
   }
+  // The icons whose blocks are still on the screen are shown as their pixels: each such cell
+  // gets what lay under the icon, and the icon over it.
+  const std::size_t cells =
+      static_cast<std::size_t>(grid.cols()) * static_cast<std::size_t>(grid.rows());
+  std::vector<int> imaged(cells, 0);  // 1 + the image shown in the cell, 0 for none
+  const std::vector<CellImage>& images = grid.images();
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    const CellImage& image = images[k];
+    for (int r = 0; r < image.rows; ++r) {
+      for (int c = 0; c < image.cols; ++c) {
+        const std::size_t i = static_cast<std::size_t>(r * image.cols + c);
+        const int col = image.col0 + c, row = image.row0 + r;
+        if (image.shown[i] == 0 || !grid.contains(col, row) ||
+            grid.at(col, row) != image.drawn[i]) {
+          continue;
+        }
+        imaged[static_cast<std::size_t>(row * grid.cols() + col)] = static_cast<int>(k) + 1;
+      }
+    }
+  }
+  if (s.imaged.size() != cells) s.imaged.assign(cells, 0);
   auto isCursor = [](const std::optional<CellPos>& c, int col, int row) {
     return c && c->col == col && c->row == row;
   };
   for (int row = 0; row < grid.rows(); ++row) {
     for (int col = 0; col < grid.cols(); ++col) {
+      const std::size_t at = static_cast<std::size_t>(row * grid.cols() + col);
       const Cell& cell = grid.at(col, row);
       const bool cursorHere = isCursor(cursor, col, row);
-      if (!full && s.shown.at(col, row) == cell && cursorHere == isCursor(s.cursor, col, row)) {
+      if (!full && s.shown.at(col, row) == cell && cursorHere == isCursor(s.cursor, col, row) &&
+          imaged[at] == 0 && s.imaged[at] == 0) {
         continue;
       }
-      s.drawCell(cell, col, row, cursorHere);
+      if (imaged[at] != 0) {
+        const CellImage& image = images[static_cast<std::size_t>(imaged[at] - 1)];
+        const std::size_t i =
+            static_cast<std::size_t>((row - image.row0) * image.cols + col - image.col0);
+        s.drawCell(image.under[i], col, row, cursorHere);
+      } else {
+        s.drawCell(cell, col, row, cursorHere);
+      }
     }
   }
+  for (std::size_t k = 0; k < images.size(); ++k)
+    s.drawImage(images[k], imaged, grid.cols(), static_cast<int>(k) + 1);
+  s.imaged = std::move(imaged);
   s.shown = grid;
   s.cursor = cursor;
   s.copyToWindow();
