@@ -228,8 +228,8 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
 }
 
 // Which device the program takes.
-TEST_F(VolsumWindow, TheTerminalSettingLeavesTheDisplayAloneAndTheDosProgramRunsOffATerminal) {
-  start({});
+TEST_F(VolsumWindow, TheTerminalSettingOrTheDosSystemLeavesTheDisplayAlone) {
+  start({});  // the display takes windows: the program's own choice opens one
   program_.reset();
   Program dos(VOLSUM_PATH,
               {"DISPLAY=" + server_->name(), "VOLSUM_MACHINE=" + machine_.string(),
@@ -238,6 +238,14 @@ TEST_F(VolsumWindow, TheTerminalSettingLeavesTheDisplayAloneAndTheDosProgramRuns
   EXPECT_EQ(client_->findWindow(dos.pid(), 1500ms), 0u);
   EXPECT_EQ(dos.wait(10s), std::optional<int>(0)) << dos.errors();
   EXPECT_NE(dos.output().find("SYSTEM"), std::string::npos) << dos.output();
+  // The DOS program asked for by name runs whatever the display.
+  Program named(
+      VOLSUM_PATH,
+      {"DISPLAY=" + server_->name(), "VOLSUM_MACHINE=" + machine_.string(), "VOLSUM_SYSTEM=dos"},
+      dir_.string());
+  EXPECT_EQ(client_->findWindow(named.pid(), 1500ms), 0u);
+  EXPECT_EQ(named.wait(10s), std::optional<int>(0)) << named.errors();
+  EXPECT_NE(named.output().find("SYSTEM"), std::string::npos) << named.output();
 }
 
 TEST(VolsumDevice, ADisplayThatDoesNotOpenFallsBackAndSaysSoOnce) {
@@ -276,6 +284,42 @@ TEST(VolsumDevice, ADisplayThatDoesNotOpenFallsBackAndSaysSoOnce) {
   EXPECT_EQ(dos.wait(10s), std::optional<int>(0));
   EXPECT_EQ(dos.errors(), "");
   EXPECT_NE(dos.output().find("SYSTEM"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// On a terminal (tmux), a display that does not open leaves the dialog to the terminal, with
+// one line on standard error.
+TEST(VolsumDevice, OnATerminalADisplayThatDoesNotOpenLeavesTheDialogToTheTerminal) {
+  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "skipped: tmux is not installed";
+  char pattern[] = "/tmp/volsum-x11-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string socket = "volsum-x11-" + std::to_string(getpid());
+  auto tmux = [&socket](const std::string& args) {
+    return std::system(("tmux -L " + socket + " " + args + " > /dev/null 2>&1").c_str());
+  };
+  auto screen = [&socket, &dir]() {
+    std::system(
+        ("tmux -L " + socket + " capture-pane -p > " + dir + "/screen 2>/dev/null").c_str());
+    return readFile(dir + "/screen");
+  };
+  const std::string command = "env -u VOLSUM_DEVICE -u VOLSUM_SYSTEM DISPLAY=:89 VOLSUM_MACHINE=" +
+                              std::string(VOLSUM_SOURCE_DIR) + "/examples/office.toml " +
+                              VOLSUM_PATH + " 2> " + dir + "/err; echo $? > " + dir +
+                              "/rc; sleep 60";
+  ASSERT_EQ(tmux("new-session -d -x 120 -y 30 '" + command + "'"), 0);
+  std::string shown;
+  for (int i = 0; i < 100 && shown.find("Disk free space") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    shown = screen();
+  }
+  EXPECT_NE(shown.find("Disk free space"), std::string::npos) << shown;
+  tmux("send-keys M-q");
+  for (int i = 0; i < 100 && !fs::exists(dir + "/rc"); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(readFile(dir + "/rc"), "0\n");
+  EXPECT_EQ(readFile(dir + "/err"),
+            "volsum: the X display :89 cannot be opened: the terminal shows the dialog\n");
+  tmux("kill-server");
   fs::remove_all(dir);
 }
 
