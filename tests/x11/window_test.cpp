@@ -193,6 +193,33 @@ TEST_F(VolsumWindow, TheSystemMenuOpensOnAClickOnItsIcon) {
   expectPicture("main");
 }
 
+TEST_F(VolsumWindow, TheWheelScrollsTheListAndTheTitleBarDragsTheDialog) {
+  start();
+  expectPicture("main");
+  const RgbImage main = client_->picture(window_);
+  const int cellWidth = main.width / kCols, cellHeight = main.height / kRows;
+  auto at = [&](int col, int row) {
+    return std::vector<std::string>{"mousemove", "--window", std::to_string(window_),
+                                    std::to_string(col * cellWidth + cellWidth / 2),
+                                    std::to_string(row * cellHeight + cellHeight / 2)};
+  };
+  auto run = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    ASSERT_EQ(xdotool(server_->name(), args), 0);
+  };
+  run(at(40, 12), {"click", "5"});  // the wheel down over the list
+  const RgbImage scrolled = client_->waitForChange(window_, main, 5s);
+  EXPECT_GT(compareImages(main, scrolled, kFuzz).blocks, 0);
+  run(at(40, 12), {"click", "4"});
+  expectPicture("main");
+  // Pressed on the title bar, let go three rows higher and five columns to the left.
+  run(at(50, 6), {"mousedown", "1"});
+  run(at(45, 3), {"mouseup", "1"});
+  const RgbImage moved = client_->waitForChange(window_, main, 5s);
+  EXPECT_GT(compareImages(main, moved, kFuzz).blocks, 0);
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
 TEST_F(VolsumWindow, ResizingLaysTheDialogOutAgain) {
   start();
   const RgbImage before = client_->picture(window_);
