@@ -100,6 +100,9 @@ struct X11Device::State {
     if (gc != nullptr) XFreeGC(display, gc);
     if (window != 0) XDestroyWindow(display, window);
     XCloseDisplay(display);
+    // The font library's configuration goes with the last window: a program leaves no
+    // memory behind (the sanitizer builds check).
+    FcFini();
   }
 
   XftColor* color(Rgb rgb) {
