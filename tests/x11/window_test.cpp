@@ -73,11 +73,11 @@ class VolsumWindow : public ::testing::Test {
   }
 
   /// Starts the program on the display and waits for its window, focused.
-  void start(const std::vector<std::string>& env = {}) {
+  void start(const std::vector<std::string>& env = {}, const std::string& path = VOLSUM_PATH) {
     std::vector<std::string> all = {"DISPLAY=" + server_->name(),
                                     "VOLSUM_MACHINE=" + machine_.string()};
     all.insert(all.end(), env.begin(), env.end());
-    program_ = std::make_unique<Program>(VOLSUM_PATH, all, dir_.string());
+    program_ = std::make_unique<Program>(path, all, dir_.string());
     ASSERT_GT(program_->pid(), 0);
     window_ = client_->findWindow(program_->pid(), 10s);
     ASSERT_NE(window_, 0u) << "no window; stderr: " << program_->errors();
@@ -153,6 +153,14 @@ TEST_F(VolsumWindow, ShowsTheMainDialogWithItsTitleAndIconAndTheHelpOnF1) {
   expectPicture("main");
   EXPECT_EQ(client_->bells(), 0);  // Esc leaves the help without a bell
   EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+TEST_F(VolsumWindow, TheSixteenBitBuildOpensItsWindowToo) {
+  start({}, VOLSUM16_PATH);
+  const std::string title = client_->title(window_);
+  EXPECT_EQ(title.rfind("VOLSUM16", 0), 0u) << title;
+  keys({"alt+q"});
+  EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
 }
 
 TEST_F(VolsumWindow, EscOnTheMainDialogRingsTheBellAndTheDialogStays) {
