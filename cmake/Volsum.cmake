@@ -18,6 +18,24 @@ if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
   add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
 endif()
 
+# The DOS program and drivemap are linked whole, the C library included: the dynamic loader
+# alone costs about half a millisecond at every start, more than the survey of a machine, and
+# a static program needs about 1 MiB less memory. Tests keep the shared libraries. (The PM
+# programs link ncurses through imported targets that name its shared files, so they stay
+# dynamic.) Stripped: volsumd is copied into memory at each start of the PM programs off a
+# terminal, and the symbols would double the copy.
+function(volsum_link_programs_statically)
+  if(VOLSUM_SANITIZE OR VOLSUM_FUZZ)
+    return()
+  endif()
+  foreach(program volsumd drivemap)
+    if(TARGET ${program})
+      target_link_options(${program} PRIVATE -static -Wl,--gc-sections -s)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL volsum_link_programs_statically)
+
 if(VOLSUM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -41,8 +59,10 @@ function(volsum_tests name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  # Inner halves (suites named Inner*) run only from their outer halves: not listed in ctest.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    TEST_FILTER "-Inner*.*"
     # No test inherits a desktop by accident: those that want one start their own.
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
     DISCOVERY_TIMEOUT 60)
@@ -63,6 +83,6 @@ function(volsum_program_texts target program)
     target_include_directories(text_table_${program} PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:text_table_${program}>)
-  target_link_libraries(${target} PRIVATE texts core)
+  target_link_libraries(${target} PRIVATE texts)
 endfunction()
 

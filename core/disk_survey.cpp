@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "texts/text_codec.h"
+
 DiskSurvey* theDiskSurvey = nullptr;
 SizeCalculator* theSizeCalculator = nullptr;
 
@@ -34,6 +36,10 @@ DiskSurvey::DiskSurvey()
       savedTextColour(0),
       savedBackColour(0) {
   decodeTextTable(&programTextTable);
+}
+
+void DiskSurvey::decodeTextTable(TextTable* table) {
+  volsum::texts::decodeTable(table, textBuffer, programNameField);
 }
 
 DiskSurvey::~DiskSurvey() {

@@ -3,7 +3,7 @@
 
 #include "core/big_size.h"
 #include "core/drive_entry.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 
 class SizeCalculator;
 

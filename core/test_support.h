@@ -10,7 +10,7 @@
 
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
-#include "core/text_table.h"
+#include "texts/text_table.h"
 
 namespace volsum::testing {
 

@@ -5,8 +5,8 @@
 
 #include "core/disk_survey.h"
 #include "core/listing.h"
-#include "core/text_table.h"
 #include "platform/dos/process_console.h"
+#include "texts/text_table.h"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 #include "core/test_support.h"
-#include "core/text_table.h"
 #include "dos/dos_probes.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/fake_machine.h"
 #include "platform/dos/memory_screen.h"
 #include "platform/dos/process_console.h"
 #include "platform/dos/process_dos.h"
+#include "platform/machine/fake_machine.h"
+#include "texts/text_table.h"
 
 namespace {
 
 using volsum::dos::DosServices;
 using volsum::dos::MemoryScreen;
-using volsum::dos::testing::FakeMachine;
 using volsum::machine::Drive;
+using volsum::machine::testing::FakeMachine;
 
 // Surveys a fake machine and prints the listing on a memory screen.
 class ConsoleListingTest : public ::testing::Test {
@@ -124,7 +124,8 @@ TEST_F(ConsoleListingTest, PiecesPositionsAndColours) {
       << "no separator of its own after the remote totals";
   const int grand = rowWith(screen, std::string(text(textid::kGrandTotal) + 1, 5));
   EXPECT_EQ(grand, 16);
-  EXPECT_EQ(colours(screen, grand, 1, 79), "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/1 78:7/0");
+  EXPECT_EQ(colours(screen, grand, 1, 79),
+            "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/1 78:7/0");
   EXPECT_EQ(screen.rowText(17).rfind(std::string(text(textid::kClosing) + 1, 10), 0), 0u);
   // The cursor ends in column 1 below the listing, in the colours found at the start.
   EXPECT_EQ(screen.getTextPosition().column, 1);

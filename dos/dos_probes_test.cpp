@@ -9,18 +9,18 @@
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
 #include "core/test_support.h"
-#include "core/text_table.h"
 #include "dos/volsumd_main.h"
 #include "platform/dos/dos_services.h"
-#include "platform/dos/fake_machine.h"
 #include "platform/dos/process_dos.h"
+#include "platform/machine/fake_machine.h"
+#include "texts/text_table.h"
 
 namespace {
 
 using volsum::dos::DosServices;
-using volsum::dos::testing::FakeMachine;
 using volsum::machine::Drive;
 using volsum::machine::MediaId;
+using volsum::machine::testing::FakeMachine;
 
 // A fresh application object over a fake machine answering through its own DOS.
 class DosProbeTest : public ::testing::Test {

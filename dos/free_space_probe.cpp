@@ -5,11 +5,11 @@
 
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
-#include "core/text_table.h"
 #include "dos/dos_probes.h"
 #include "dos/probe_support.h"
 #include "platform/dos/dos_records.h"
 #include "platform/dos/process_dos.h"
+#include "texts/text_table.h"
 
 using volsum::dos::getDword;
 using volsum::dos::lowByte;

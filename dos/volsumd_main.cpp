@@ -1,20 +1,37 @@
 #include "dos/volsumd_main.h"
 
+#include <cstdio>
+
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 #include "dos/dos_probes.h"
 #include "platform/dos/process_console.h"
 #include "platform/dos/process_dos.h"
 
+namespace {
+
+void deleteApplication() {
+  delete theSizeCalculator;
+  delete theDiskSurvey;
+  theSizeCalculator = nullptr;
+  theDiskSurvey = nullptr;
+}
+
+}  // namespace
+
 int volsumdMain(int argc, char** argv) {
   theDiskSurvey = new DiskSurvey();
   theSizeCalculator = new SizeCalculator();
   if (theDiskSurvey->parseOptions(argc, argv) == 1) {
-    delete theDiskSurvey;
-    delete theSizeCalculator;
-    theDiskSurvey = nullptr;
-    theSizeCalculator = nullptr;
+    deleteApplication();
     return 0;
+  }
+  // A refused machine file ends the run before anything is written or the terminal touched.
+  if (const auto& refusal = volsum::dos::openProcessDos()) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    std::fflush(stderr);
+    deleteApplication();
+    return 2;
   }
   // The long-name check reads drive C:, so the critical errors are answered from here on,
   // not only from the survey on: no "Abort, Retry, Fail?" prompt can ever appear.
@@ -24,9 +41,6 @@ int volsumdMain(int argc, char** argv) {
   theSizeCalculator->computeTotals();
   theDiskSurvey->printListing();
   volsum::dos::closeProcessConsole();  // the terminal as it was, before anything else
-  delete theSizeCalculator;
-  delete theDiskSurvey;
-  theSizeCalculator = nullptr;
-  theDiskSurvey = nullptr;
+  deleteApplication();
   return 0;
 }

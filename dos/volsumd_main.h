@@ -3,5 +3,6 @@
 
 /// Constructs the application object and the calculator, reads the options (usage lines for
 /// a bad one: nothing surveyed), checks the long-name interface, surveys, totals and prints the
-/// listing, then deletes both objects. Always returns 0.
+/// listing, then deletes both objects. Returns 0; 2 for a refused machine file (its one line
+/// on stderr, nothing surveyed).
 int volsumdMain(int argc, char** argv);

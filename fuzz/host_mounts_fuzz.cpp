@@ -1,4 +1,4 @@
-// The host's mount rules over arbitrary mount tables: the libmount reader over random
+// The host's mount rules over arbitrary mount tables: the mountinfo reader over random
 // mountinfo text (escapes and control bytes in every field), then the letters and the cleaned
 // texts.
 #include <unistd.h>

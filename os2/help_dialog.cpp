@@ -1,9 +1,9 @@
 // The help dialog (template 101): the options in its fixed lines, one line from the text
 // table, closed by Ok or Esc.
 
-#include "core/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/pm_program.h"
+#include "texts/text_table.h"
 
 namespace volsum::os2 {
 

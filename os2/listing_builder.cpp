@@ -7,9 +7,9 @@
 #include "core/disk_survey.h"
 #include "core/listing.h"
 #include "core/size_calculator.h"
-#include "core/text_table.h"
 #include "os2/dialog_ids.h"
 #include "platform/pm/pm.h"
+#include "texts/text_table.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/disk_survey.h"
-#include "core/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/program_test_support.h"
 #include "platform/pm/pm.h"
+#include "texts/text_table.h"
 
 namespace {
 
@@ -118,6 +118,19 @@ TEST_F(ListingBuilder, LargestAndFreestLocalDrivesAreMarked) {
 
 class GoldenScreen : public ProgramTest,
                      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_F(ProgramTest, GoldenScreensAt80x24OfTheMainAndTheHelpDialog) {
+  useMachine("examples/office.toml");
+  start(80, 24);
+  std::string main, help;
+  then([&] { main = screen(); });
+  keys("\x1bOP");  // F1
+  then([&] { help = screen(); });
+  keys("\x1b\x1bq");
+  run();
+  expectGolden("main-office-80x24", main);
+  expectGolden("help-80x24", help);
+}
 
 TEST_P(GoldenScreen, MainDialog) {
   useMachine(GetParam().first);

@@ -5,11 +5,11 @@
 
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
-#include "core/text_table.h"
 #include "os2/dialog_ids.h"
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
+#include "texts/text_table.h"
 
 namespace volsum::os2 {
 namespace {

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/big_size.h"
+#include "core/disk_survey.h"
 #include "core/test_support.h"
 #include "os2/gauge.h"
 #include "os2/program_test_support.h"
+#include "os2/system_calls.h"
+#include "platform/pm/pm.h"
+#include "platform/pm/system.h"
 
 namespace {
 
@@ -156,6 +160,50 @@ TEST_F(MainDialog, WindowListShowsTheTitle) {
   then([&] { EXPECT_GE(countRows(kTitle), 2); });  // the frame's title and the list's entry
   keys("\x1b\x1bq");
   run();
+}
+
+TEST_F(MainDialog, TheSystemMenuHoldsNoSeparatorAndNoDisabledItem) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  int items = -1;
+  std::vector<std::string> faults;
+  then([&] {
+    const HWND dialog = theDiskSurvey->dialogWindow;
+    MENUITEM item{};
+    WinSendDlgItemMsg(dialog, FID_SYSMENU, MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE),
+                      MPFROMP(&item));
+    const HWND pullDown = item.hwndSubMenu;
+    items = SHORT1FROMMR(WinSendMsg(pullDown, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (SHORT p = 0; p < items; ++p) {
+      const USHORT id =
+          SHORT1FROMMR(WinSendMsg(pullDown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(p), MPVOID));
+      MENUITEM entry{};
+      WinSendMsg(pullDown, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&entry));
+      if ((entry.afStyle & MIS_SEPARATOR) != 0) faults.push_back("separator " + std::to_string(id));
+      if (SHORT1FROMMR(WinSendMsg(pullDown, MM_QUERYITEMATTR, MPFROM2SHORT(id, FALSE),
+                                  MPFROMSHORT(MIA_DISABLED))) != 0) {
+        faults.push_back("disabled " + std::to_string(id));
+      }
+    }
+  });
+  keys("\x1bq");
+  run();
+  EXPECT_GT(items, 0);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+TEST_F(MainDialog, TheSwitchEntryKeepsThirtyCharactersOfTheTitle) {
+  useMachine("tests/machines/survey-office.toml");
+  start();
+  std::string kept;
+  then([&] {
+    volsum::os2::addSwitchEntry(theDiskSurvey->dialogWindow,
+                                "A title of forty characters, much longer");
+    kept = volsum::pm::currentSystem()->switches().back().data.szSwtitle;
+  });
+  keys("\x1bq");
+  run();
+  EXPECT_EQ(kept, "A title of forty characters, m");
 }
 
 TEST_F(MainDialog, ABadOptionPrintsTheUsageAndTheDialogStillOpens) {

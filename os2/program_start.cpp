@@ -83,7 +83,10 @@ int startProgram(const char* name, int argc, char** argv) {
     return 1;
   }
   // A machine file that cannot be used is refused before the dialog takes the terminal.
-  volsum::machine::processMachine();
+  if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    return 2;
+  }
   if (!fallback.empty())
     std::fprintf(stderr, "%s: %s: the terminal shows the dialog\n", name, fallback.c_str());
   x11::installDevice(device);

@@ -6,9 +6,9 @@
 
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
-#include "core/text_table.h"
 #include "os2/survey_rules.h"
 #include "platform/doscalls/doscalls.h"
+#include "texts/text_table.h"
 
 using volsum::os2::attachText;
 using volsum::os2::takeAllocation;

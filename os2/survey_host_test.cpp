@@ -20,41 +20,31 @@
 #include "core/size_calculator.h"
 #include "core/test_support.h"
 #include "platform/machine/host_machine.h"
-#include "platform/machine/test_command.h"
+#include "tests/support/command.h"
+#include "tests/support/inner_half.h"
 
 namespace {
 
-using volsum::machine::testing_support::loopDevicesUnusable;
-using volsum::machine::testing_support::runCommand;
-
-constexpr const char* kInside = "VOLSUM_TEST_IN_NAMESPACE";
+using volsum::testing::loopDevicesUnusable;
+using volsum::testing::runArgv;
 
 TEST(SurveyOnTheHost, InAPrivateMountNamespace) {
-  if (geteuid() != 0) GTEST_SKIP() << "mount tests need root";
-  if (runCommand({"unshare", "-m", "true"}, 10000).status != 0) {
-    GTEST_SKIP() << "unshare -m is not available here";
-  }
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
-  if (runCommand({"mkfs.ext4", "-V"}, 10000).status != 0) GTEST_SKIP() << "no mkfs.ext4 here";
+  if (!runArgv({"mkfs.ext4", "-V"}, {}, std::chrono::milliseconds(10000)).ok()) {
+    GTEST_SKIP() << "no mkfs.ext4 here";
+  }
   if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
     GTEST_SKIP() << "the FUSE test file system was not built";
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
-  const auto result = runCommand(
-      {"unshare", "-m", "--propagation", "private", self, "--gtest_filter=SurveyInNamespace.*"},
-      120000, {std::string(kInside) + "=1", "VOLSUM_DEADLINE_MS=300"});
-  EXPECT_FALSE(result.timedOut) << result.output;
-  EXPECT_EQ(result.status, 0) << result.output;
-  if (result.output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << result.output;
+  volsum::testing::runInnerHalfInPrivateNamespace(
+      "InnerSurveyInNamespace.OneStuckVolumeCostsOneDrive", {.env = {"VOLSUM_DEADLINE_MS=300"}});
 }
 
-class SurveyInNamespace : public testing::Test {
+class InnerSurveyInNamespace : public volsum::testing::InnerHalf {
  protected:
   void SetUp() override {
-    if (std::getenv(kInside) == nullptr) GTEST_SKIP() << "runs inside SurveyOnTheHost only";
+    InnerHalf::SetUp();
+    if (IsSkipped()) return;
     unsetenv("VOLSUM_MACHINE");
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     char pattern[] = "/tmp/volsum-os2-host-XXXXXX";
@@ -67,8 +57,10 @@ class SurveyInNamespace : public testing::Test {
       kill(daemon_, SIGKILL);
       waitpid(daemon_, nullptr, 0);
     }
-    for (const std::string& target : mounted_) runCommand({"umount", "-l", target}, 10000);
-    if (!dir_.empty()) runCommand({"rm", "-rf", dir_}, 10000);
+    for (const std::string& target : mounted_) {
+      runArgv({"umount", "-l", target}, {}, std::chrono::milliseconds(10000));
+    }
+    if (!dir_.empty()) runArgv({"rm", "-rf", dir_}, {}, std::chrono::milliseconds(10000));
     for (int i = 0; i < 40 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -84,17 +76,16 @@ bool listed(const std::string& path) {
   return text.find(" " + path + " ") != std::string::npos;
 }
 
-TEST_F(SurveyInNamespace, OneStuckVolumeCostsOneDrive) {
+TEST_F(InnerSurveyInNamespace, OneStuckVolumeCostsOneDrive) {
   const std::string image = dir_ + "/v.img";
   const std::string disk = dir_ + "/disk";
   const std::string stuck = dir_ + "/stuck";
-  ASSERT_EQ(runCommand({"truncate", "-s", "16M", image}).status, 0);
-  ASSERT_EQ(runCommand({"mkfs.ext4", "-q", "-F", "-L", "HOSTVOL", "-U",
-                        "12345678-9abc-def0-1234-56789abcdef0", image})
-                .status,
-            0);
-  ASSERT_EQ(runCommand({"mkdir", disk, stuck}).status, 0);
-  ASSERT_EQ(runCommand({"mount", "-o", "loop", image, disk}).status, 0);
+  ASSERT_TRUE(runArgv({"truncate", "-s", "16M", image}).ok());
+  ASSERT_TRUE(runArgv({"mkfs.ext4", "-q", "-F", "-L", "HOSTVOL", "-U",
+                       "12345678-9abc-def0-1234-56789abcdef0", image})
+                  .ok());
+  ASSERT_TRUE(runArgv({"mkdir", disk, stuck}).ok());
+  ASSERT_TRUE(runArgv({"mount", "-o", "loop", image, disk}).ok());
   mounted_.push_back(disk);
   daemon_ = fork();
   if (daemon_ == 0) {

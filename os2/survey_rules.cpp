@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/text_table.h"
 #include "platform/doscalls/os2_types.h"
+#include "texts/text_table.h"
 
 namespace volsum::os2 {
 

@@ -1,11 +1,8 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,35 +11,25 @@
 #include "core/size_calculator.h"
 #include "core/test_support.h"
 #include "platform/doscalls/doscalls.h"
+#include "platform/machine/fake_machine.h"
+#include "platform/machine/file_machine.h"
 
 namespace {
 
-/// The process's machine file: a scratch copy that each test fills from tests/machines/.
-const std::string& machinePath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/volsum-os2-survey-XXXXXX";
-    const int fd = mkstemp(name);
-    close(fd);
-    setenv("VOLSUM_MACHINE", name, 1);
-    return std::string(name);
-  }();
-  return path;
-}
-const bool pathReady = !machinePath().empty();
-
-/// Makes the machine file hold tests/machines/<name>; the next survey reads it.
-void useMachine(const std::string& name) {
-  static long stamp = 1000;
-  std::ifstream in(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/" + name);
-  ASSERT_TRUE(in.good()) << name;
-  std::ofstream(machinePath(), std::ios::trunc) << in.rdbuf();
-  ++stamp;
-  const timespec times[2] = {{stamp, 0}, {stamp, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, machinePath().c_str(), times, 0), 0);
-}
+using volsum::machine::FileMachine;
 
 class Survey : public testing::Test {
  protected:
+  /// Makes the control-program calls answer from tests/machines/<name> from the next survey on.
+  void useMachine(const std::string& name) {
+    std::string refusal;
+    auto next =
+        FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/" + name, refusal);
+    ASSERT_NE(next, nullptr) << refusal;
+    answering_.reset();
+    machine_ = std::move(next);
+    answering_.emplace(*machine_);
+  }
   DiskSurvey& survey() { return fresh.survey(); }
   std::vector<DriveEntry*> records() {
     std::vector<DriveEntry*> all;
@@ -57,10 +44,13 @@ class Survey : public testing::Test {
     return *survey().head;
   }
   volsum::testing::FreshSurvey fresh;
+
+ private:
+  std::unique_ptr<FileMachine> machine_;
+  std::optional<volsum::doscalls::ScopedCallsMachine> answering_;  ///< ends before machine_
 };
 
 TEST_F(Survey, OfficeMachine) {
-  ASSERT_TRUE(pathReady);
   useMachine("survey-office.toml");
   survey().surveyDrives();
   const std::vector<DriveEntry*> all = records();
@@ -232,6 +222,21 @@ TEST_F(Survey, ASecondSurveyReusesTheRecords) {
   EXPECT_EQ(survey().localCapacity.low, 100u * 512 + 10u * 512);
   EXPECT_EQ(survey().remoteCount, 0);
   EXPECT_EQ(survey().singleList, 'S');
+}
+
+// The survey's first query (the attach query of C:) brings the model up to date, once per
+// survey: a machine that changed between two surveys is seen by the second.
+TEST(SurveyRefresh, EachSurveyBringsTheModelUpToDateOnce) {
+  volsum::machine::testing::FakeMachine machine;
+  machine.addLocal('C', {512, 1, 100, 10});
+  const volsum::doscalls::ScopedCallsMachine answering(machine);
+  volsum::testing::FreshSurvey fresh;
+  fresh.survey().surveyDrives();
+  EXPECT_EQ(machine.refreshes, 1);
+  machine.addLocal('D', {512, 1, 200, 20});
+  fresh.survey().surveyDrives();
+  EXPECT_EQ(machine.refreshes, 2);
+  EXPECT_EQ(fresh.survey().head->next->unitsTotal, 200u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text_table.h"
+#include "texts/text_table.h"
 
 namespace volsum::texts {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "core/text_table.h"
+#include "texts/text_table.h"
 
 namespace volsum::texts {
 

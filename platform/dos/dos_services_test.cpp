@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/dos/dos_records.h"
-#include "platform/dos/fake_machine.h"
+#include "platform/machine/fake_machine.h"
 
 namespace volsum::dos {
 namespace {
 
-using testing::FakeMachine;
+using machine::testing::FakeMachine;
 
 class DosServicesTest : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/machine/machine.h"
+
 namespace volsum::dos {
 namespace {
 
@@ -16,6 +18,11 @@ DosServices& machineDos() {
 }
 
 }  // namespace
+
+const std::optional<std::string>& openProcessDos() {
+  static const std::optional<std::string> none;
+  return overrideServices != nullptr ? none : machine::openProcessMachine();
+}
 
 DosServices& processDos() { return overrideServices != nullptr ? *overrideServices : machineDos(); }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/doscalls/os2_types.h"
+#include "platform/machine/machine.h"
 
 /// The attach answer: four words, then szName, szFSDName and rgFSAData back to back, each
 /// NUL-terminated: szFSDName at cbName + 9, rgFSAData at cbName + cbFSDName + 10. cbFSAData
@@ -67,6 +68,24 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 
 namespace volsum::doscalls {
 
+/// The machine every call answers from: the one a test set, else machine::processMachine().
+machine::Machine& callsMachine();
+/// Makes the calls answer from model (tests; it must outlive its use); nullptr: the
+/// process's machine again.
+void setCallsMachine(machine::Machine* model);
+
+/// Makes the calls answer from model for the object's lifetime, then from the one before.
+class ScopedCallsMachine {
+ public:
+  explicit ScopedCallsMachine(machine::Machine& model);
+  ~ScopedCallsMachine();
+  ScopedCallsMachine(const ScopedCallsMachine&) = delete;
+  ScopedCallsMachine& operator=(const ScopedCallsMachine&) = delete;
+
+ private:
+  machine::Machine* previous_;
+};
+
 /// Where DosBeep's tones go. The default writes BEL to the controlling terminal, if any.
 using BeepSink = void (*)(ULONG hz, ULONG ms);
 /// Installs sink (nullptr: the default again).
@@ -79,5 +98,9 @@ bool hardErrorPopupsEnabled();
 unsigned hardErrorPromptCount();
 /// Drive handles opened by the 16-bit DosOpen and not yet closed.
 std::size_t openDriveHandles();
+/// Told of every drive handle opened (true) or closed (false), with its letter: for tests that
+/// follow the 16-bit survey's opens and closes. nullptr: nobody is told.
+using DriveHandleObserver = void (*)(char letter, bool opened, USHORT handle);
+void setDriveHandleObserver(DriveHandleObserver observer);
 
 }  // namespace volsum::doscalls

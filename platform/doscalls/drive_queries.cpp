@@ -14,7 +14,6 @@ namespace {
 
 using machine::Attach;
 using machine::Drive;
-using machine::processMachine;
 
 struct ProcessState {
   bool hardErrorPopups = true;
@@ -23,12 +22,15 @@ struct ProcessState {
   std::map<USHORT, char> handles;  ///< open drive handles → letter
   USHORT nextHandle = 10;
   BeepSink sink = nullptr;
+  DriveHandleObserver handleObserver = nullptr;
 };
 
 ProcessState& state() {
   static ProcessState s;
   return s;
 }
+
+machine::Machine* testMachine = nullptr;
 
 constexpr std::size_t kMaxOpenDrives = 20;
 
@@ -68,6 +70,18 @@ USHORT iTypeOf(Attach attach) {
 
 }  // namespace
 
+machine::Machine& callsMachine() {
+  return testMachine != nullptr ? *testMachine : machine::processMachine();
+}
+
+void setCallsMachine(machine::Machine* model) { testMachine = model; }
+
+ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
+  testMachine = &model;
+}
+
+ScopedCallsMachine::~ScopedCallsMachine() { testMachine = previous_; }
+
 char letterOfDeviceName(const char* name) {
   if (name == nullptr || name[0] == '\0' || name[1] != ':' || name[2] != '\0') return 0;
   const char c = name[0];
@@ -100,8 +114,8 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
   const char letter = letterOfDeviceName(deviceName);
   if (letter == 0) return ERROR_INVALID_DRIVE;
   // Every survey begins with the attach query of C:; the model is brought up to date there.
-  if (letter == 'C') processMachine().refresh();
-  const Drive* drive = processMachine().drive(letter);
+  if (letter == 'C') callsMachine().refresh();
+  const Drive* drive = callsMachine().drive(letter);
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
   if (drive->attachError != 0) return hardError(drive->attachError, letter);
   if (drive->attach == Attach::None) return ERROR_INVALID_DRIVE;
@@ -114,14 +128,14 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
 
 APIRET queryAllocation(char letter, machine::Geometry& geometry) {
   if (letter < 'C' || letter > 'Z') return ERROR_INVALID_DRIVE;
-  const machine::AllocationAnswer answer = processMachine().allocation(letter);
+  const machine::AllocationAnswer answer = callsMachine().allocation(letter);
   if (answer.error != 0) return hardError(answer.error, letter);
   geometry = answer.geometry;
   return NO_ERROR;
 }
 
 APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
-  const Drive* drive = letter >= 'C' ? processMachine().drive(letter) : nullptr;
+  const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
   if (drive->labelError != 0) return hardError(drive->labelError, letter);
   serial = drive->serial;
@@ -130,7 +144,7 @@ APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
 }
 
 APIRET queryRemovable(char letter, BYTE& answer) {
-  const Drive* drive = letter >= 'C' ? processMachine().drive(letter) : nullptr;
+  const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
   if (drive->ioctlError != 0) return hardError(drive->ioctlError, letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
@@ -139,7 +153,7 @@ APIRET queryRemovable(char letter, BYTE& answer) {
 }
 
 APIRET openDrive(char letter, USHORT& handle) {
-  const Drive* drive = letter >= 'C' ? processMachine().drive(letter) : nullptr;
+  const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
   if (drive->openError != 0) return hardError(drive->openError, letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
@@ -151,6 +165,7 @@ APIRET openDrive(char letter, USHORT& handle) {
   handle = s.nextHandle;
   s.handles[handle] = letter;
   s.nextHandle = static_cast<USHORT>(s.nextHandle + 1);
+  if (s.handleObserver != nullptr) s.handleObserver(letter, true, handle);
   return NO_ERROR;
 }
 
@@ -161,9 +176,12 @@ char letterOfHandle(ULONG handle) {
 }
 
 APIRET closeDrive(ULONG handle) {
-  if (handle > 0xFFFF || state().handles.erase(static_cast<USHORT>(handle)) == 0) {
-    return ERROR_INVALID_HANDLE;
-  }
+  ProcessState& s = state();
+  const auto it = handle > 0xFFFF ? s.handles.end() : s.handles.find(static_cast<USHORT>(handle));
+  if (it == s.handles.end()) return ERROR_INVALID_HANDLE;
+  const char letter = it->second;
+  s.handles.erase(it);
+  if (s.handleObserver != nullptr) s.handleObserver(letter, false, static_cast<USHORT>(handle));
   return NO_ERROR;
 }
 
@@ -201,5 +219,7 @@ void setBeepSink(BeepSink sink) { state().sink = sink; }
 bool hardErrorPopupsEnabled() { return state().hardErrorPopups; }
 unsigned hardErrorPromptCount() { return state().prompts; }
 std::size_t openDriveHandles() { return state().handles.size(); }
+
+void setDriveHandleObserver(DriveHandleObserver observer) { state().handleObserver = observer; }
 
 }  // namespace volsum::doscalls

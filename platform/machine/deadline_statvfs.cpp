@@ -58,6 +58,51 @@ bool reaped(pid_t pid) {
   return r == pid || (r < 0 && errno == ECHILD);
 }
 
+/// What the volume at path says: its sizes when path is still mount mountId (any mount when
+/// mountId < 0), and the superblock of device unless it is empty.
+Message ask(const std::string& path, const std::string& device, int mountId,
+            const std::string& deviceType) {
+  Message message{};
+  struct statvfs st;
+  // The size and the mount check are asked of one opened path, so both speak of the same
+  // mount: a path whose mount went away (or was covered) since the table was read leads to
+  // the volume below, whose figures must not pass for this one's.
+  const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  bool sameMount = at >= 0;
+  if (sameMount && mountId >= 0) {
+    struct statx sx {};
+    if (::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 &&
+        (sx.stx_mask & STATX_MNT_ID) != 0) {
+      sameMount = sx.stx_mnt_id == static_cast<std::uint64_t>(mountId);
+    }
+  }
+  if (sameMount && ::fstatvfs(at, &st) == 0) {
+    message.sizeOk = 1;
+    message.size.fragmentSize = st.f_frsize;
+    message.size.blocks = st.f_blocks;
+    message.size.available = st.f_bavail;
+  }
+  if (at >= 0) ::close(at);
+  if (!device.empty()) {
+    const Superblock found = probeSuperblock(device, deviceType);
+    putText(message.type, found.type);
+    putText(message.version, found.version);
+    putText(message.label, found.label);
+    putText(message.uuid, found.uuid);
+  }
+  return message;
+}
+
+VolumeAnswer answerOf(const Message& message) {
+  VolumeAnswer answer;
+  if (message.sizeOk == 1) answer.size = message.size;
+  answer.superblock.type = getText(message.type);
+  answer.superblock.version = getText(message.version);
+  answer.superblock.label = getText(message.label);
+  answer.superblock.uuid = getText(message.uuid);
+  return answer;
+}
+
 }  // namespace
 
 std::chrono::milliseconds deadlineFromEnvironment() {
@@ -155,40 +200,28 @@ void DeadlineStatvfs::start(const std::string& key, const std::string& path,
     if (::close_range(4, ~0u, 0) != 0) {
       for (int fd = 4; fd < 1024; ++fd) ::close(fd);
     }
-    Message message{};
-    struct statvfs st;
-    // The size and the mount check are asked of one opened path, so both speak of the same
-    // mount: a path whose mount went away (or was covered) since the table was read leads to
-    // the volume below, whose figures must not pass for this one's.
-    const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    bool sameMount = at >= 0;
-    if (sameMount && mountId >= 0) {
-      struct statx sx {};
-      if (::statx(at, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 &&
-          (sx.stx_mask & STATX_MNT_ID) != 0) {
-        sameMount = sx.stx_mnt_id == static_cast<std::uint64_t>(mountId);
-      }
-    }
-    if (sameMount && ::fstatvfs(at, &st) == 0) {
-      message.sizeOk = 1;
-      message.size.fragmentSize = st.f_frsize;
-      message.size.blocks = st.f_blocks;
-      message.size.available = st.f_bavail;
-    }
-    if (at >= 0) ::close(at);
-    if (!device.empty()) {
-      const Superblock found = probeSuperblock(device, deviceType);
-      putText(message.type, found.type);
-      putText(message.version, found.version);
-      putText(message.label, found.label);
-      putText(message.uuid, found.uuid);
-    }
+    const Message message = ask(path, device, mountId, deviceType);
     const ssize_t written = ::write(fds[1], &message, sizeof message);
     ::_exit(written == static_cast<ssize_t>(sizeof message) ? 0 : 1);
   }
   ::close(fds[1]);
   request.pid = pid;
   request.fd = fds[0];
+}
+
+void DeadlineStatvfs::answerHere(const std::string& key, const std::string& path,
+                                 const std::string& device, int mountId,
+                                 const std::string& deviceType) {
+  reap();
+  const auto it = requests_.find(key);
+  if (it != requests_.end() && it->second.pid > 0) {
+    // A helper of an earlier survey still asks: its answer serves, as for any request.
+    start(key, path, device, mountId, deviceType);
+    return;
+  }
+  Request& request = requests_[key];
+  request.answered = true;
+  request.answer = answerOf(ask(path, device, mountId, deviceType));
 }
 
 std::optional<VolumeAnswer> DeadlineStatvfs::collect(const std::string& key) {
@@ -216,13 +249,7 @@ std::optional<VolumeAnswer> DeadlineStatvfs::collect(const std::string& key) {
   const std::size_t got = readAll(request.fd, &message, sizeof message);
   finish(request);
   if (got != sizeof message) return std::nullopt;
-  VolumeAnswer answer;
-  if (message.sizeOk == 1) answer.size = message.size;
-  answer.superblock.type = getText(message.type);
-  answer.superblock.version = getText(message.version);
-  answer.superblock.label = getText(message.label);
-  answer.superblock.uuid = getText(message.uuid);
-  request.answer = std::move(answer);
+  request.answer = answerOf(message);
   return request.answer;
 }
 

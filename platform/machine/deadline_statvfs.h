@@ -56,6 +56,11 @@ class DeadlineStatvfs {
   /// deviceType, the mount's file-system type, narrows the superblock probe to that type.
   void start(const std::string& key, const std::string& path, const std::string& device = "",
              int mountId = -1, const std::string& deviceType = "");
+  /// Asks as start() does, but in this process and at once: only for volumes whose file
+  /// system cannot block (a local block device), where a helper would cost more than the
+  /// question. collect() then gives the answer.
+  void answerHere(const std::string& key, const std::string& path, const std::string& device = "",
+                  int mountId = -1, const std::string& deviceType = "");
   /// Waits until the key's answer comes or its deadline passes; nullopt: no answer in time
   /// (or none was started). The same answer is given again until the next start().
   std::optional<VolumeAnswer> collect(const std::string& key);

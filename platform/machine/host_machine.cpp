@@ -1,5 +1,11 @@
 #include "platform/machine/host_machine.h"
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include <cstdint>
+
 #include "platform/machine/dos_view.h"
 #include "platform/machine/geometry_scale.h"
 #include "platform/machine/system_text.h"
@@ -62,15 +68,36 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
   refresh();
 }
 
+bool answersAtOnce(const HostVolume& volume) {
+  const MountEntry& mount = volume.mount;
+  return volume.kind == VolumeKind::Local && mount.major != 0 && !mount.network &&
+         !isFuse(mount.fstype) && !mount.belowRemote;
+}
+
 void HostMachine::refresh() {
-  const std::vector<HostVolume> lettered = assignLetters(readMountTable(mountTable_));
-  // Every volume is asked at once, each from its own helper; then each answer is awaited
-  // until its deadline, so however many volumes hang the wait is about one deadline. A volume
+  std::vector<MountEntry> mounts = readMountTable(mountTable_);
+  struct stat root {};
+  struct statfs rootFs {};
+  if (::stat("/", &root) == 0 && ::statfs("/", &rootFs) == 0) {
+    addMissingRoot(mounts, major(root.st_dev), minor(root.st_dev),
+                   static_cast<std::int64_t>(rootFs.f_type));
+  }
+  const std::vector<HostVolume> lettered = assignLetters(mounts);
+  // Volumes that may not answer (network, FUSE, optical, anything reached through those) are
+  // asked at once, each from its own helper, and each answer is awaited until its deadline,
+  // so however many hang the wait is about one deadline. Meanwhile local block-device volumes,
+  // which cannot hang, are asked here: a helper would cost more than the question. A volume
   // without a letter is never asked for.
   for (const HostVolume& volume : lettered) {
-    if (volume.letter != 0) {
+    if (volume.letter != 0 && !answersAtOnce(volume)) {
       asker_.start(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount),
                    volume.mount.mountId, volume.mount.fstype);
+    }
+  }
+  for (const HostVolume& volume : lettered) {
+    if (volume.letter != 0 && answersAtOnce(volume)) {
+      asker_.answerHere(volumeKey(volume.mount), volume.mount.target, probedDevice(volume.mount),
+                        volume.mount.mountId, volume.mount.fstype);
     }
   }
   volumes_.clear();

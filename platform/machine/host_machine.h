@@ -23,11 +23,12 @@ struct HostDrive {
   AllocationAnswer allocation;  ///< the answer of the last refresh (21: none in time)
 };
 
-/// A Machine over the host's mounts (libmount, libblkid, sysfs, statvfs with a deadline).
-/// refresh() asks every lettered volume's sizes and superblock from its own child process, all
-/// at once, and waits for each at most until its deadline: a survey waits about one deadline
-/// however many volumes hang. A volume that does not answer in time is not ready (21) for the
-/// allocation and the label query alike.
+/// A Machine over the host's mounts (mountinfo, libblkid, sysfs, statvfs with a deadline).
+/// refresh() asks local block-device volumes in the process itself and every other lettered
+/// volume from its own child process, all at once, waiting for each at most until its deadline:
+/// a survey waits about one deadline however many volumes hang. A volume that does not answer
+/// in time is not ready (21) for the allocation and the label query alike. C: is the file
+/// system holding "/", whether or not "/" is in the mount table (a chroot).
 class HostMachine final : public Machine {
  public:
   /// mountTable: a mountinfo file; sysfsRoot: where sysfs is mounted.
@@ -61,6 +62,9 @@ class HostMachine final : public Machine {
 /// names, label and serial (libblkid), removable (sysfs), geometry, DOS view resolved.
 HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
                          const std::string& sysfsRoot, const std::optional<VolumeAnswer>& answer);
+/// True for a volume asked in the process itself: a local block device not reached through a
+/// network or FUSE mount. Everything else is asked from a helper that can be abandoned.
+bool answersAtOnce(const HostVolume& volume);
 /// The name that follows a volume across refreshes: its device and its mount point.
 std::string volumeKey(const MountEntry& mount);
 /// The block device whose superblock libblkid reads for a mount ("" for none).

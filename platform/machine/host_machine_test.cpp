@@ -1,6 +1,6 @@
 // The host source on real mounts: loop-mounted ext4 volumes, a tmpfs, a bind mount and a FUSE
 // volume whose statfs never answers. The mounting tests run in a private mount namespace: the
-// outer test re-runs this binary under `unshare -m` with only the inner test selected.
+// outer half re-runs this binary under `unshare -m` with only its inner half selected.
 
 #include "platform/machine/host_machine.h"
 
@@ -17,40 +17,23 @@
 #include <thread>
 
 #include "platform/machine/drivemap.h"
-#include "platform/machine/test_command.h"
+#include "tests/support/command.h"
+#include "tests/support/inner_half.h"
 
 namespace volsum::machine {
 namespace {
 
-using testing_support::loopDevicesUnusable;
-using testing_support::runCommand;
+using volsum::testing::CommandResult;
+using volsum::testing::loopDevicesUnusable;
+using volsum::testing::runArgv;
 
-constexpr const char* kInside = "VOLSUM_TEST_IN_NAMESPACE";
-
-bool inside() { return std::getenv(kInside) != nullptr; }
-
-std::string selfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
-/// Runs the inner test `name` in a private mount namespace and reports its outcome here.
+/// Runs the inner half `name` in a private mount namespace and reports its outcome here.
 void runInNamespace(const std::string& name) {
-  if (geteuid() != 0) GTEST_SKIP() << "mount tests need root";
-  if (runCommand({"unshare", "-m", "true"}, 10000).status != 0) {
-    GTEST_SKIP() << "unshare -m is not available here";
-  }
   if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
-  if (runCommand({"mkfs.ext4", "-V"}, 10000).status != 0) GTEST_SKIP() << "no mkfs.ext4 here";
-  const auto result = runCommand({"unshare", "-m", "--propagation", "private", selfPath(),
-                                  "--gtest_filter=InNamespace." + name},
-                                 120000, {std::string(kInside) + "=1"});
-  EXPECT_FALSE(result.timedOut) << result.output;
-  EXPECT_EQ(result.status, 0) << result.output;
-  if (result.output.find("[  SKIPPED ]") != std::string::npos) {
-    GTEST_SKIP() << result.output;
+  if (!runArgv({"mkfs.ext4", "-V"}, {}, std::chrono::milliseconds(10000)).ok()) {
+    GTEST_SKIP() << "no mkfs.ext4 here";
   }
+  volsum::testing::runInnerHalfInPrivateNamespace("InnerHostInNamespace." + name);
 }
 
 TEST(HostInPrivateNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
@@ -62,12 +45,14 @@ TEST(HostInPrivateNamespace, StuckFuseVolumeCostsOneDrive) {
 TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
   runInNamespace("InterruptibleFuseVolumeCostsOneDrive");
 }
+TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 
 /// A scratch directory with images and mount points, unmounted and removed at the end.
-class InNamespace : public testing::Test {
+class InnerHostInNamespace : public volsum::testing::InnerHalf {
  protected:
   void SetUp() override {
-    if (!inside()) GTEST_SKIP() << "runs inside HostInPrivateNamespace only";
+    InnerHalf::SetUp();
+    if (IsSkipped()) return;
     // Helpers of programs run here that end after those programs come back to us, so they
     // can be reaped instead of lingering.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -82,9 +67,9 @@ class InNamespace : public testing::Test {
       waitpid(daemon_, nullptr, 0);
     }
     for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
-      runCommand({"umount", "-l", *it}, 10000);
+      runArgv({"umount", "-l", *it}, {}, std::chrono::milliseconds(10000));
     }
-    if (!dir_.empty()) runCommand({"rm", "-rf", dir_}, 10000);
+    if (!dir_.empty()) runArgv({"rm", "-rf", dir_}, {}, std::chrono::milliseconds(10000));
     // With the daemon gone the stuck helpers get their error and end; reap what is ours.
     for (int i = 0; i < 40 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -92,22 +77,22 @@ class InNamespace : public testing::Test {
   }
   std::string makeExt4(const std::string& name, const std::string& label, const std::string& uuid) {
     const std::string image = dir_ + "/" + name + ".img";
-    EXPECT_EQ(runCommand({"truncate", "-s", "16M", image}).status, 0);
-    const auto made = runCommand({"mkfs.ext4", "-q", "-F", "-L", label, "-U", uuid, image});
-    EXPECT_EQ(made.status, 0) << made.output;
+    EXPECT_TRUE(runArgv({"truncate", "-s", "16M", image}).ok());
+    const CommandResult made = runArgv({"mkfs.ext4", "-q", "-F", "-L", label, "-U", uuid, image});
+    EXPECT_TRUE(made.ok()) << made.describe();
     return image;
   }
   std::string mountPoint(const std::string& name) {
     const std::string path = dir_ + "/" + name;
-    EXPECT_EQ(runCommand({"mkdir", "-p", path}).status, 0);
+    EXPECT_TRUE(runArgv({"mkdir", "-p", path}).ok());
     return path;
   }
   void mount(const std::vector<std::string>& args, const std::string& target) {
     std::vector<std::string> argv = {"mount"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(target);
-    const auto done = runCommand(argv, 20000);
-    ASSERT_EQ(done.status, 0) << done.output;
+    const CommandResult done = runArgv(argv);
+    ASSERT_TRUE(done.ok()) << done.describe();
     mounted_.push_back(target);
   }
   static const HostDrive* volumeAt(const HostMachine& machine, const std::string& path) {
@@ -133,8 +118,8 @@ Wide freeOf(const Geometry& g) {
 
 /// df -B1's size and available columns for a path.
 std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
-  const auto df = runCommand({"df", "-B1", "--output=size,avail", path});
-  std::istringstream in(df.output);
+  const CommandResult df = runArgv({"df", "-B1", "--output=size,avail", path});
+  std::istringstream in(df.out);
   std::string header;
   std::getline(in, header);
   std::uint64_t size = 0;
@@ -143,7 +128,7 @@ std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
   return {size, avail};
 }
 
-TEST_F(InNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
+TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   const std::string a = makeExt4("a", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
   const std::string b = makeExt4("b", "BRAVO_LONG_LBL", "0badcafe-0000-4000-8000-000000000001");
   const std::string m1 = mountPoint("m1");
@@ -225,7 +210,7 @@ bool waitForMount(const std::string& path) {
 
 /// A FUSE volume whose statfs never answers, beside an ext4 volume: surveys, then drivemap.
 /// interruptible: the daemon lets a signal end the request (else nothing does).
-void InNamespace::stuckFuseScenario(bool interruptible) {
+void InnerHostInNamespace::stuckFuseScenario(bool interruptible) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";
   if (access(VOLSUM_FUSE_STUCK, X_OK) != 0)
     GTEST_SKIP() << "the FUSE test file system was not built";
@@ -287,19 +272,78 @@ void InNamespace::stuckFuseScenario(bool interruptible) {
 
   // drivemap exits at once and its output ends although its helper for the volume is stuck.
   const auto start = std::chrono::steady_clock::now();
-  const auto map = runCommand({VOLSUM_DRIVEMAP}, 20000, {"VOLSUM_DEADLINE_MS=300"});
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=300"});
   EXPECT_FALSE(map.timedOut);
-  EXPECT_EQ(map.status, 0) << map.output;
+  EXPECT_EQ(map.exitCode, 0) << map.describe();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_NE(map.output.find(std::string(1, stuckLetter) + ":  " + f +
-                            "  VOLSUMSTUCK  127.0.0.1:/stuck  not ready\n"),
+  EXPECT_NE(map.out.find(std::string(1, stuckLetter) + ":  " + f +
+                         "  VOLSUMSTUCK  127.0.0.1:/stuck  not ready\n"),
             std::string::npos)
-      << map.output;
-  EXPECT_NE(map.output.find(m1 + "  EXT4  /dev/loop"), std::string::npos) << map.output;
+      << map.out;
+  EXPECT_NE(map.out.find(m1 + "  EXT4  /dev/loop"), std::string::npos) << map.out;
 }
 
-TEST_F(InNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
-TEST_F(InNamespace, InterruptibleFuseVolumeCostsOneDrive) { stuckFuseScenario(true); }
+/// What a HostMachine made in a chroot at root shows: "fs source path units-agree others",
+/// others being how many more lettered volumes there are.
+std::string driveCInChroot(const std::string& root) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string seen = "chroot failed";
+    if (chroot(root.c_str()) == 0 && chdir("/") == 0) {
+      HostMachine machine(std::chrono::milliseconds(2000));
+      const Drive* c = machine.drive('C');
+      struct statvfs st {};
+      if (c == nullptr || statvfs("/", &st) != 0) {
+        seen = "no C:";
+      } else {
+        const AllocationAnswer answer = machine.allocation('C');
+        const bool agrees = answer.error == 0 && capacityOf(answer.geometry) ==
+                                                     static_cast<Wide>(st.f_blocks) * st.f_frsize;
+        int others = 0;
+        for (char letter = 'D'; letter <= 'Z'; ++letter) others += machine.drive(letter) != nullptr;
+        seen = c->fs + " " + (c->source.empty() ? "-" : c->source) + " " + c->mountPoint + " " +
+               (agrees ? "agrees" : "differs") + " " + std::to_string(others);
+      }
+    }
+    const ssize_t n = write(fds[1], seen.data(), seen.size());
+    _exit(n == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
+  // The chroot's root is a directory of a loop ext4 volume, not a mount point: "/" is not in
+  // the mount table seen inside, and the volume's own mount lies outside the root.
+  const std::string image = makeExt4("r", "ROOTVOL", "aaaaaaaa-0000-4000-8000-00000000000a");
+  const std::string r = mountPoint("r");
+  mount({"-o", "loop", image}, r);
+  const std::string inner = r + "/jail";
+  ASSERT_EQ(runArgv({"mkdir", "-p", inner + "/proc", inner + "/data", r + "/data"}).exitCode, 0);
+  // Without /proc inside there is no mount table at all: the name comes from the magic number.
+  EXPECT_EQ(driveCInChroot(inner), "EXT4 - / agrees 0");
+  // With /proc the table holds only what lies inside the root.
+  mount({"-t", "proc", "proc"}, inner + "/proc");
+  EXPECT_EQ(driveCInChroot(inner), "EXT4 - / agrees 0");
+  // A mount of the root's own device inside names C:, and gets no letter of its own.
+  mount({"--bind", r + "/data"}, inner + "/data");
+  const std::string seen = driveCInChroot(inner);
+  EXPECT_EQ(seen.rfind("EXT4 /dev/loop", 0), 0u) << seen;
+  EXPECT_NE(seen.find(" / agrees 0"), std::string::npos) << seen;
+}
+
+TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
+TEST_F(InnerHostInNamespace, InterruptibleFuseVolumeCostsOneDrive) { stuckFuseScenario(true); }
 
 }  // namespace
 }  // namespace volsum::machine

@@ -1,15 +1,16 @@
 #include "platform/machine/host_volumes.h"
 
-#include <libmount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "platform/machine/mount_info.h"
 
 namespace volsum::machine {
 namespace {
@@ -50,6 +51,7 @@ void markFileTargets(std::vector<MountEntry>& mounts) {
     for (const std::string& prefix : risky) {
       if (startsWith(m.target, prefix)) below = true;
     }
+    m.belowRemote = below;
     if (below) continue;
     struct stat st {};
     m.fileTarget = ::stat(m.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -129,31 +131,58 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
   return volumes;
 }
 
-std::vector<MountEntry> readMountTable(const std::string& path) {
-  std::vector<MountEntry> mounts;
-  libmnt_table* table = mnt_new_table();
-  if (table == nullptr) return mounts;
-  if (mnt_table_parse_file(table, path.c_str()) == 0) {
-    libmnt_iter* iter = mnt_new_iter(MNT_ITER_FORWARD);
-    libmnt_fs* fs = nullptr;
-    while (iter != nullptr && mnt_table_next_fs(table, iter, &fs) == 0) {
-      MountEntry entry;
-      auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
-      entry.target = text(mnt_fs_get_target(fs));
-      entry.source = text(mnt_fs_get_source(fs));
-      entry.fstype = text(mnt_fs_get_fstype(fs));
-      entry.root = text(mnt_fs_get_root(fs));
-      const dev_t dev = mnt_fs_get_devno(fs);
-      entry.major = major(dev);
-      entry.minor = minor(dev);
-      entry.network = mnt_fs_is_netfs(fs) == 1;
-      entry.pseudo = mnt_fs_is_pseudofs(fs) == 1;
-      entry.mountId = mnt_fs_get_id(fs);
-      mounts.push_back(std::move(entry));
-    }
-    mnt_free_iter(iter);
+std::string typeOfMagic(std::int64_t magic) {
+  struct Known {
+    std::int64_t magic;
+    const char* type;
+  };
+  // ext2, ext3 and ext4 share one number; the newest is the likely one.
+  static constexpr std::array<Known, 20> kKnown = {{
+      {0xEF53, "ext4"},         {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
+      {0xF2F52010, "f2fs"},     {0x2FC12FC1, "zfs"},   {0x4D44, "vfat"},
+      {0x2011BAB0, "exfat"},    {0x5346544E, "ntfs"},  {0x7366746E, "ntfs3"},
+      {0x9660, "iso9660"},      {0x15013346, "udf"},   {0x6969, "nfs"},
+      {0xFF534D42, "cifs"},     {0xFE534D42, "smb3"},  {0x65735546, "fuse"},
+      {0x01021994, "tmpfs"},    {0x858458F6, "ramfs"}, {0x794C7630, "overlay"},
+      {0x73717368, "squashfs"}, {0x3153464A, "jfs"},
+  }};
+  for (const Known& known : kKnown) {
+    if (known.magic == magic) return known.type;
   }
-  mnt_unref_table(table);
+  return "unknown";
+}
+
+void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
+                    std::uint32_t rootMinor, std::int64_t magic) {
+  for (const MountEntry& m : mounts) {
+    if (m.target == "/") return;
+  }
+  MountEntry root;
+  const auto same = std::find_if(mounts.begin(), mounts.end(), [&](const MountEntry& m) {
+    return m.major == rootMajor && m.minor == rootMinor;
+  });
+  if (same != mounts.end()) {
+    root = *same;
+  } else {
+    root.fstype = typeOfMagic(magic);
+    root.network = isNetworkType(root.fstype);
+    root.pseudo = isPseudoType(root.fstype);
+    root.major = rootMajor;
+    root.minor = rootMinor;
+  }
+  // The mount seen inside is not necessarily the one that holds "/": no mount check.
+  root.target = "/";
+  root.root = "/";
+  root.mountId = -1;
+  root.fileTarget = false;
+  root.belowRemote = false;
+  mounts.insert(mounts.begin(), std::move(root));
+}
+
+std::vector<MountEntry> readMountTable(const std::string& path) {
+  std::string text;
+  if (!readWholeFile(path, text)) return {};
+  std::vector<MountEntry> mounts = parseMountInfo(text);
   markFileTargets(mounts);
   return mounts;
 }

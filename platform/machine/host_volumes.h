@@ -9,7 +9,7 @@
 
 namespace volsum::machine {
 
-/// One line of the mount table, as libmount reports it.
+/// One line of the mount table.
 struct MountEntry {
   std::string target;  ///< mount point
   std::string source;  ///< device, server:/export, //server/share, ...
@@ -17,17 +17,18 @@ struct MountEntry {
   std::string root;    ///< the file system's directory mounted here
   std::uint32_t major = 0;
   std::uint32_t minor = 0;
-  bool network = false;     ///< libmount counts it as a network file system
-  bool pseudo = false;      ///< libmount counts it as a pseudo file system
-  bool fileTarget = false;  ///< mounted on a file, not a directory (a bound file)
-  int mountId = -1;         ///< the mount's id (mountinfo's first field); -1 when unknown
+  bool network = false;      ///< a network file-system type (see isNetworkType)
+  bool pseudo = false;       ///< a pseudo file-system type (see isPseudoType)
+  bool fileTarget = false;   ///< mounted on a file, not a directory (a bound file)
+  bool belowRemote = false;  ///< below a network or FUSE mount: reaching it could hang
+  int mountId = -1;          ///< the mount's id (mountinfo's first field); -1 when unknown
 };
 
 /// What kind of volume a mount is, for the letter rules and the queries.
 enum class VolumeKind : std::uint8_t { Local, Optical, Network, None };
 
 /// The kind of a mount: local (on a block device, fuseblk included), optical (iso9660, udf),
-/// network (libmount's network types, FUSE network types, FUSE with a server source), or none
+/// network (network file-system types, FUSE network types, FUSE with a server source), or none
 /// (pseudo and in-memory file systems, images such as squashfs, autofs triggers, a single file
 /// bound onto another).
 VolumeKind volumeKind(const MountEntry& mount);
@@ -48,9 +49,19 @@ struct HostVolume {
 /// the whole file system, else at its earliest mount (bind mounts give way to originals).
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts);
 
-/// Reads a mount table in mountinfo format with libmount (normally /proc/self/mountinfo).
+/// Gives a mount table its "/" when it has none (a chroot, or any root that is not itself a
+/// mount point): the file system holding "/", named after the mount whose device rootDevice
+/// is, else after its file-system magic number (statfs's f_type).
+void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
+                    std::uint32_t rootMinor, std::int64_t magic);
+
+/// The file-system type a statfs magic number stands for ("unknown" for one not known here).
+std::string typeOfMagic(std::int64_t magic);
+
+/// Reads a mount table in mountinfo format (normally /proc/self/mountinfo).
 /// Mount points of local block-device mounts are looked at to find bound files; network and
 /// FUSE mount points are never touched (a stat could hang). Empty when the table cannot be read.
+/// The table as read: see addMissingRoot for a root that is not in it.
 std::vector<MountEntry> readMountTable(const std::string& path);
 
 }  // namespace volsum::machine

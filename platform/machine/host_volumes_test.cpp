@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/machine/geometry_scale.h"
+#include "platform/machine/libmount_reader.h"
 #include "platform/machine/system_text.h"
 #include "platform/machine/volume_identity.h"
 
@@ -110,18 +111,41 @@ TEST(AssignLetters, AHiddenMountGivesWayToTheOneOnTopAndRootAlwaysCounts) {
   EXPECT_EQ(volumes[1].letter, 'D');
 }
 
-TEST(MountTable, ReadsMountinfoWithLibmount) {
+TEST(MountTable, ReadsMountinfoAsLibmountDoes) {
   char path[] = "/tmp/volsum-mountinfo-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  std::ofstream(path) << "21 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-                         "22 21 0:5 / /proc rw - proc proc rw\n"
-                         "23 21 0:44 / /mnt/my\\040share rw - cifs //srv/a\\040b rw\n"
-                         "24 21 8:1 /sub /mnt/bind rw - ext4 /dev/sda1 rw\n";
+  // Optional fields of every count, escapes in every field (also broken ones), tabs, a line
+  // without the separator, a blank line and one cut short.
+  std::ofstream(path)
+      << "21 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+         "22 21 0:5 / /proc rw - proc proc rw\n"
+         "23 21 0:44 / /mnt/my\\040share rw shared:4 master:2 - cifs //srv/a\\040b rw\n"
+         "24 21 8:1 /sub /mnt/bind rw - ext4 /dev/sda1 rw\n"
+         "25 21 0:50 / /n\\011t\\134x rw - nfs4 h:/e\\012x rw\n"
+         "26\t21\t0:51 / /s\\04 rw propagate_from:3 - fuse.sshfs u@h:/\\777 rw\n"
+         "27 21 0:52 / /nfsd rw - nfsd nfsd rw\n"
+         "28 21 0:53 / /odd rw no separator here\n"
+         "\n"
+         "29 21 0:54 / /cut rw - tmpfs\n"
+         "30 21 0:55 / /none rw - 9p none rw\n";
   const std::vector<MountEntry> table = readMountTable(path);
+  const std::vector<MountEntry> reference = readMountTableWithLibmount(path);
   std::remove(path);
-  ASSERT_EQ(table.size(), 4u);
+  ASSERT_EQ(table.size(), reference.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].target, reference[i].target) << i;
+    EXPECT_EQ(table[i].source, reference[i].source) << i;
+    EXPECT_EQ(table[i].fstype, reference[i].fstype) << i;
+    EXPECT_EQ(table[i].root, reference[i].root) << i;
+    EXPECT_EQ(table[i].major, reference[i].major) << i;
+    EXPECT_EQ(table[i].minor, reference[i].minor) << i;
+    EXPECT_EQ(table[i].network, reference[i].network) << i;
+    EXPECT_EQ(table[i].pseudo, reference[i].pseudo) << i;
+    EXPECT_EQ(table[i].mountId, reference[i].mountId) << i;
+  }
+  ASSERT_GE(table.size(), 7u);
   EXPECT_EQ(table[0].target, "/");
   EXPECT_EQ(table[0].major, 254u);
   EXPECT_TRUE(table[1].pseudo);
@@ -130,6 +154,36 @@ TEST(MountTable, ReadsMountinfoWithLibmount) {
   EXPECT_TRUE(table[2].network);
   EXPECT_EQ(table[3].root, "/sub");
   EXPECT_EQ(table[3].minor, 1u);
+  EXPECT_EQ(table[4].target, "/n\tt\\x");
+  EXPECT_EQ(table[4].source, "h:/e\nx");
+  EXPECT_EQ(table[5].target, "/s\\04");
+  EXPECT_TRUE(table[6].pseudo);
+  EXPECT_FALSE(table[6].network);
+}
+
+TEST(MountTable, AChrootsRootIsAddedFromTheDeviceOrTheMagicNumber) {
+  const MountEntry proc{"/proc", "proc", "proc", "/", 0, 5, false, true, false, false, 30};
+  const MountEntry data{"/data", "/dev/sdb1", "xfs", "/d", 8, 17, false, false, false, false, 31};
+  std::vector<MountEntry> none;
+  addMissingRoot(none, 8, 17, 0xEF53);
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0].target, "/");
+  EXPECT_EQ(none[0].fstype, "ext4");
+  EXPECT_EQ(none[0].mountId, -1) << "the mount seen is not the one holding the root";
+  std::vector<MountEntry> named{proc, data};
+  addMissingRoot(named, 8, 17, 0xEF53);
+  ASSERT_EQ(named.size(), 3u);
+  EXPECT_EQ(named[0].fstype, "xfs");
+  EXPECT_EQ(named[0].source, "/dev/sdb1");
+  EXPECT_EQ(assignLetters(named).size(), 1u) << "the device's other mount gets no letter";
+  std::vector<MountEntry> remote{proc};
+  addMissingRoot(remote, 0, 40, 0x6969);
+  EXPECT_TRUE(remote[0].network);
+  EXPECT_EQ(volumeKind(remote[0]), VolumeKind::Network);
+  std::vector<MountEntry> present{named[0]};
+  addMissingRoot(present, 1, 1, 0x9123683E);
+  EXPECT_EQ(present.size(), 1u) << "a table with \"/\" is left as it is";
+  EXPECT_EQ(typeOfMagic(0x12345), "unknown");
 }
 
 TEST(MountTable, BoundFilesAreFoundWithoutLookingBelowFuseOrNetworkMounts) {

@@ -1,6 +1,7 @@
 #pragma once
 // The one model of the machine's drives that every stand-in answers from: the Linux host by
-// default, or a machine file named by VOLSUM_MACHINE. Stand-ins ask per drive letter.
+// default, or a machine file named by VOLSUM_MACHINE (docs/machine-format.md). Stand-ins ask
+// per drive letter.
 
 #include <array>
 #include <cstdint>
@@ -106,8 +107,12 @@ class Machine {
   virtual AllocationAnswer allocation(char letter) = 0;
 };
 
-/// The process's machine: the file named by VOLSUM_MACHINE when set, else the Linux host.
-/// A machine file that cannot be used is refused: one line on stderr, exit status 2.
+/// Opens the process's machine, once (later calls change nothing): the file named by
+/// VOLSUM_MACHINE when set, else the Linux host. A machine file that cannot be used is
+/// refused: the one line the program is to report, nothing printed. std::nullopt: opened.
+const std::optional<std::string>& openProcessMachine();
+/// The process's machine, opened on first use. A refused machine file is the program's main
+/// to report (openProcessMachine); one reaching here is a fault: the line, then abort.
 Machine& processMachine();
 
 }  // namespace volsum::machine

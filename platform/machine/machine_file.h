@@ -1,5 +1,6 @@
 #pragma once
-// Machine files: a TOML description of a whole simulated machine (see the machine format).
+// Machine files: a TOML description of a whole simulated machine. The format, with every key
+// and refusal, is docs/machine-format.md; keep it in step with this reader.
 
 #include <array>
 #include <cstdint>

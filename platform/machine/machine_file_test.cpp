@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/machine/file_machine.h"
+#include "platform/machine/machine.h"
 
 namespace volsum::machine {
 namespace {
@@ -265,15 +267,26 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   EXPECT_EQ(machine->lastRefusal(), "");
 }
 
-TEST_F(FileMachineTest, ProcessMachineRefusesABadFileWithStatus2) {
+// Opening reports a refused file to the caller and prints nothing: main decides. A caller that
+// uses the machine without asking gets the same line and the process stops.
+TEST_F(FileMachineTest, ProcessMachineReportsABadFileToItsCaller) {
   write("[drive.D]\nlable = \"x\"\n", 1000);
-  const std::string expected = "^machine file " + path_ + ":2: drive\\.D\\.lable: unknown key\n$";
+  const std::string line = "machine file " + path_ + ":2: drive.D.lable: unknown key";
   EXPECT_EXIT(
+      {
+        setenv("VOLSUM_MACHINE", path_.c_str(), 1);
+        const std::optional<std::string>& refusal = openProcessMachine();
+        const bool once = &openProcessMachine() == &refusal;
+        std::exit(refusal.has_value() && *refusal == line && once ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "^$");
+  const std::string expected = "^machine file " + path_ + ":2: drive\\.D\\.lable: unknown key\n$";
+  EXPECT_DEATH(
       {
         setenv("VOLSUM_MACHINE", path_.c_str(), 1);
         processMachine();
       },
-      testing::ExitedWithCode(2), expected);
+      expected);
 }
 
 TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
@@ -281,8 +294,11 @@ TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
   EXPECT_EXIT(
       {
         setenv("VOLSUM_MACHINE", path_.c_str(), 1);
+        const bool opened = !openProcessMachine().has_value();
         const Drive* q = processMachine().drive('Q');
-        std::exit(q != nullptr && q->fs == "NFS" && processMachine().drive('C') == nullptr ? 7 : 1);
+        std::exit(opened && q != nullptr && q->fs == "NFS" && processMachine().drive('C') == nullptr
+                      ? 7
+                      : 1);
       },
       testing::ExitedWithCode(7), "");
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/machine/file_machine.h"
@@ -8,23 +9,41 @@
 #include "platform/machine/machine.h"
 
 namespace volsum::machine {
+namespace {
 
-Machine& processMachine() {
-  static std::unique_ptr<Machine> machine = []() -> std::unique_ptr<Machine> {
+struct ProcessMachine {
+  std::unique_ptr<Machine> machine;
+  std::optional<std::string> refusal;
+};
+
+const ProcessMachine& opened() {
+  static const ProcessMachine process = [] {
+    ProcessMachine p;
     const char* path = std::getenv("VOLSUM_MACHINE");
     if (path != nullptr && *path != '\0') {
       std::string refusal;
-      std::unique_ptr<FileMachine> file = FileMachine::load(path, refusal);
-      if (!file) {
-        std::fprintf(stderr, "%s\n", refusal.c_str());
-        std::fflush(stderr);
-        std::exit(2);
-      }
-      return file;
+      p.machine = FileMachine::load(path, refusal);
+      if (!p.machine) p.refusal = refusal;
+    } else {
+      p.machine = std::make_unique<HostMachine>();
     }
-    return std::make_unique<HostMachine>();
+    return p;
   }();
-  return *machine;
+  return process;
+}
+
+}  // namespace
+
+const std::optional<std::string>& openProcessMachine() { return opened().refusal; }
+
+Machine& processMachine() {
+  const ProcessMachine& p = opened();
+  if (!p.machine) {
+    // Only a main that skipped openProcessMachine gets here; the line still says why.
+    std::fprintf(stderr, "%s\n", p.refusal->c_str());
+    std::abort();
+  }
+  return *p.machine;
 }
 
 }  // namespace volsum::machine

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {

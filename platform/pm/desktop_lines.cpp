@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "platform/pm/desktop.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/shell.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {

@@ -1,11 +1,14 @@
 // Dialogs: creation from templates, the modal loop, dismissal, and the dialog manager's
 // default handling (keyboard navigation, mnemonics, Enter, Esc, F1, WM_COMMAND, WM_CLOSE).
 
+#include "platform/pm/dialog.h"
+
 #include <algorithm>
 
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/dialog_scroll.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {

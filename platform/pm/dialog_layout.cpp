@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {

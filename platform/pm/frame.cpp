@@ -1,76 +1,19 @@
-// The frame: border, title bar, system menu and minimise button; the system commands
-// (restore, move, minimise, maximise, hide, close, Window List) and their accelerator keys.
+// The frame class: border and title bar with its buttons, clicks on them, the icon, and the
+// system commands (restore, move, minimise, maximise, hide, close, Window List) it carries out.
+
+#include "platform/pm/frame.h"
 
 #include <algorithm>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/dialog.h"
+#include "platform/pm/frame_data.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/shell.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
-
-struct FrameExtra : WindowExtra {
-  ULONG flags = 0;
-  HPOINTER icon = 0;
-  HWND savedFocus = 0;
-  HWND sysMenu = 0;
-  HWND pullDown = 0;
-  LONG restoreX = 0, restoreY = 0, restoreCx = 0, restoreCy = 0;
-  DialogState dialog;
-};
-
-struct SystemItem {
-  USHORT id;
-  const char* text;  // label, a tab, the key
-  bool separator;
-};
-
-// The system menu's items in their order. The keys are those this system delivers.
-constexpr SystemItem kSystemItems[] = {
-    {SC_RESTORE, "~Restore\tAlt+F5", false},
-    {SC_MOVE, "~Move\tAlt+F7", false},
-    {SC_SIZE, "~Size\tAlt+F8", false},
-    {SC_MINIMIZE, "Mi~nimize\tAlt+F9", false},
-    {SC_MAXIMIZE, "Ma~ximize\tAlt+F10", false},
-    {SC_HIDE, "~Hide\tAlt+F11", false},
-    {SC_SEPARATOR1, "", true},
-    {SC_CLOSE, "~Close\tAlt+F4", false},
-    {SC_SEPARATOR2, "", true},
-    {SC_TASKMANAGER, "~Window list\tCtrl+W", false},
-};
-
-FrameExtra* frameOf(HWND hwnd) { return extraOf<FrameExtra>(hwnd); }
-
-bool itemEnabled(HWND frame, USHORT id) {
-  FrameExtra* f = frameOf(frame);
-  if (f == nullptr || f->pullDown == 0) return false;
-  MENUITEM item{};
-  if (!WinSendMsg(f->pullDown, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item))) {
-    return false;
-  }
-  return (item.afAttribute & MIA_DISABLED) == 0;
-}
-
-void createSystemMenu(HWND frame, FrameExtra& f) {
-  System* s = currentSystem();
-  f.sysMenu = s->create(frame, WC_MENU, "", MS_TITLEBUTTON, kCellWidth, 0, 3 * kCellWidth,
-                        kCellHeight, frame, FID_SYSMENU, nullptr, nullptr);
-  f.pullDown = s->create(f.sysMenu, WC_MENU, "", 0, 0, 0, 0, 0, frame, 0, nullptr, nullptr);
-  SHORT pos = 0;
-  for (const SystemItem& entry : kSystemItems) {
-    MENUITEM item{};
-    item.iPosition = pos++;
-    item.afStyle = entry.separator ? MIS_SEPARATOR : static_cast<USHORT>(MIS_TEXT | MIS_SYSCOMMAND);
-    item.id = entry.id;
-    WinSendMsg(f.pullDown, MM_INSERTITEM, MPFROMP(&item), MPFROMP(entry.text));
-  }
-  MENUITEM top{};
-  top.iPosition = 0;
-  top.afStyle = MIS_BITMAP | MIS_SUBMENU;
-  top.id = SC_SYSMENU;
-  top.hwndSubMenu = f.pullDown;
-  WinSendMsg(f.sysMenu, MM_INSERTITEM, MPFROMP(&top), MPVOID);
-}
 
 // Columns of the title-bar buttons (-1 when absent), in window cells.
 struct TitleLayout {
@@ -131,354 +74,6 @@ void paintFrame(HWND hwnd) {
   WinEndPaint(hps);
 }
 
-// Moving a frame with the arrow keys until Enter (keep) or Esc (back where it was).
-class MoveTracker : public Tracker {
- public:
-  explicit MoveTracker(HWND frame) : frame_(frame) {
-    Window* w = currentSystem()->window(frame);
-    x_ = w->x;
-    y_ = w->y;
-  }
-  void key(const KeyEvent& key) override {
-    System* s = currentSystem();
-    Window* w = s->window(frame_);
-    if (w == nullptr) {
-      s->closeTracker();
-      return;
-    }
-    LONG step = key.ctrl ? 8 : 1;
-    switch (key.key) {
-      case Key::Left:
-        w->x -= kCellWidth * step;
-        break;
-      case Key::Right:
-        w->x += kCellWidth * step;
-        break;
-      case Key::Up:
-        w->y += kCellHeight * step;
-        break;
-      case Key::Down:
-        w->y -= kCellHeight * step;
-        break;
-      case Key::Enter:
-        s->closeTracker();
-        return;
-      case Key::Esc:
-        w->x = x_;
-        w->y = y_;
-        s->closeTracker();
-        return;
-      default:
-        return;
-    }
-    s->send(frame_, WM_MOVE, MPVOID, MPVOID);
-  }
-  void mouse(const MouseEvent& m) override {
-    if (m.press) currentSystem()->closeTracker();
-  }
-  void draw(CellGrid&) override {}
-  std::string hint() const override {
-    return " Move: arrow keys (Ctrl: faster)  Enter keeps the place  Esc goes back";
-  }
-  bool alive() const override { return currentSystem()->window(frame_) != nullptr; }
-
- private:
-  HWND frame_;
-  LONG x_, y_;
-};
-
-// Sizing a frame with the arrow keys (the right and the bottom edge move) until Enter or Esc.
-class SizeTracker : public Tracker {
- public:
-  explicit SizeTracker(HWND frame) : frame_(frame) {
-    Window* w = currentSystem()->window(frame);
-    y_ = w->y;
-    cx_ = w->cx;
-    cy_ = w->cy;
-  }
-  void key(const KeyEvent& key) override {
-    System* s = currentSystem();
-    Window* w = s->window(frame_);
-    if (w == nullptr) {
-      s->closeTracker();
-      return;
-    }
-    LONG minCx = 12 * kCellWidth, minCy = 3 * kCellHeight;
-    switch (key.key) {
-      case Key::Left:
-        w->cx = std::max(w->cx - kCellWidth, minCx);
-        break;
-      case Key::Right:
-        w->cx += kCellWidth;
-        break;
-      case Key::Up:
-        if (w->cy - kCellHeight >= minCy) {
-          w->cy -= kCellHeight;
-          w->y += kCellHeight;
-        }
-        break;
-      case Key::Down:
-        w->cy += kCellHeight;
-        w->y -= kCellHeight;
-        break;
-      case Key::Enter:
-        s->closeTracker();
-        return;
-      case Key::Esc:
-        w->y = y_;
-        w->cx = cx_;
-        w->cy = cy_;
-        s->closeTracker();
-        return;
-      default:
-        return;
-    }
-    s->send(frame_, WM_SIZE, MPVOID, MPFROM2SHORT(w->cx, w->cy));
-  }
-  void mouse(const MouseEvent& m) override {
-    if (m.press) currentSystem()->closeTracker();
-  }
-  void draw(CellGrid&) override {}
-  std::string hint() const override {
-    return " Size: arrow keys move the right and the bottom edge  Enter keeps  Esc goes back";
-  }
-  bool alive() const override { return currentSystem()->window(frame_) != nullptr; }
-
- private:
-  HWND frame_;
-  LONG y_, cx_, cy_;
-};
-
-// The system menu as an open pull-down.
-class MenuTracker : public Tracker {
- public:
-  MenuTracker(HWND frame, HWND pullDown) : frame_(frame), pullDown_(pullDown) {
-    cursor_ = next(-1, 1);
-  }
-
-  void key(const KeyEvent& key) override {
-    System* s = currentSystem();
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    if (items == nullptr) {
-      s->closeTracker();
-      return;
-    }
-    switch (key.key) {
-      case Key::Up:
-        cursor_ = next(cursor_, -1);
-        return;
-      case Key::Down:
-        cursor_ = next(cursor_, 1);
-        return;
-      case Key::Home:
-        cursor_ = next(-1, 1);
-        return;
-      case Key::End:
-        cursor_ = next(static_cast<int>(items->size()), -1);
-        return;
-      case Key::Enter:
-        choose(cursor_);
-        return;
-      case Key::Esc:
-      case Key::Left:
-      case Key::Right:
-      case Key::F10:
-        s->closeTracker();
-        return;
-      case Key::Char:
-        if (key.ch == U' ' && !key.alt) {
-          choose(cursor_);
-          return;
-        }
-        if (key.ch == U' ' && key.alt) {
-          s->closeTracker();
-          return;
-        }
-        for (std::size_t i = 0; i < items->size(); ++i) {
-          if (selectable(static_cast<int>(i)) &&
-              mnemonicOf(labelOf((*items)[i].text)) == lowerAscii(key.ch)) {
-            choose(static_cast<int>(i));
-            return;
-          }
-        }
-        return;
-      default:
-        return;
-    }
-  }
-
-  void mouse(const MouseEvent& m) override {
-    if (!m.press) return;
-    CellRect box = boxRect();
-    int index = m.row - box.row0 - 1;
-    if (m.button == 1 && box.contains(m.col, m.row) && selectable(index)) {
-      choose(index);
-    } else if (!box.contains(m.col, m.row)) {
-      currentSystem()->closeTracker();
-    }
-  }
-
-  void draw(CellGrid& grid) override {
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    if (items == nullptr) return;
-    CellRect box = boxRect();
-    int inner = box.col1 - box.col0 - 2;
-    auto put = [&](int col, int row, char32_t ch, Rgb fg, Rgb bg, std::uint8_t attr = 0) {
-      grid.set(col, row, Cell{ch, fg, bg, attr});
-    };
-    for (int col = box.col0; col < box.col1; ++col) {
-      bool edge = col == box.col0 || col == box.col1 - 1;
-      put(col, box.row0, edge ? (col == box.col0 ? U'┌' : U'┐') : U'─', kTextColor, kMenuColor);
-      put(col, box.row1 - 1, edge ? (col == box.col0 ? U'└' : U'┘') : U'─', kTextColor, kMenuColor);
-    }
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      int row = box.row0 + 1 + static_cast<int>(i);
-      const MenuItemData& d = (*items)[i];
-      if ((d.item.afStyle & MIS_SEPARATOR) != 0) {
-        put(box.col0, row, U'├', kTextColor, kMenuColor);
-        for (int c = 1; c <= inner; ++c) put(box.col0 + c, row, U'─', kTextColor, kMenuColor);
-        put(box.col1 - 1, row, U'┤', kTextColor, kMenuColor);
-        continue;
-      }
-      bool disabled = (d.item.afAttribute & MIA_DISABLED) != 0;
-      bool current = static_cast<int>(i) == cursor_;
-      Rgb bg = current ? kMenuHiliteColor : kMenuColor;
-      Rgb fg = current ? kWhite : disabled ? kDisabledTextColor : kTextColor;
-      put(box.col0, row, U'│', kTextColor, kMenuColor);
-      put(box.col1 - 1, row, U'│', kTextColor, kMenuColor);
-      for (int c = 1; c <= inner; ++c) put(box.col0 + c, row, U' ', fg, bg);
-      MnemonicText label = parseMnemonic(labelOf(d.text));
-      for (std::size_t k = 0; k < label.shown.size() && static_cast<int>(k) + 2 <= inner; ++k) {
-        put(box.col0 + 2 + static_cast<int>(k), row, label.shown[k], fg, bg,
-            static_cast<int>(k) == label.mnemonic ? kUnderline : std::uint8_t{0});
-      }
-      std::u32string keys = decodeUtf8(keysOf(d.text));
-      int start = box.col1 - 2 - static_cast<int>(keys.size());
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        put(start + static_cast<int>(k), row, keys[k], fg, bg);
-      }
-    }
-  }
-
-  std::string hint() const override {
-    return " System menu: Up/Down choose  Enter or a letter selects  Esc closes";
-  }
-  bool alive() const override {
-    return currentSystem()->window(frame_) != nullptr && menuItems(pullDown_) != nullptr;
-  }
-
- private:
-  static std::string labelOf(const std::string& text) { return text.substr(0, text.find('\t')); }
-  static std::string keysOf(const std::string& text) {
-    std::size_t tab = text.find('\t');
-    return tab == std::string::npos ? std::string() : text.substr(tab + 1);
-  }
-
-  bool selectable(int index) const {
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    if (items == nullptr || index < 0 || index >= static_cast<int>(items->size())) return false;
-    const MENUITEM& item = (*items)[static_cast<std::size_t>(index)].item;
-    return (item.afStyle & MIS_SEPARATOR) == 0 && (item.afAttribute & MIA_DISABLED) == 0;
-  }
-
-  int next(int from, int step) const {
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    if (items == nullptr || items->empty()) return -1;
-    int n = static_cast<int>(items->size());
-    int i = from;
-    for (int k = 0; k < n; ++k) {
-      i = ((i + step) % n + n) % n;
-      if (selectable(i)) return i;
-    }
-    return from >= 0 && from < n ? from : -1;
-  }
-
-  CellRect boxRect() const {
-    System* s = currentSystem();
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    int count = items == nullptr ? 0 : static_cast<int>(items->size());
-    int width = 12;
-    for (int i = 0; i < count; ++i) {
-      const std::string& text = (*items)[static_cast<std::size_t>(i)].text;
-      int w = static_cast<int>(parseMnemonic(labelOf(text)).shown.size() +
-                               decodeUtf8(keysOf(text)).size()) +
-              7;
-      width = std::max(width, w);
-    }
-    int height = count + 2;
-    Window* w = s->window(frame_);
-    int col, row;
-    if ((w->style & WS_MINIMIZED) != 0) {
-      auto& slots = s->iconSlots();
-      auto it = std::find(slots.begin(), slots.end(), frame_);
-      CellRect icon = iconSlotRect(*s, static_cast<int>(it - slots.begin()));
-      col = icon.col0;
-      row = icon.row0 - height;
-    } else {
-      CellRect r = s->cellRect(frame_);
-      col = r.col0 + 1;
-      row = r.row0 + 1;
-    }
-    int rows = s->desktopRows();
-    row = std::clamp(row, 0, std::max(rows - height, 0));
-    col = std::clamp(col, 0, std::max(s->screenCols() - width, 0));
-    return CellRect{col, row, col + width, row + height};
-  }
-
-  void choose(int index) {
-    System* s = currentSystem();
-    std::vector<MenuItemData>* items = menuItems(pullDown_);
-    if (!selectable(index) || items == nullptr) return;
-    USHORT id = (*items)[static_cast<std::size_t>(index)].item.id;
-    s->closeTracker();
-    s->post(frame_, WM_SYSCOMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-  }
-
-  HWND frame_;
-  HWND pullDown_;
-  int cursor_ = -1;
-};
-
-void minimize(HWND hwnd) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
-  if ((w->style & WS_MINIMIZED) != 0) return;
-  w->style |= WS_MINIMIZED;
-  s->iconSlots().push_back(hwnd);
-  updateSystemMenu(hwnd);
-  bool other = false;
-  for (HWND top : s->topLevels()) {
-    Window* t = s->window(top);
-    if (top != hwnd && (t->style & WS_VISIBLE) != 0 && (t->style & WS_DISABLED) == 0 &&
-        (t->style & WS_MINIMIZED) == 0) {
-      other = true;
-    }
-  }
-  if (other) {
-    s->activateNext(hwnd);
-  } else {
-    s->setFocus(hwnd);
-  }
-}
-
-void maximize(HWND hwnd) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
-  FrameExtra* f = frameOf(hwnd);
-  if ((w->style & WS_MAXIMIZED) != 0) return;
-  if ((w->style & WS_MINIMIZED) != 0) restoreFrame(hwnd);
-  f->restoreX = w->x;
-  f->restoreY = w->y;
-  f->restoreCx = w->cx;
-  f->restoreCy = w->cy;
-  w->x = 0;
-  w->y = 0;
-  w->cx = s->screenCols() * kCellWidth;
-  w->cy = s->desktopRows() * kCellHeight;
-  w->style |= WS_MAXIMIZED;
-  updateSystemMenu(hwnd);
-}
-
 }  // namespace
 
 bool isFrame(HWND hwnd) { return frameOf(hwnd) != nullptr; }
@@ -505,105 +100,6 @@ HPOINTER frameIcon(HWND frame) {
 DialogState* dialogState(HWND frame) {
   FrameExtra* f = frameOf(frame);
   return f == nullptr ? nullptr : &f->dialog;
-}
-
-void updateSystemMenu(HWND frame) {
-  System* s = currentSystem();
-  FrameExtra* f = frameOf(frame);
-  Window* w = s->window(frame);
-  if (f == nullptr || f->pullDown == 0 || w == nullptr) return;
-  bool minimized = (w->style & WS_MINIMIZED) != 0;
-  bool maximized = (w->style & WS_MAXIMIZED) != 0;
-  bool sizing = (w->style & FS_SIZEBORDER) != 0 || (f->flags & FCF_SIZEBORDER) != 0;
-  bool canHide = (f->flags & (FCF_HIDEBUTTON | FCF_MINBUTTON)) != 0;
-  auto set = [&](USHORT id, bool enabled) {
-    WinSendMsg(f->pullDown, MM_SETITEMATTR, MPFROM2SHORT(id, FALSE),
-               MPFROM2SHORT(MIA_DISABLED, enabled ? 0 : MIA_DISABLED));
-  };
-  set(SC_RESTORE, minimized || maximized);
-  set(SC_MOVE, !maximized && !minimized);
-  set(SC_SIZE, sizing && !minimized && !maximized);
-  set(SC_MINIMIZE, (f->flags & FCF_MINBUTTON) != 0 && !minimized);
-  set(SC_MAXIMIZE, (f->flags & FCF_MAXBUTTON) != 0 && !maximized);
-  set(SC_HIDE, canHide);
-  set(SC_CLOSE, true);
-  set(SC_TASKMANAGER, true);
-}
-
-void restoreFrame(HWND frame) {
-  System* s = currentSystem();
-  Window* w = s->window(frame);
-  FrameExtra* f = frameOf(frame);
-  if (w == nullptr) return;
-  if ((w->style & WS_MINIMIZED) != 0) {
-    w->style &= ~WS_MINIMIZED;
-    std::erase(s->iconSlots(), frame);
-  } else if ((w->style & WS_MAXIMIZED) != 0 && f != nullptr) {
-    w->style &= ~WS_MAXIMIZED;
-    w->x = f->restoreX;
-    w->y = f->restoreY;
-    w->cx = f->restoreCx;
-    w->cy = f->restoreCy;
-  }
-  if ((w->style & WS_VISIBLE) == 0) {
-    w->style |= WS_VISIBLE;
-    s->send(frame, WM_SHOW, MPFROMLONG(TRUE), MPVOID);
-  }
-  updateSystemMenu(frame);
-  s->invalidate();
-}
-
-void openSystemMenu(HWND frame) {
-  System* s = currentSystem();
-  FrameExtra* f = frameOf(frame);
-  if (f == nullptr || f->pullDown == 0) return;
-  updateSystemMenu(frame);
-  s->openTracker(std::make_unique<MenuTracker>(frame, f->pullDown));
-}
-
-bool frameAccelerator(HWND frame, const KeyEvent& key) {
-  System* s = currentSystem();
-  Window* w = s->window(frame);
-  FrameExtra* f = frameOf(frame);
-  if (w == nullptr || f == nullptr || (w->style & WS_DISABLED) != 0) return false;
-  bool menuKey = (key.key == Key::Char && key.ch == U' ' && key.alt && !key.ctrl) ||
-                 (key.key == Key::F10 && !key.alt && !key.ctrl && !key.shift);
-  if (menuKey) {
-    if (f->pullDown == 0) return false;
-    openSystemMenu(frame);
-    return true;
-  }
-  if (!key.alt || key.ctrl) return false;
-  USHORT command = 0;
-  switch (key.key) {
-    case Key::F4:
-      command = SC_CLOSE;
-      break;
-    case Key::F5:
-      command = SC_RESTORE;
-      break;
-    case Key::F7:
-      command = SC_MOVE;
-      break;
-    case Key::F8:
-      command = SC_SIZE;
-      break;
-    case Key::F9:
-      command = SC_MINIMIZE;
-      break;
-    case Key::F10:
-      command = SC_MAXIMIZE;
-      break;
-    case Key::F11:
-      command = SC_HIDE;
-      break;
-    default:
-      return false;
-  }
-  updateSystemMenu(frame);
-  if (!itemEnabled(frame, command)) return false;
-  s->post(frame, WM_SYSCOMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-  return true;
 }
 
 CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
@@ -660,10 +156,10 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           s->post(hwnd, WM_CLOSE, MPVOID, MPVOID);
           break;
         case SC_MINIMIZE:
-          minimize(hwnd);
+          minimizeFrame(hwnd);
           break;
         case SC_MAXIMIZE:
-          maximize(hwnd);
+          maximizeFrame(hwnd);
           break;
         case SC_RESTORE:
           restoreFrame(hwnd);
@@ -671,13 +167,13 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         case SC_MOVE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
-            s->openTracker(std::make_unique<MoveTracker>(hwnd));
+            openFrameTracker(hwnd, FrameTrack::Move);
           }
           break;
         case SC_SIZE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
               ((w->style & FS_SIZEBORDER) != 0 || (frameFlagsOf(hwnd) & FCF_SIZEBORDER) != 0)) {
-            s->openTracker(std::make_unique<SizeTracker>(hwnd));
+            openFrameTracker(hwnd, FrameTrack::Size);
           }
           break;
         case SC_HIDE:

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "platform/pm/dialog_scroll.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {

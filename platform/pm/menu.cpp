@@ -1,8 +1,9 @@
 // The menu class: items with styles, attributes, ids and submenus, and the MM_* messages.
 
+#include "platform/pm/menu.h"
+
 #include <cstring>
 
-#include "platform/pm/internal.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {

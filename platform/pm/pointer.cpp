@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {

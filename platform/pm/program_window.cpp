@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/system.h"
 
 namespace volsum::pm {

@@ -1,12 +1,17 @@
 // The shell: the switch list and the Window List that shows it, minimised windows as icons on
 // the desktop, the desktop line, and the bell.
 
+#include "platform/pm/shell.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "platform/pm/desktop.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/popup_list.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
@@ -29,102 +34,14 @@ std::string titleOf(const SWCNTRL& data) {
 }
 
 // The Window List: the switch titles; Enter or a click switches to one, Esc closes.
-class WindowListTracker : public Tracker {
+class WindowList : public PopupList {
  public:
-  WindowListTracker() {
+  WindowList() : PopupList(Look{U" Window List ", U"(no windows)", 24, 5, 1, true}) {
     std::vector<SwitchEntry> entries = visibleEntries();
     HWND active = currentSystem()->active();
+    cursor_ = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].data.hwnd == active) cursor_ = static_cast<int>(i);
-    }
-  }
-
-  void key(const KeyEvent& key) override {
-    System* s = currentSystem();
-    std::vector<SwitchEntry> entries = visibleEntries();
-    int n = static_cast<int>(entries.size());
-    switch (key.key) {
-      case Key::Up:
-        cursor_ = n == 0 ? 0 : (cursor_ + n - 1) % n;
-        return;
-      case Key::Down:
-        cursor_ = n == 0 ? 0 : (cursor_ + 1) % n;
-        return;
-      case Key::Home:
-        cursor_ = 0;
-        return;
-      case Key::End:
-        cursor_ = std::max(n - 1, 0);
-        return;
-      case Key::Enter:
-        choose(cursor_);
-        return;
-      case Key::Esc:
-        s->closeTracker();
-        return;
-      case Key::Char:
-        if (key.ctrl && lowerAscii(key.ch) == U'w') s->closeTracker();
-        if (key.ch == U' ' && !key.ctrl && !key.alt) choose(cursor_);
-        return;
-      default:
-        return;
-    }
-  }
-
-  void mouse(const MouseEvent& m) override {
-    if (!m.press) return;
-    CellRect box = boxRect();
-    int index = m.row - box.row0 - 2;
-    if (!box.contains(m.col, m.row)) {
-      currentSystem()->closeTracker();
-    } else if (m.button == 1 && index >= 0 && index < static_cast<int>(visibleEntries().size())) {
-      choose(index);
-    }
-  }
-
-  void draw(CellGrid& grid) override {
-    std::vector<SwitchEntry> entries = visibleEntries();
-    CellRect box = boxRect();
-    auto put = [&](int col, int row, char32_t ch, Rgb fg, Rgb bg) {
-      grid.set(col, row, Cell{ch, fg, bg, 0});
-    };
-    for (int row = box.row0; row < box.row1; ++row) {
-      for (int col = box.col0; col < box.col1; ++col) put(col, row, U' ', kTextColor, kMenuColor);
-    }
-    for (int col = box.col0 + 1; col < box.col1 - 1; ++col) {
-      put(col, box.row0, U'─', kTextColor, kMenuColor);
-      put(col, box.row1 - 1, U'─', kTextColor, kMenuColor);
-    }
-    for (int row = box.row0 + 1; row < box.row1 - 1; ++row) {
-      put(box.col0, row, U'│', kTextColor, kMenuColor);
-      put(box.col1 - 1, row, U'│', kTextColor, kMenuColor);
-    }
-    put(box.col0, box.row0, U'┌', kTextColor, kMenuColor);
-    put(box.col1 - 1, box.row0, U'┐', kTextColor, kMenuColor);
-    put(box.col0, box.row1 - 1, U'└', kTextColor, kMenuColor);
-    put(box.col1 - 1, box.row1 - 1, U'┘', kTextColor, kMenuColor);
-    std::u32string heading = U" Window List ";
-    int start = box.col0 + (box.col1 - box.col0 - static_cast<int>(heading.size())) / 2;
-    for (std::size_t i = 0; i < heading.size(); ++i) {
-      put(start + static_cast<int>(i), box.row0, heading[i], kTextColor, kMenuColor);
-    }
-    if (entries.empty()) {
-      std::u32string none = U"(no windows)";
-      for (std::size_t i = 0; i < none.size(); ++i) {
-        put(box.col0 + 2 + static_cast<int>(i), box.row0 + 2, none[i], kDisabledTextColor,
-            kMenuColor);
-      }
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      int row = box.row0 + 2 + static_cast<int>(i);
-      bool current = static_cast<int>(i) == cursor_;
-      Rgb fg = current ? kWhite : kTextColor, bg = current ? kMenuHiliteColor : kMenuColor;
-      for (int col = box.col0 + 1; col < box.col1 - 1; ++col) put(col, row, U' ', fg, bg);
-      std::u32string title = decodeUtf8(titleOf(entries[i].data));
-      for (std::size_t k = 0; k < title.size() && box.col0 + 2 + static_cast<int>(k) < box.col1 - 1;
-           ++k) {
-        put(box.col0 + 2 + static_cast<int>(k), row, title[k], fg, bg);
-      }
     }
   }
 
@@ -132,29 +49,32 @@ class WindowListTracker : public Tracker {
     return " Window List: Up/Down choose  Enter switches to the window  Esc closes";
   }
 
- private:
-  CellRect boxRect() const {
-    System* s = currentSystem();
-    std::vector<SwitchEntry> entries = visibleEntries();
-    int width = 24;
-    for (const SwitchEntry& e : entries) {
-      width = std::max(width, static_cast<int>(decodeUtf8(titleOf(e.data)).size()) + 5);
+ protected:
+  std::vector<PopupRow> rows() const override {
+    std::vector<PopupRow> out;
+    for (const SwitchEntry& e : visibleEntries()) {
+      PopupRow row;
+      row.label = decodeUtf8(titleOf(e.data));  // as it stands: a '~' in a title is a '~'
+      out.push_back(row);
     }
-    int height = std::max(static_cast<int>(entries.size()), 1) + 4;
-    int col = std::max((s->screenCols() - width) / 2, 0);
-    int row = std::max((s->desktopRows() - height) / 2, 0);
-    return CellRect{col, row, col + width, row + height};
+    return out;
   }
 
-  void choose(int index) {
+  CellPos place(int width, int height) const override {
     System* s = currentSystem();
-    std::vector<SwitchEntry> entries = visibleEntries();
-    s->closeTracker();
-    if (index < 0 || index >= static_cast<int>(entries.size())) return;
-    switchTo(entries[static_cast<std::size_t>(index)].data.hwnd);
+    return CellPos{std::max((s->screenCols() - width) / 2, 0),
+                   std::max((s->desktopRows() - height) / 2, 0)};
   }
 
-  int cursor_ = 0;
+  void chosen(int index) override {
+    switchTo(visibleEntries()[static_cast<std::size_t>(index)].data.hwnd);
+  }
+
+  bool ownKey(const KeyEvent& key) override {
+    if (key.key != Key::Char || !key.ctrl || lowerAscii(key.ch) != U'w') return false;
+    currentSystem()->closeTracker();  // Ctrl+W again
+    return true;
+  }
 };
 
 }  // namespace
@@ -175,7 +95,7 @@ void setDesktopLines(std::vector<std::string> text) {
 
 const std::vector<std::string>& desktopLines() { return lines(); }
 
-void openWindowList() { currentSystem()->openTracker(std::make_unique<WindowListTracker>()); }
+void openWindowList() { currentSystem()->openTracker(std::make_unique<WindowList>()); }
 
 void switchTo(HWND hwnd) {
   System* s = currentSystem();

@@ -5,9 +5,13 @@
 #include "platform/pm/desktop.h"
 #include "platform/pm/desktop_lines.h"
 #include "platform/pm/dialog_layout.h"
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
+#include "platform/pm/key_table.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/program_window.h"
+#include "platform/pm/shell.h"
+#include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
@@ -20,85 +24,6 @@ LONG ceilDiv(LONG a, LONG b) { return -floorDiv(-a, b); }
 MRESULT EXPENTRY desktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CHAR) return MRFROMLONG(FALSE);
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-// The WM_CHAR parameters of a key.
-void charParams(const KeyEvent& key, MPARAM& mp1, MPARAM& mp2) {
-  USHORT fs = 0;
-  USHORT vkey = 0;
-  USHORT chr = 0;
-  switch (key.key) {
-    case Key::Char:
-      fs |= KC_CHAR;
-      chr = key.ch <= 0xFFFF ? static_cast<USHORT>(key.ch) : USHORT{'?'};
-      if (key.ch == U' ') {
-        fs |= KC_VIRTUALKEY;
-        vkey = VK_SPACE;
-      }
-      break;
-    case Key::Enter:
-      vkey = VK_NEWLINE;
-      chr = '\r';
-      fs |= KC_CHAR;
-      break;
-    case Key::Tab:
-      vkey = key.shift ? VK_BACKTAB : VK_TAB;
-      chr = '\t';
-      break;
-    case Key::BackTab:
-      vkey = VK_BACKTAB;
-      fs |= KC_SHIFT;
-      break;
-    case Key::Esc:
-      vkey = VK_ESC;
-      chr = 0x1B;
-      break;
-    case Key::Backspace:
-      vkey = VK_BACKSPACE;
-      chr = 8;
-      break;
-    case Key::Up:
-      vkey = VK_UP;
-      break;
-    case Key::Down:
-      vkey = VK_DOWN;
-      break;
-    case Key::Left:
-      vkey = VK_LEFT;
-      break;
-    case Key::Right:
-      vkey = VK_RIGHT;
-      break;
-    case Key::Home:
-      vkey = VK_HOME;
-      break;
-    case Key::End:
-      vkey = VK_END;
-      break;
-    case Key::PageUp:
-      vkey = VK_PAGEUP;
-      break;
-    case Key::PageDown:
-      vkey = VK_PAGEDOWN;
-      break;
-    case Key::Insert:
-      vkey = VK_INSERT;
-      break;
-    case Key::Delete:
-      vkey = VK_DELETE;
-      break;
-    case Key::None:
-      break;
-    default:
-      vkey = static_cast<USHORT>(VK_F1 + (static_cast<int>(key.key) - static_cast<int>(Key::F1)));
-      break;
-  }
-  if (vkey != 0) fs |= KC_VIRTUALKEY;
-  if (key.shift) fs |= KC_SHIFT;
-  if (key.ctrl) fs |= KC_CTRL;
-  if (key.alt) fs |= KC_ALT;
-  mp1 = MPFROMSH2CH(fs, 1, 0);
-  mp2 = MPFROM2SHORT(chr, vkey);
 }
 
 }  // namespace
@@ -239,7 +164,7 @@ bool System::getMessage(QMSG& msg) {
       msg.msg = WM_QUIT;
       return false;
     }
-    render();
+    if (dirty_) render();
     InputEvent e = device_->waitEvent();
     closing_.reset();
     if (e.kind == InputEvent::Kind::End) {
@@ -452,12 +377,12 @@ void System::openTracker(std::unique_ptr<Tracker> tracker) {
 }
 
 void System::dispatchInput(const InputEvent& event) {
-  dirty_ = true;
   if (tracker_ != nullptr && !tracker_->alive()) closeTracker();
   switch (event.kind) {
     case InputEvent::Kind::Key:
       if (tracker_ != nullptr) {
         tracker_->key(event.key);
+        dirty_ = true;  // a tracker keeps its cursor to itself
       } else {
         routeKey(event.key);
       }
@@ -465,9 +390,14 @@ void System::dispatchInput(const InputEvent& event) {
     case InputEvent::Kind::Mouse:
       if (tracker_ != nullptr) {
         tracker_->mouse(event.mouse);
+        dirty_ = true;
       } else {
         routeMouse(event.mouse);
       }
+      return;
+    case InputEvent::Kind::Resize:
+    case InputEvent::Kind::Redraw:
+      dirty_ = true;
       return;
     default:
       return;

@@ -149,7 +149,8 @@ class System {
   bool shown(HWND hwnd);
 
   // Painting.
-  /// Asks for the screen to be drawn again before the next wait for input.
+  /// Asks for the screen to be drawn again before the next wait for input; without it (or a
+  /// message sent, a resize or a redraw request) the picture stays as it was presented.
   void invalidate() { dirty_ = true; }
   /// Draws the desktop, every shown top-level window (WM_PAINT to each window, parents before
   /// children) and the open tracker, and presents the picture.
@@ -212,7 +213,7 @@ class System {
   bool quit_ = false;
   HWND focus_ = 0;
   HWND active_ = 0;
-  bool dirty_ = true;
+  bool dirty_ = true;  ///< something changed since the picture was last presented
   CellGrid grid_;
   std::optional<CellPos> cursor_;
   std::map<HPS, PaintSpace> spaces_;

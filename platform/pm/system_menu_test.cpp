@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/shell.h"
 #include "platform/pm/system.h"
 #include "platform/pm/test_dialogs.h"
 

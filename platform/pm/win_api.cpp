@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/frame.h"
 #include "platform/pm/pm_win.h"
 
 using volsum::pm::currentSystem;

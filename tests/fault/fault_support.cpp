@@ -1,8 +1,6 @@
 #include "tests/fault/fault_support.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -20,10 +18,8 @@
 
 extern char** environ;
 
-namespace volsum::fault {
+namespace volsum::testing {
 namespace {
-
-constexpr const char* kInside = "VOLSUM_FAULT_IN_NAMESPACE";
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -102,103 +98,11 @@ std::vector<std::string> devicesAt(const std::string& target) {
   return found;
 }
 
-Outcome runCommandLine(const std::vector<std::string>& argv, int timeoutMs) {
-  return runArgv(argv, {}, Output::Pipe, std::chrono::milliseconds(timeoutMs));
+CommandResult runCommandLine(const std::vector<std::string>& argv, int timeoutMs) {
+  return runArgv(argv, {}, std::chrono::milliseconds(timeoutMs));
 }
 
 }  // namespace
-
-Outcome runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                Output output, std::chrono::milliseconds timeout) {
-  Outcome result;
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-  for (const std::string& extra : env) {
-    // "NAME=value" sets the variable, "NAME" alone removes it.
-    const std::size_t eq = extra.find('=');
-    const std::string prefix = extra.substr(0, eq) + "=";
-    std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
-    if (eq != std::string::npos) envStrings.push_back(extra);
-  }
-  std::vector<std::string> args = argv;
-  auto argp = pointers(args);
-  auto envp = pointers(envStrings);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  switch (output) {
-    case Output::Pipe:
-      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-      break;
-    case Output::Closed:
-      posix_spawn_file_actions_addclose(&actions, 1);
-      break;
-    case Output::DevFull:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-      break;
-    case Output::ReaderGone:
-      posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-      close(outPipe[0]);
-      break;
-  }
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, &attr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (output == Output::ReaderGone) outPipe[0] = -1;
-  if (spawned != 0) {
-    if (outPipe[0] >= 0) close(outPipe[0]);
-    close(errPipe[0]);
-    result.err = "cannot start " + args[0];
-    return result;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = outPipe[0] >= 0 ? 2 : 1;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    const int ready = poll(fds, 2, static_cast<int>(left.count()));
-    if (ready <= 0) continue;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[k]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) close(p.fd);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!result.timedOut && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
-}
 
 std::string terminalHazard(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -254,35 +158,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-bool canUseNamespaces(std::string& why) {
-  if (geteuid() != 0) {
-    why = "mounting needs root";
-    return false;
-  }
-  if (runCommandLine({"/usr/bin/unshare", "-m", "true"}, 10000).status != 0) {
-    why = "unshare -m is not available here";
-    return false;
-  }
-  return true;
-}
-
-bool insideNamespace() { return std::getenv(kInside) != nullptr; }
-
-void runInPrivateNamespace(const std::string& name) {
-  std::string why;
-  if (!canUseNamespaces(why)) GTEST_SKIP() << why;
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
-  const Outcome run = runArgv(
-      {"/usr/bin/unshare", "-m", "--propagation", "private", self, "--gtest_filter=Inside." + name},
-      {std::string(kInside) + "=1"}, Output::Pipe, std::chrono::milliseconds(120000));
-  EXPECT_FALSE(run.timedOut) << run.out << run.err;
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  if (run.out.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << run.out;
-}
-
 Scratch::Scratch() {
   // Helpers that the programs leave behind when they exit come back to us and are reaped.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -321,12 +196,13 @@ bool Scratch::mountExt4(const std::string& label, const std::string& target, std
   }
   static int count = 0;
   const std::string image = dir_ + "/image" + std::to_string(++count) + ".img";
-  if (runCommandLine({"/usr/bin/truncate", "-s", "16M", image}, 10000).status != 0) {
+  if (runCommandLine({"/usr/bin/truncate", "-s", "16M", image}, 10000).exitCode != 0) {
     why = "cannot make " + image;
     return false;
   }
-  const Outcome made = runCommandLine({"/sbin/mkfs.ext4", "-q", "-F", "-L", label, image}, 30000);
-  if (made.status != 0) {
+  const CommandResult made =
+      runCommandLine({"/sbin/mkfs.ext4", "-q", "-F", "-L", label, image}, 30000);
+  if (made.exitCode != 0) {
     why = "mkfs.ext4 refused label " + visible(label) + ": " + made.err;
     return false;
   }
@@ -338,8 +214,8 @@ bool Scratch::mount(const std::vector<std::string>& args, const std::string& tar
   std::vector<std::string> argv = {"/bin/mount"};
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(target);
-  const Outcome done = runCommandLine(argv, 20000);
-  if (done.status != 0) {
+  const CommandResult done = runCommandLine(argv, 20000);
+  if (done.exitCode != 0) {
     why = "mount " + visible(target) + ": " + done.out + done.err;
     return false;
   }
@@ -348,7 +224,7 @@ bool Scratch::mount(const std::vector<std::string>& args, const std::string& tar
 }
 
 bool Scratch::unmount(const std::string& target) {
-  const bool ok = runCommandLine({"/bin/umount", target}, 10000).status == 0;
+  const bool ok = runCommandLine({"/bin/umount", target}, 10000).exitCode == 0;
   if (ok) {
     for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) {
       if (*it == target) {
@@ -411,4 +287,4 @@ bool Scratch::startAnswers(const std::string& target, const std::vector<std::str
   return false;
 }
 
-}  // namespace volsum::fault
+}  // namespace volsum::testing

@@ -1,34 +1,18 @@
 #pragma once
-// Support of the fault suite: running the built programs with a chosen standard output,
-// checking that text is safe on a terminal, and a private mount namespace with FUSE daemons,
-// loop volumes and mounts that are all undone at the end.
+// Support of the fault suite: checking that text is safe on a terminal, and scratch space in a
+// private mount namespace with FUSE daemons, loop volumes and mounts that are all undone at
+// the end.
 
-#include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace volsum::fault {
+#include "tests/support/command.h"
+#include "tests/support/inner_half.h"
 
-/// Where the program's standard output goes: a pipe read to the end, no descriptor 1 at all,
-/// /dev/full, or a pipe whose reader has gone before the program starts (EPIPE).
-enum class Output { Pipe, Closed, DevFull, ReaderGone };
-
-struct Outcome {
-  int status = -1;  ///< exit status; -1 when killed or timed out
-  int signal = 0;   ///< the signal that ended it, 0 if none
-  bool timedOut = false;
-  std::string out;
-  std::string err;
-};
-
-/// Runs argv (argv[0] a path) with extra "NAME=value" entries and a time limit, stdin /dev/null.
-Outcome runArgv(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                Output output = Output::Pipe,
-                std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+namespace volsum::testing {
 
 /// The first byte sequence of text a terminal could obey or misread: a C0 control other than
 /// the line break, DEL, a C1 control in UTF-8, or a byte that is not valid UTF-8. "" if none.
@@ -41,22 +25,8 @@ std::string shownAs(const std::string& raw);
 /// Quotes a text for a message: printable ASCII kept, everything else as \xNN.
 std::string visible(const std::string& text);
 
-/// True when the tests may mount: root, unshare -m works.
-bool canUseNamespaces(std::string& why);
-/// True inside the private namespace made by runInPrivateNamespace().
-bool insideNamespace();
-/// Runs this test binary again under `unshare -m --propagation private` with only the test
-/// `Inside.<name>` selected, and reports its outcome in the calling test.
-void runInPrivateNamespace(const std::string& name);
-
-/// The fixture of every test that runs inside the namespace (test suite name "Inside"):
-/// skipped when run directly.
-class Inside : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!insideNamespace()) GTEST_SKIP() << "runs inside a private mount namespace only";
-  }
-};
+/// The fixture of the fault suite's inner halves, run in a private mount namespace.
+class InnerFault : public InnerHalf {};
 
 /// Scratch directory with mounts and FUSE daemons of one test; all undone in the destructor.
 class Scratch {
@@ -88,4 +58,4 @@ class Scratch {
 /// The lines of a text.
 std::vector<std::string> linesOf(const std::string& text);
 
-}  // namespace volsum::fault
+}  // namespace volsum::testing

@@ -17,8 +17,9 @@
 
 #include "tests/fault/fault_support.h"
 
-namespace volsum::fault {
 namespace {
+
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -106,11 +107,11 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
   // C: ("/") counts in the grand total; other tests may change its free space meanwhile.
   struct statvfs before {};
   ASSERT_EQ(statvfs("/", &before), 0);
-  const Outcome run =
+  const CommandResult run =
       runArgv({VOLSUMD_PATH, "/T", "/m", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
   struct statvfs after {};
   ASSERT_EQ(statvfs("/", &after), 0);
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(terminalHazard(run.out), "");
   Wide capacityLo = bytes(before.f_frsize, before.f_blocks);
   Wide capacityHi = capacityLo;
@@ -142,8 +143,8 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
   expectCell(total.substr(21, 13), std::min(freeLo, top), std::min(freeHi, top), "grand free");
 
   // drivemap lists each with its remote name, ready.
-  const Outcome map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
-  EXPECT_EQ(map.status, 0);
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
+  EXPECT_EQ(map.exitCode, 0);
   EXPECT_EQ(terminalHazard(map.out), "");
   for (const VolumeCase& c : cases) {
     EXPECT_NE(map.out.find(std::string("  SSHFS  srv:/") + c.name + "  ready\n"), std::string::npos)
@@ -151,13 +152,13 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
   }
 }
 
-TEST(OddGeometry, SmallOddFigures) { runInPrivateNamespace("SmallOddFigures"); }
-TEST(OddGeometry, HugeVolumes) { runInPrivateNamespace("HugeVolumes"); }
+TEST(OddGeometry, SmallOddFigures) { runInnerHalfInPrivateNamespace("InnerFault.SmallOddFigures"); }
+TEST(OddGeometry, HugeVolumes) { runInnerHalfInPrivateNamespace("InnerFault.HugeVolumes"); }
 TEST(OddGeometry, TotalsBeyondTwoToTheSixtyFour) {
-  runInPrivateNamespace("TotalsBeyondTwoToTheSixtyFour");
+  runInnerHalfInPrivateNamespace("InnerFault.TotalsBeyondTwoToTheSixtyFour");
 }
 
-TEST_F(Inside, SmallOddFigures) {
+TEST_F(InnerFault, SmallOddFigures) {
   checkVolumes({
       {"zero-blocks", 4096, 0, 0, 0, true},
       {"more-free-than-total", 4096, 1000000, 5000000, 0, true},
@@ -168,7 +169,7 @@ TEST_F(Inside, SmallOddFigures) {
   });
 }
 
-TEST_F(Inside, HugeVolumes) {
+TEST_F(InnerFault, HugeVolumes) {
   checkVolumes({
       {"twenty-pb", 4096, 4882812500000ull, 1220703125000ull, 0, true},
       {"four-eib", 4096, 1ull << 50, 1ull << 49, 0, false},
@@ -176,7 +177,7 @@ TEST_F(Inside, HugeVolumes) {
   });
 }
 
-TEST_F(Inside, TotalsBeyondTwoToTheSixtyFour) {
+TEST_F(InnerFault, TotalsBeyondTwoToTheSixtyFour) {
   // A volume without a limit (all blocks) beside 20 TB: the sum passes 2^64.
   checkVolumes({
       {"no-limit", 4096, ~0ull, ~0ull, 0, false},
@@ -185,4 +186,3 @@ TEST_F(Inside, TotalsBeyondTwoToTheSixtyFour) {
 }
 
 }  // namespace
-}  // namespace volsum::fault

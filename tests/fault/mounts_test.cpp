@@ -16,14 +16,19 @@
 #include "platform/machine/host_machine.h"
 #include "tests/fault/fault_support.h"
 
-namespace volsum::fault {
 namespace {
 
-using machine::HostDrive;
-using machine::HostMachine;
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
-TEST(Mounts, VanishedAndHidden) { runInPrivateNamespace("VanishedAndHiddenMounts"); }
-TEST(Mounts, OverMountedAndBound) { runInPrivateNamespace("OverMountedAndBoundMounts"); }
+using volsum::machine::HostDrive;
+using volsum::machine::HostMachine;
+
+TEST(Mounts, VanishedAndHidden) {
+  runInnerHalfInPrivateNamespace("InnerFault.VanishedAndHiddenMounts");
+}
+TEST(Mounts, OverMountedAndBound) {
+  runInnerHalfInPrivateNamespace("InnerFault.OverMountedAndBoundMounts");
+}
 
 const HostDrive* volumeAt(const HostMachine& m, const std::string& path) {
   for (const HostDrive& volume : m.volumes()) {
@@ -40,7 +45,7 @@ std::string snapshotMountTable(const std::string& dir) {
   return path;
 }
 
-TEST_F(Inside, VanishedAndHiddenMounts) {
+TEST_F(InnerFault, VanishedAndHiddenMounts) {
   Scratch scratch;
   std::string why;
   // Gone: mounted when the table is read, unmounted before its size is asked.
@@ -60,26 +65,26 @@ TEST_F(Inside, VanishedAndHiddenMounts) {
   const HostDrive* goneVolume = volumeAt(machine, gone);
   const HostDrive* hiddenVolume = volumeAt(machine, inner);
   const HostDrive* coverVolume = volumeAt(machine, parent);
-  ASSERT_NE(goneVolume, nullptr) << machine::driveMapText(machine);
-  ASSERT_NE(hiddenVolume, nullptr) << machine::driveMapText(machine);
-  ASSERT_NE(coverVolume, nullptr) << machine::driveMapText(machine);
-  EXPECT_EQ(machine.allocationOf(*goneVolume).error, machine::kErrorNotReady)
+  ASSERT_NE(goneVolume, nullptr) << volsum::machine::driveMapText(machine);
+  ASSERT_NE(hiddenVolume, nullptr) << volsum::machine::driveMapText(machine);
+  ASSERT_NE(coverVolume, nullptr) << volsum::machine::driveMapText(machine);
+  EXPECT_EQ(machine.allocationOf(*goneVolume).error, volsum::machine::kErrorNotReady)
       << "the figures of the volume below a vanished mount passed for its own";
-  EXPECT_EQ(machine.allocationOf(*hiddenVolume).error, machine::kErrorNotReady)
+  EXPECT_EQ(machine.allocationOf(*hiddenVolume).error, volsum::machine::kErrorNotReady)
       << "the figures of the covering volume passed for the hidden one's";
-  const machine::AllocationAnswer cover = machine.allocationOf(*coverVolume);
+  const volsum::machine::AllocationAnswer cover = machine.allocationOf(*coverVolume);
   ASSERT_EQ(cover.error, 0);
   struct statvfs st {};
   ASSERT_EQ(statvfs(parent.c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(cover.geometry.unitsTotal) * cover.geometry.sectorsPerUnit *
                 cover.geometry.bytesPerSector,
             st.f_blocks * st.f_frsize);
-  const std::string map = machine::driveMapText(machine);
+  const std::string map = volsum::machine::driveMapText(machine);
   EXPECT_NE(map.find("  " + gone + "  EXT4  "), std::string::npos) << map;
   EXPECT_NE(map.find("  not ready\n"), std::string::npos) << map;
 }
 
-TEST_F(Inside, OverMountedAndBoundMounts) {
+TEST_F(InnerFault, OverMountedAndBoundMounts) {
   Scratch scratch;
   std::string why;
   // Two volumes at one point: only the one on top is a drive.
@@ -92,8 +97,8 @@ TEST_F(Inside, OverMountedAndBoundMounts) {
   if (!scratch.mountExt4("BOUND", real, why)) GTEST_SKIP() << why;
   if (!scratch.mount({"--bind", real}, bound, why)) GTEST_SKIP() << why;
 
-  const Outcome listing = runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_MACHINE"});
-  ASSERT_EQ(listing.status, 0) << listing.err;
+  const CommandResult listing = runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_MACHINE"});
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
   auto count = [&](const std::string& text) {
     std::size_t n = 0;
     for (std::size_t at = listing.out.find(text); at != std::string::npos;
@@ -105,11 +110,10 @@ TEST_F(Inside, OverMountedAndBoundMounts) {
   EXPECT_EQ(count(" ONTOP "), 1u) << listing.out;
   EXPECT_EQ(count(" UNDER "), 0u) << listing.out;
   EXPECT_EQ(count(" BOUND "), 1u) << listing.out;
-  const Outcome map = runArgv({VOLSUM_DRIVEMAP}, {});
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {});
   EXPECT_NE(map.out.find("  " + point + "  EXT4  "), std::string::npos) << map.out;
   EXPECT_NE(map.out.find("  " + real + "  EXT4  "), std::string::npos) << map.out;
   EXPECT_EQ(map.out.find("  " + bound + "  "), std::string::npos) << map.out;
 }
 
 }  // namespace
-}  // namespace volsum::fault

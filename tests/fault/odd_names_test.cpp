@@ -16,8 +16,9 @@
 
 #include "tests/fault/fault_support.h"
 
-namespace volsum::fault {
 namespace {
+
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
 struct OddName {
   const char* what;
@@ -45,9 +46,9 @@ const std::vector<OddName>& oddNames() {
   return names;
 }
 
-TEST(OddNames, OnTheHost) { runInPrivateNamespace("OddNamesOnTheHost"); }
+TEST(OddNames, OnTheHost) { runInnerHalfInPrivateNamespace("InnerFault.OddNamesOnTheHost"); }
 
-TEST_F(Inside, OddNamesOnTheHost) {
+TEST_F(InnerFault, OddNamesOnTheHost) {
   Scratch scratch;
   struct Made {
     const OddName* name;
@@ -67,13 +68,13 @@ TEST_F(Inside, OddNamesOnTheHost) {
     made.push_back(m);
   }
 
-  const Outcome listing =
+  const CommandResult listing =
       runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
-  ASSERT_EQ(listing.status, 0) << listing.err;
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
   EXPECT_EQ(listing.err, "");
   EXPECT_EQ(terminalHazard(listing.out), "") << visible(listing.out);
-  const Outcome map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
-  ASSERT_EQ(map.status, 0) << map.err;
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
+  ASSERT_EQ(map.exitCode, 0) << map.err;
   EXPECT_EQ(terminalHazard(map.out), "") << visible(map.out);
 
   for (const Made& m : made) {
@@ -138,13 +139,13 @@ TEST_P(OddNamesInMachineFiles, RefusedWithASafeMessageOrShownAsTheyAre) {
   const FileCase& c = GetParam();
   int keyLine = 0;
   const std::string path = machineFile(c.key, c.value, keyLine);
-  const Outcome run = runArgv({VOLSUMD_PATH, "/T"}, {"VOLSUM_MACHINE=" + path});
+  const CommandResult run = runArgv({VOLSUMD_PATH, "/T"}, {"VOLSUM_MACHINE=" + path});
   std::remove(path.c_str());
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(terminalHazard(run.err), "") << visible(run.err);
   EXPECT_EQ(terminalHazard(run.out), "") << visible(run.out);
   if (c.refused) {
-    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(run.exitCode, 2) << run.out;
     EXPECT_EQ(run.out, "");
     const auto lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 1u) << visible(run.err);
@@ -153,7 +154,7 @@ TEST_P(OddNamesInMachineFiles, RefusedWithASafeMessageOrShownAsTheyAre) {
     EXPECT_NE(lines[0].find(c.shown.empty() ? std::string(c.key) : c.shown), std::string::npos)
         << visible(run.err);
   } else {
-    EXPECT_EQ(run.status, 0) << visible(run.err);
+    EXPECT_EQ(run.exitCode, 0) << visible(run.err);
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << visible(run.out);
   }
@@ -183,4 +184,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase>& param) { return std::string(param.param.what); });
 
 }  // namespace
-}  // namespace volsum::fault

@@ -11,15 +11,16 @@
 
 #include "tests/fault/fault_support.h"
 
-namespace volsum::fault {
 namespace {
+
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
 const std::string kMachine = std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/dos-office.toml";
 
 struct OutputCase {
   const char* name;
   std::vector<std::string> argv;
-  Output output;
+  Stdout output;
   int status;           ///< the exit status expected
   const char* message;  ///< "" when stderr must stay empty, else a text its one line holds
 };
@@ -30,10 +31,11 @@ class BrokenOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(BrokenOutput, EndsAtOnceAndSaysWhatHappened) {
   const OutputCase& c = GetParam();
-  const Outcome run = runArgv(c.argv, {"VOLSUM_MACHINE=" + kMachine}, c.output);
+  const CommandResult run = volsum::testing::run(
+      {.argv = c.argv, .env = {"VOLSUM_MACHINE=" + kMachine}, .stdoutTo = c.output});
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.signal, 0) << "ended by a signal";
-  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(run.exitCode, c.status) << run.err;
   if (std::string(c.message).empty()) {
     EXPECT_EQ(run.err, "");
   } else {
@@ -50,35 +52,35 @@ const std::string kDrivemap = VOLSUM_DRIVEMAP;
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, BrokenOutput,
-    testing::Values(OutputCase{"listing_to_a_pipe", {kVolsumd, "/T"}, Output::Pipe, 0, ""},
-                    OutputCase{"listing_reader_gone", {kVolsumd, "/T"}, Output::ReaderGone, 0, ""},
+    testing::Values(OutputCase{"listing_to_a_pipe", {kVolsumd, "/T"}, Stdout::Pipe, 0, ""},
+                    OutputCase{"listing_reader_gone", {kVolsumd, "/T"}, Stdout::ReaderGone, 0, ""},
                     OutputCase{"listing_to_no_descriptor",
                                {kVolsumd, "/T"},
-                               Output::Closed,
+                               Stdout::Closed,
                                1,
                                "volsumd: cannot write standard output: Bad file descriptor"},
                     OutputCase{"listing_to_a_full_disk",
                                {kVolsumd, "/T"},
-                               Output::DevFull,
+                               Stdout::DevFull,
                                1,
                                "volsumd: cannot write standard output: No space left on device"},
                     OutputCase{"usage_to_a_full_disk",
                                {kVolsumd, "/?"},
-                               Output::DevFull,
+                               Stdout::DevFull,
                                1,
                                "volsumd: cannot write standard output: No space left on device"},
-                    OutputCase{"usage_reader_gone", {kVolsumd, "/?"}, Output::ReaderGone, 0, ""},
+                    OutputCase{"usage_reader_gone", {kVolsumd, "/?"}, Stdout::ReaderGone, 0, ""},
                     OutputCase{"drive_map_to_a_full_disk",
                                {kDrivemap},
-                               Output::DevFull,
+                               Stdout::DevFull,
                                1,
                                "drivemap: cannot write standard output: No space left on device"},
                     OutputCase{"drive_map_to_no_descriptor",
                                {kDrivemap},
-                               Output::Closed,
+                               Stdout::Closed,
                                1,
                                "drivemap: cannot write standard output: Bad file descriptor"},
-                    OutputCase{"drive_map_reader_gone", {kDrivemap}, Output::ReaderGone, 0, ""}),
+                    OutputCase{"drive_map_reader_gone", {kDrivemap}, Stdout::ReaderGone, 0, ""}),
     [](const testing::TestParamInfo<OutputCase>& param) { return std::string(param.param.name); });
 
 // `volsumd /T | head -1` through a real shell pipeline: the first line and nothing else, and
@@ -90,16 +92,15 @@ TEST(BrokenOutputPipeline, HeadOneTakesTheFirstLine) {
   // The status of volsumd itself, not of head: kept in a file by a wrapper.
   const std::string wrapped =
       "cd '" + dir + "' && { '" + kVolsumd + "' /T 2>err; echo \"$?\" > rc; } | head -1";
-  const Outcome run = runArgv({"/bin/sh", "-c", wrapped}, {"VOLSUM_MACHINE=" + kMachine});
-  const Outcome full = runArgv({kVolsumd, "/T"}, {"VOLSUM_MACHINE=" + kMachine});
-  const Outcome rc = runArgv({"/bin/cat", dir + "/rc", dir + "/err"});
+  const CommandResult run = runArgv({"/bin/sh", "-c", wrapped}, {"VOLSUM_MACHINE=" + kMachine});
+  const CommandResult full = runArgv({kVolsumd, "/T"}, {"VOLSUM_MACHINE=" + kMachine});
+  const CommandResult rc = runArgv({"/bin/cat", dir + "/rc", dir + "/err"});
   runArgv({"/bin/rm", "-rf", dir});
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.exitCode, 0);
   ASSERT_FALSE(linesOf(full.out).empty());
   EXPECT_EQ(run.out, linesOf(full.out)[0] + "\n");
   EXPECT_EQ(rc.out, "0\n") << "volsumd's status, then its stderr";
 }
 
 }  // namespace
-}  // namespace volsum::fault

@@ -12,145 +12,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/fault/fault_support.h"
+#include "tests/support/tmux_session.h"
 
-namespace volsum::fault {
 namespace {
+
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
 namespace fs = std::filesystem;
 
-bool haveTmux() { return access("/usr/bin/tmux", X_OK) == 0; }
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+/// The demo in the pane of s, with these environment changes. Under the sanitizers: the
+/// terminal library's own leaks are not ours, and freed memory is reused at once, so that the
+/// resident size tells growth.
+bool startDemo(TmuxSession& s, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> all = {"LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+                                      std::string(VOLSUM_SOURCE_DIR) + "/tests/fault/lsan.supp",
+                                  "ASAN_OPTIONS=quarantine_size_mb=0"};
+  all.insert(all.end(), env.begin(), env.end());
+  return s.start({PMDEMO_PATH}, all);
 }
 
-/// One tmux server of our own with the demo in a 100 x 30 pane, started by a small script
-/// that records its exit status; environment entries "NAME=value" set, "NAME" removed.
-class DemoPane {
- public:
-  explicit DemoPane(const std::vector<std::string>& env) {
-    char pattern[] = "/tmp/volsum-fault-pm-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    socket_ = "volsum-fault-" + std::to_string(getpid());
-    // Under the sanitizers: the terminal library's own leaks are not ours, and freed memory
-    // is reused at once, so that the resident size tells growth.
-    std::string prefix = "env";
-    for (const std::string& e : env) {
-      if (e.find('=') == std::string::npos) prefix += " -u " + e;
-    }
-    prefix += " 'LSAN_OPTIONS=print_suppressions=0:suppressions=" + std::string(VOLSUM_SOURCE_DIR) +
-              "/tests/fault/lsan.supp'";
-    prefix += " ASAN_OPTIONS=quarantine_size_mb=0";
-    for (const std::string& e : env) {
-      if (e.find('=') != std::string::npos) prefix += " '" + e + "'";
-    }
-    const std::string d = dir_.string();
-    std::ofstream script(dir_ / "run.sh");
-    script << "stty -g > " << d << "/before\n"
-           << prefix << " '" << PMDEMO_PATH << "' < /dev/tty 2> " << d << "/err & echo $! > " << d
-           << "/pid.tmp; mv " << d << "/pid.tmp " << d << "/pid; wait $!\n"
-           << "echo $? > " << d << "/rc.tmp; stty -g > " << d << "/after; mv " << d << "/rc.tmp "
-           << d << "/rc\nexec sleep 120\n";
-    script.close();
-    tmux({"new-session", "-d", "-x", "100", "-y", "30", "sh " + d + "/run.sh"});
-  }
-  /// An interactive shell with job control in the pane; the demo is started in its foreground
-  /// by start().
-  struct WithJobControl {};
-  explicit DemoPane(WithJobControl) {
-    char pattern[] = "/tmp/volsum-fault-pm-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    socket_ = "volsum-fault-" + std::to_string(getpid());
-    tmux({"new-session", "-d", "-x", "100", "-y", "30", "/bin/bash --norc --noprofile -i"});
-  }
-  /// Types the demo's command line into the shell, after noting the settings in "before".
-  void start() {
-    const std::string d = dir_.string();
-    keys({"stty -g > " + d + "/before; '" + std::string(PMDEMO_PATH) + "' 2> " + d + "/err",
-          "Enter"});
-  }
-  /// Types a command that notes the shell's settings in file.
-  void noteSettings(const std::string& file, const std::string& then) {
-    keys({"stty -g > " + (dir_ / file).string() + "; " + then, "Enter"});
-  }
-  std::string file(const std::string& name) { return readFile(dir_ / name); }
-  /// The demo's PID when it runs as the shell's child.
-  pid_t childOfShell() {
-    const std::string shell = tmux({"display-message", "-p", "#{pane_pid}"}).out;
-    const std::string pid = shell.substr(0, shell.find('\n'));
-    for (int i = 0; i < 100; ++i) {
-      std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-      long child = 0;
-      if (children >> child && child > 0) return static_cast<pid_t>(child);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  ~DemoPane() {
-    const pid_t demo = fs::exists(dir_ / "pid") ? pid() : -1;
-    tmux({"kill-server"});
-    if (demo > 0) kill(demo, SIGKILL);  // ours, if it outlived its terminal
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  Outcome tmux(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/tmux", "-L", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runArgv(argv, {}, Output::Pipe, std::chrono::milliseconds(10000));
-  }
-  std::string screen() { return tmux({"capture-pane", "-p"}).out; }
-  void keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    tmux(args);
-  }
-  void resize(int width, int height) {
-    tmux({"resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
-  }
-  /// The settings of the pane's terminal now (stty -g).
-  std::string settings() {
-    const std::string tty = tmux({"display-message", "-p", "#{pane_tty}"}).out;
-    return runArgv({"/bin/stty", "-g", "-F", tty.substr(0, tty.find('\n'))}).out;
-  }
-  bool waitFor(const std::string& text, bool present = true, int tenths = 50) {
-    for (int i = 0; i < tenths * 2; ++i) {
-      if ((screen().find(text) != std::string::npos) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  /// The demo's exit status as the shell saw it, "timeout" when it did not end in 5 s.
-  std::string exitCode() {
-    for (int i = 0; i < 100; ++i) {
-      if (fs::exists(dir_ / "rc")) return readFile(dir_ / "rc");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "timeout";
-  }
-  pid_t pid() {
-    for (int i = 0; i < 100 && !fs::exists(dir_ / "pid"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return static_cast<pid_t>(std::atol(readFile(dir_ / "pid").c_str()));
-  }
-  const fs::path& dir() const { return dir_; }
-  std::string before() { return readFile(dir_ / "before"); }
-  std::string after() { return readFile(dir_ / "after"); }
-  std::string errors() { return readFile(dir_ / "err"); }
-
- private:
-  fs::path dir_;
-  std::string socket_;
-};
+/// Types a command line into the pane's shell that notes its settings in file, then runs then.
+void noteSettings(TmuxSession& s, const std::string& file, const std::string& then) {
+  s.typeLine("stty -g > " + shellQuoted(s.dir() + "/" + file) + "; " + then);
+}
 
 constexpr const char* kTitle = "PM stand-in demo";
 
@@ -171,61 +59,65 @@ bool waitForState(pid_t pid, char state) {
 }
 
 TEST(PmTerminal, SigintEndsItAndGivesTheTerminalBack) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  DemoPane pane(std::vector<std::string>{});
-  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.screen();
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 100, .rows = 30});
+  ASSERT_TRUE(startDemo(pane)) << pane.error();
+  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.capture();
   ASSERT_EQ(kill(pane.pid(), SIGINT), 0);
-  EXPECT_EQ(pane.exitCode(), "130\n");  // ended by the signal itself
-  EXPECT_EQ(pane.after(), pane.before());
-  EXPECT_FALSE(pane.before().empty());
-  EXPECT_TRUE(pane.waitFor(kTitle, false)) << pane.screen();
+  EXPECT_EQ(pane.exitStatus(), 130);  // ended by the signal itself
+  EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
+  EXPECT_FALSE(pane.settingsBefore().empty());
+  EXPECT_TRUE(pane.waitGone(kTitle)) << pane.capture();
 }
 
 // Stopped by a SIGTSTP from outside (not Ctrl+Z on its terminal), under a shell with job
 // control; continued by the shell's fg (SIGCONT).
 TEST(PmTerminal, StopSentFromOutsideThenContinue) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  VOLSUM_SKIP_WITHOUT_TMUX();
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
-  DemoPane pane(DemoPane::WithJobControl{});
-  pane.start();
-  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.screen();
-  const pid_t pid = pane.childOfShell();
+  TmuxSession pane({.cols = 100, .rows = 30});
+  ASSERT_TRUE(pane.startShell({"/bin/bash", "--norc", "--noprofile", "-i"})) << pane.error();
+  noteSettings(pane, "before",
+               shellQuoted(PMDEMO_PATH) + " 2> " + shellQuoted(pane.dir() + "/err"));
+  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.capture();
+  const pid_t pid = pane.shellChild();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   ASSERT_TRUE(waitForState(pid, 'T')) << "not stopped: " << processState(pid);
-  ASSERT_TRUE(pane.waitFor("Stopped")) << pane.screen();
+  ASSERT_TRUE(pane.waitFor("Stopped")) << pane.capture();
   // The shell's own settings, noted by a command it runs, as before the demo started.
-  pane.noteSettings("stopped", "fg");
-  EXPECT_TRUE(pane.waitFor("Refreshes: 1")) << pane.screen();
-  pane.keys({"Enter"});  // it still takes keys
-  EXPECT_TRUE(pane.waitFor("Refreshes: 2")) << pane.screen();
-  pane.keys({"M-q"});
-  EXPECT_TRUE(pane.waitFor(kTitle, false)) << pane.screen();
-  pane.noteSettings("after", "echo done > " + pane.dir().string() + "/rc");
-  EXPECT_EQ(pane.exitCode(), "done\n");
-  EXPECT_EQ(pane.file("stopped"), pane.before());
-  EXPECT_EQ(pane.after(), pane.before());
-  EXPECT_FALSE(pane.before().empty());
+  noteSettings(pane, "stopped", "fg");
+  EXPECT_TRUE(pane.waitFor("Refreshes: 1")) << pane.capture();
+  pane.keys("Enter");  // it still takes keys
+  EXPECT_TRUE(pane.waitFor("Refreshes: 2")) << pane.capture();
+  pane.keys("M-q");
+  EXPECT_TRUE(pane.waitGone(kTitle)) << pane.capture();
+  noteSettings(pane, "after", "echo done > " + shellQuoted(pane.dir() + "/rc"));
+  EXPECT_EQ(pane.waitForFile("rc"), "done\n");
+  EXPECT_EQ(pane.file("stopped"), pane.settingsBefore());
+  EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
+  EXPECT_FALSE(pane.settingsBefore().empty());
 }
 
 TEST(PmTerminal, ResizesDownToOneCellAndBack) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  DemoPane pane(std::vector<std::string>{});
-  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.screen();
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 100, .rows = 30});
+  ASSERT_TRUE(startDemo(pane)) << pane.error();
+  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.capture();
   const pid_t pid = pane.pid();
-  pane.resize(40, 10);
+  pane.resize({.cols = 40, .rows = 10});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(processState(pid), '?') << "ended at 40 x 10";
-  pane.resize(1, 1);
+  pane.resize({.cols = 1, .rows = 1});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_NE(processState(pid), '?') << "ended at 1 x 1";
-  pane.keys({"Enter"});  // a refresh drawn into one cell
+  pane.keys("Enter");  // a refresh drawn into one cell
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  pane.resize(100, 30);
-  EXPECT_TRUE(pane.waitFor("Refreshes: 2")) << pane.screen();
-  pane.keys({"M-q"});
-  EXPECT_EQ(pane.exitCode(), "0\n");
-  EXPECT_EQ(pane.after(), pane.before());
+  pane.resize({.cols = 100, .rows = 30});
+  EXPECT_TRUE(pane.waitFor("Refreshes: 2")) << pane.capture();
+  pane.keys("M-q");
+  EXPECT_EQ(pane.exitStatus(), 0);
+  EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
   EXPECT_EQ(terminalHazard(pane.errors()), "");
 }
 
@@ -239,23 +131,21 @@ class PmTerminalKinds : public testing::TestWithParam<TermCase> {};
 // A terminal the demo cannot use: it says why in one line and leaves the terminal as it was;
 // one it can use: it runs as usual. Either way the settings come back unchanged.
 TEST_P(PmTerminalKinds, RunsOrSaysWhyAndLeavesTheTerminalAlone) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  DemoPane pane(GetParam().env);
-  std::string code;
-  if (pane.waitFor(kTitle, true, 20)) {
-    pane.keys({"M-q"});
-    code = pane.exitCode();
-    EXPECT_EQ(code, "0\n");
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 100, .rows = 30});
+  ASSERT_TRUE(startDemo(pane, GetParam().env)) << pane.error();
+  if (pane.waitFor(kTitle, std::chrono::seconds(2))) {
+    pane.keys("M-q");
+    EXPECT_EQ(pane.exitStatus(), 0);
   } else {
-    code = pane.exitCode();
-    EXPECT_EQ(code, "1\n") << pane.screen();
+    EXPECT_EQ(pane.exitStatus(), 1) << pane.capture();
     const auto lines = linesOf(pane.errors());
     ASSERT_EQ(lines.size(), 1u) << pane.errors();
     EXPECT_EQ(lines[0].rfind("pmdemo: cannot show the dialog: ", 0), 0u) << pane.errors();
   }
   EXPECT_EQ(terminalHazard(pane.errors()), "") << visible(pane.errors());
-  EXPECT_EQ(pane.after(), pane.before());
-  EXPECT_FALSE(pane.before().empty());
+  EXPECT_EQ(pane.settingsAfter(), pane.settingsBefore());
+  EXPECT_FALSE(pane.settingsBefore().empty());
 }
 
 void PrintTo(const TermCase& c, std::ostream* os) { *os << c.name; }
@@ -286,27 +176,27 @@ std::pair<long, long> footprint(pid_t pid) {
 }
 
 TEST(PmTerminal, AThousandRefreshesKeepMemoryAndDescriptors) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-  DemoPane pane(std::vector<std::string>{});
-  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.screen();
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 100, .rows = 30});
+  ASSERT_TRUE(startDemo(pane)) << pane.error();
+  ASSERT_TRUE(pane.waitFor(kTitle)) << pane.capture();
   const pid_t pid = pane.pid();
   auto press = [&](int times) {
     for (int done = 0; done < times; done += 100) {
       std::vector<std::string> keys(static_cast<std::size_t>(std::min(100, times - done)), "Enter");
-      pane.keys(keys);
+      pane.sendKeys(keys);
     }
   };
   press(50);  // warm up: every buffer at its working size
-  ASSERT_TRUE(pane.waitFor("Refreshes: 51 ", true, 200)) << pane.screen();
+  ASSERT_TRUE(pane.waitFor("Refreshes: 51 ", std::chrono::seconds(20))) << pane.capture();
   const auto [rssBefore, fdsBefore] = footprint(pid);
   press(1000);
-  ASSERT_TRUE(pane.waitFor("Refreshes: 1051 ", true, 600)) << pane.screen();
+  ASSERT_TRUE(pane.waitFor("Refreshes: 1051 ", std::chrono::seconds(60))) << pane.capture();
   const auto [rssAfter, fdsAfter] = footprint(pid);
   EXPECT_EQ(fdsAfter, fdsBefore);
   EXPECT_LE(rssAfter - rssBefore, 256) << "KiB grown over 1000 refreshes";
-  pane.keys({"M-q"});
-  EXPECT_EQ(pane.exitCode(), "0\n");
+  pane.keys("M-q");
+  EXPECT_EQ(pane.exitStatus(), 0);
 }
 
 }  // namespace
-}  // namespace volsum::fault

@@ -20,10 +20,10 @@
 #include "core/test_support.h"
 #include "tests/fault/fault_support.h"
 
-namespace volsum::fault {
 namespace {
 
-constexpr const char* kLoadRun = "VOLSUM_FAULT_LOAD_RUN";
+using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kRssSlackKiB = 768;
 #else
@@ -63,8 +63,9 @@ int refresh() {
 }
 
 // The measured run, in a process of its own (started by the tests below).
-TEST(SurveyLoadRun, AThousandRefreshes) {
-  if (std::getenv(kLoadRun) == nullptr) GTEST_SKIP() << "runs in a process of its own only";
+class InnerSurveyLoad : public InnerHalf {};
+
+TEST_F(InnerSurveyLoad, AThousandRefreshes) {
   ::volsum::testing::FreshSurvey fresh;
   for (int i = 0; i < 200; ++i) refresh();  // every buffer and heap page at its working size
   const int drives = refresh();
@@ -86,18 +87,10 @@ TEST(SurveyLoadRun, AThousandRefreshes) {
 }
 
 void runLoad(const std::vector<std::string>& env) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = '\0';
   std::vector<std::string> all = env;
-  all.push_back(std::string(kLoadRun) + "=1");
   all.push_back("ASAN_OPTIONS=quarantine_size_mb=0");  // freed memory reused at once
-  const Outcome run = runArgv({self, "--gtest_filter=SurveyLoadRun.*"}, all, Output::Pipe,
-                              std::chrono::milliseconds(180000));
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+  runInnerHalf("InnerSurveyLoad.AThousandRefreshes",
+               {.env = all, .timeout = std::chrono::milliseconds(180000)});
 }
 
 TEST(SurveyLoad, OverAMachineFile) {
@@ -108,4 +101,3 @@ TEST(SurveyLoad, OverAMachineFile) {
 TEST(SurveyLoad, OverThisHost) { runLoad({"VOLSUM_MACHINE", "VOLSUM_DEADLINE_MS=3000"}); }
 
 }  // namespace
-}  // namespace volsum::fault

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/machine/host_machine.h"
-#include "tests/volsumd/run_program.h"
+#include "tests/support/command.h"
+#include "tests/support/inner_half.h"
 
 namespace {
 
-using volsum::testing::RunOptions;
-using volsum::testing::runProgram;
+using volsum::testing::CommandResult;
+using volsum::testing::runArgv;
 
 struct DfAnswer {
   std::uint64_t size = 0;
@@ -23,9 +24,8 @@ struct DfAnswer {
 };
 
 DfAnswer df(const std::string& mountPoint) {
-  RunOptions o;
-  o.timeout = std::chrono::milliseconds(10000);
-  const auto r = runProgram("/bin/df", {"-B1", "--output=size,avail", mountPoint}, o);
+  const CommandResult r =
+      runArgv({"/bin/df", "-B1", "--output=size,avail", mountPoint}, {}, std::chrono::seconds(10));
   DfAnswer a;
   std::stringstream s(r.out);
   std::string header;
@@ -97,48 +97,27 @@ int expectAgreesWithDf(const std::string& listing,
 }
 
 TEST(VolsumdHost, EveryListedVolumeAgreesWithDf) {
-  RunOptions o;
-  o.unsetEnv = {"VOLSUM_MACHINE"};
-  const auto r = runProgram(VOLSUMD_PATH, {"/T", "/S"}, o);
+  const CommandResult r = runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_MACHINE"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_GT(expectAgreesWithDf(r.out), 0) << r.out;
 }
 
-constexpr const char* kInside = "VOLSUMD_TEST_IN_NAMESPACE";
-
-std::string selfPath() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-}
-
 bool succeeds(const std::vector<std::string>& command) {
-  RunOptions o;
-  o.timeout = std::chrono::milliseconds(30000);
-  return runProgram(command[0], {command.begin() + 1, command.end()}, o).exitCode == 0;
+  return runArgv(command, {}, std::chrono::seconds(30)).ok();
 }
 
 // Two loop-mounted ext4 volumes with labels, in a private mount namespace: this binary runs
-// again under unshare -m with only the inner test selected.
+// again under unshare -m with only the inner half selected.
 TEST(VolsumdHost, LoopVolumesInAPrivateNamespace) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
-  if (!succeeds({"/usr/bin/unshare", "-m", "true"})) GTEST_SKIP() << "unshare -m fails here";
   if (!succeeds({"/sbin/mkfs.ext4", "-V"})) GTEST_SKIP() << "no mkfs.ext4 here";
-  RunOptions o;
-  o.setEnv.emplace_back(kInside, "1");
-  o.unsetEnv = {"VOLSUM_MACHINE"};
-  o.timeout = std::chrono::milliseconds(120000);
-  const auto r = runProgram("/usr/bin/unshare",
-                            {"-m", "--propagation", "private", selfPath(),
-                             "--gtest_filter=VolsumdHostInside.LoopVolumes"},
-                            o);
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  if (r.out.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << r.out;
+  volsum::testing::runInnerHalfInPrivateNamespace("InnerVolsumdHost.LoopVolumes",
+                                                  {.env = {"VOLSUM_MACHINE"}});
 }
 
-TEST(VolsumdHostInside, LoopVolumes) {
-  if (std::getenv(kInside) == nullptr) GTEST_SKIP() << "runs inside LoopVolumesInAPrivateNamespace";
+class InnerVolsumdHost : public volsum::testing::InnerHalf {};
+
+TEST_F(InnerVolsumdHost, LoopVolumes) {
   char pattern[] = "/tmp/volsumd-host-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
@@ -158,7 +137,7 @@ TEST(VolsumdHostInside, LoopVolumes) {
     ASSERT_TRUE(succeeds({"/bin/mount", "-o", "loop", image, target}));
     mounted.push_back(target);
   }
-  const auto r = runProgram(VOLSUMD_PATH, {"/T", "/S"});
+  const CommandResult r = runArgv({VOLSUMD_PATH, "/T", "/S"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::vector<std::pair<std::string, std::string>> shown;
   EXPECT_GE(expectAgreesWithDf(r.out, &shown), 3) << r.out;

@@ -1,19 +1,20 @@
 // volsumd as a user runs it: machine files through /T, options, plain fallbacks and refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/volsumd/run_program.h"
+#include "tests/support/command.h"
 
 namespace {
 
-using volsum::testing::RunOptions;
-using volsum::testing::runProgram;
-using volsum::testing::RunResult;
+using volsum::testing::Command;
+using volsum::testing::CommandResult;
 
 const std::string kSource = VOLSUM_SOURCE_DIR;
 
@@ -21,16 +22,15 @@ std::string machineFile(const std::string& name) {
   return kSource + "/tests/machines/dos-" + name + ".toml";
 }
 
-RunOptions withMachinePath(const std::string& path) {
-  RunOptions o;
-  o.setEnv.emplace_back("VOLSUM_MACHINE", path);
-  return o;
-}
+Command withMachinePath(const std::string& path) { return {.env = {"VOLSUM_MACHINE=" + path}}; }
 
-RunResult volsumd(const std::string& machine, const std::vector<std::string>& args,
-                  RunOptions options = {}) {
-  if (!machine.empty()) options.setEnv.emplace_back("VOLSUM_MACHINE", machineFile(machine));
-  return runProgram(VOLSUMD_PATH, args, options);
+/// volsumd with args over tests/machines/dos-<machine>.toml (none when machine is "").
+CommandResult volsumd(const std::string& machine, const std::vector<std::string>& args,
+                      Command command = {}) {
+  command.argv = {VOLSUMD_PATH};
+  command.argv.insert(command.argv.end(), args.begin(), args.end());
+  if (!machine.empty()) command.env.push_back("VOLSUM_MACHINE=" + machineFile(machine));
+  return volsum::testing::run(command);
 }
 
 std::string readFile(const std::string& path) {
@@ -72,7 +72,7 @@ TEST(VolsumdGolden, WholeListings) {
   };
   const bool update = std::getenv("VOLSUMD_UPDATE_GOLDEN") != nullptr;
   for (const Case& c : cases) {
-    const RunResult r = volsumd(c.machine, c.args);
+    const CommandResult r = volsumd(c.machine, c.args);
     ASSERT_EQ(r.exitCode, 0) << c.golden << r.err;
     EXPECT_EQ(r.err, "") << c.golden;
     const std::string path = kSource + "/tests/volsumd/golden/" + c.golden;
@@ -85,7 +85,7 @@ TEST(VolsumdGolden, WholeListings) {
 }
 
 TEST(VolsumdListing, EdgeCasesLineByLine) {
-  const RunResult r = volsumd("edge", {"/T"});
+  const CommandResult r = volsumd("edge", {"/T"});
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.find("Abort, Retry, Fail?"), std::string::npos);
   EXPECT_EQ(r.err, "") << "the not-ready X: never shows the critical-error prompt";
@@ -125,8 +125,8 @@ TEST(VolsumdListing, EdgeCasesLineByLine) {
 }
 
 TEST(VolsumdListing, CdDrivesOnlyWithAllAndNeverCounted) {
-  const RunResult plain = volsumd("office", {"/T"});
-  const RunResult all = volsumd("office", {"/T", "/A"});
+  const CommandResult plain = volsumd("office", {"/T"});
+  const CommandResult all = volsumd("office", {"/T", "/A"});
   EXPECT_EQ(driveLine(plain.out, 'E'), "");
   const std::string e = driveLine(all.out, 'E');
   ASSERT_NE(e, "");
@@ -141,15 +141,15 @@ TEST(VolsumdListing, CdDrivesOnlyWithAllAndNeverCounted) {
 
 TEST(VolsumdListing, UnitsFollowTheGrandCapacity) {
   // 16 TB: millions, even with /k.
-  const RunResult k = volsumd("big", {"/T", "/k"});
+  const CommandResult k = volsumd("big", {"/T", "/k"});
   EXPECT_NE(driveLine(k.out, 'C').find("16,384,000"), std::string::npos) << k.out;
   // A small machine stays in millions with /m.
-  const RunResult m = volsumd("office", {"/T", "/m"});
+  const CommandResult m = volsumd("office", {"/T", "/m"});
   EXPECT_NE(driveLine(m.out, 'C').find("          134"), std::string::npos) << m.out;
 }
 
 TEST(VolsumdOptions, ArgumentsAndUsage) {
-  const RunResult k = volsumd("office", {"/T", "/k"});
+  const CommandResult k = volsumd("office", {"/T", "/k"});
   ASSERT_EQ(k.exitCode, 0);
   EXPECT_EQ(volsumd("office", {"x", "/T", "/k"}).out, k.out) << "x is ignored";
   EXPECT_EQ(volsumd("office", {"/T", "/kM"}).out, k.out) << "only the second character counts";
@@ -157,45 +157,45 @@ TEST(VolsumdOptions, ArgumentsAndUsage) {
 
   // A bad option prints the sixteen usage lines and surveys nothing: the machine file that
   // does not exist is never read.
-  const RunResult usage = volsumd("", {"/"}, withMachinePath("/nonexistent/m.toml"));
+  const CommandResult usage = volsumd("", {"/"}, withMachinePath("/nonexistent/m.toml"));
   EXPECT_EQ(usage.exitCode, 0);
   EXPECT_EQ(usage.err, "");
   EXPECT_EQ(lines(usage.out).size(), 16u) << usage.out;
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"/k", "/?"}, {"/h"}, {"/T", "/x"}, {"/Z"}}) {
-    const RunResult r = volsumd("", args, withMachinePath("/nonexistent/m.toml"));
+    const CommandResult r = volsumd("", args, withMachinePath("/nonexistent/m.toml"));
     EXPECT_EQ(r.exitCode, 0) << args.back();
     EXPECT_EQ(r.out, usage.out) << args.back();
   }
 }
 
 TEST(VolsumdOutput, PlainWithoutTerminalOrWithNoColor) {
-  const RunResult t = volsumd("office", {"/T"});
+  const CommandResult t = volsumd("office", {"/T"});
   // No controlling terminal: the colour listing falls back to the plain one.
   EXPECT_EQ(volsumd("office", {}).out, t.out);
-  RunOptions noColour;
-  noColour.setEnv.emplace_back("NO_COLOR", "1");
-  noColour.newSession = false;
-  EXPECT_EQ(volsumd("office", {}, noColour).out, t.out);
+  EXPECT_EQ(volsumd("office", {}, {.env = {"NO_COLOR=1"}, .newSession = false}).out, t.out);
   EXPECT_EQ(t.out.find('\033'), std::string::npos);
 }
 
 TEST(VolsumdOutput, ExitCodeStaysZeroWhenTheReaderGoesAway) {
   const std::string script = "set -o pipefail; (sleep 0.2; exec \"" + std::string(VOLSUMD_PATH) +
                              "\" /T) | true; echo \"status $?\"";
-  RunOptions o;
-  o.setEnv.emplace_back("VOLSUM_MACHINE", machineFile("office"));
-  const RunResult r = runProgram("/bin/bash", {"-c", script}, o);
+  const CommandResult r = volsum::testing::run(
+      {.argv = {"/bin/bash", "-c", script}, .env = {"VOLSUM_MACHINE=" + machineFile("office")}});
   EXPECT_EQ(r.out, "status 0\n") << r.err;
 }
 
 // Every example machine file shows its listing.
 TEST(VolsumdOutput, EveryExampleMachineFileRuns) {
-  const std::string list =
-      volsum::testing::commandOutput("ls " + kSource + "/examples/*.toml 2>/dev/null");
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource + "/examples", error)) {
+    if (entry.path().extension() == ".toml") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
   int run = 0;
-  for (const std::string& path : lines(list)) {
-    const RunResult r = runProgram(VOLSUMD_PATH, {"/T"}, withMachinePath(path));
+  for (const std::string& path : files) {
+    const CommandResult r = volsumd("", {"/T"}, withMachinePath(path));
     EXPECT_EQ(r.exitCode, 0) << path << r.err;
     EXPECT_EQ(r.err, "") << path;
     EXPECT_GE(lines(r.out).size(), 7u) << path;
@@ -207,7 +207,7 @@ TEST(VolsumdOutput, EveryExampleMachineFileRuns) {
 TEST(VolsumdOutput, BadMachineFileIsRefused) {
   const std::string path = ::testing::TempDir() + "volsumd-bad.toml";
   std::ofstream(path) << "[drive.C]\nlable = \"X\"\n";
-  const RunResult r = runProgram(VOLSUMD_PATH, {"/T"}, withMachinePath(path));
+  const CommandResult r = volsumd("", {"/T"}, withMachinePath(path));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("volsumd-bad.toml:2"), std::string::npos) << r.err;

@@ -8,50 +8,37 @@
 #include <thread>
 #include <vector>
 
-#include "tests/volsumd/run_program.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
-using volsum::testing::commandOutput;
+using volsum::testing::TmuxSession;
 
 const std::string kSource = VOLSUM_SOURCE_DIR;
 
-// One private tmux server (its own socket name) with one 100 × 30 pane running sh.
+// One private tmux server with one 100 x 30 pane running sh.
 class TmuxPane {
  public:
-  TmuxPane() : socket_("volsumd-test-" + std::to_string(getpid())) {
-    ok_ = tmux(
-              "-f /dev/null new-session -d -x 100 -y 30 "
-              "\"env PS1='$ ' TERM=xterm-256color VOLSUM_MACHINE=" +
-              kSource + "/tests/machines/dos-office.toml sh\"") == 0;
-  }
-  ~TmuxPane() {
-    if (ok_) tmux("kill-server");
+  TmuxPane() : session_({.cols = 100, .rows = 30}) {
+    ok_ = session_.startShell({"sh"},
+                              {"PS1=$ ", "TERM=xterm-256color",
+                               "VOLSUM_MACHINE=" + kSource + "/tests/machines/dos-office.toml"});
   }
   bool ok() const { return ok_; }
 
   // Types a command line and waits (at most 10 s) until marker shows in the pane.
   bool run(const std::string& line, const std::string& marker) {
-    tmux("send-keys -l '" + line + "'");
-    tmux("send-keys Enter");
-    for (int k = 0; k < 200; ++k) {
-      if (capture("-S -200").find(marker) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    session_.typeLine(line);
+    return TmuxSession::waitUntil(
+        [&] { return session_.captureHistory(200).find(marker) != std::string::npos; },
+        std::chrono::seconds(10));
   }
-  std::string capture(const std::string& flags) {
-    return commandOutput("tmux -L " + socket_ + " capture-pane -p " + flags);
-  }
-  std::string display(const std::string& format) {
-    return commandOutput("tmux -L " + socket_ + " display -p '" + format + "'");
-  }
+  std::string captureWithEscapes() const { return session_.captureWithEscapes(); }
+  std::string captureHistory() const { return session_.captureHistory(200); }
+  std::string display(const std::string& format) const { return session_.display(format); }
 
  private:
-  int tmux(const std::string& args) {
-    return std::system(("tmux -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
-  }
-  std::string socket_;
+  TmuxSession session_;
   bool ok_ = false;
 };
 
@@ -69,14 +56,12 @@ std::string lineWith(const std::string& text, const std::string& needle) {
   return {};
 }
 
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
 TEST(VolsumdTerminal, ColoursWhereTheyBelongAndTheTerminalGivenBack) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxPane pane;
   if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
   ASSERT_TRUE(pane.run("clear; " + std::string(VOLSUMD_PATH) + "; echo DONE-$((40+2))", "DONE-42"));
-  const std::string screen = pane.capture("-e");
+  const std::string screen = pane.captureWithEscapes();
   const std::string yellow = "\033[93m";
   const std::string white = "\033[97m";
   // Header lines in 7 on 1.
@@ -100,18 +85,18 @@ TEST(VolsumdTerminal, ColoursWhereTheyBelongAndTheTerminalGivenBack) {
   const std::string done = lineWith(screen, "DONE-42");
   EXPECT_EQ(done.find("\033[4"), done.find("\033[49m")) << "no background left set: " << done;
   ASSERT_TRUE(pane.run("echo READY-$((1+2))", "READY-3"));
-  const std::string ready = lineWith(pane.capture("-e"), "READY-3");
+  const std::string ready = lineWith(pane.captureWithEscapes(), "READY-3");
   EXPECT_EQ(ready, "READY-3");
-  EXPECT_EQ(pane.display("#{wrap_flag}"), "1\n");
+  EXPECT_EQ(pane.display("#{wrap_flag}"), "1");
 }
 
 TEST(VolsumdTerminal, StartedOnTheLastRowTheListingScrollsIntoTheScrollback) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxPane pane;
   if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
   ASSERT_TRUE(pane.run("clear; seq 101 160; " + std::string(VOLSUMD_PATH) + "; echo DONE-$((40+2))",
                        "DONE-42"));
-  const std::vector<std::string> all = lines(pane.capture("-S -200"));
+  const std::vector<std::string> all = lines(pane.captureHistory());
   std::size_t k = 0;
   while (k < all.size() && all[k] != "160") ++k;
   ASSERT_LT(k + 8, all.size());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pm/internal.h"
+#include "platform/pm/painter.h"
 
 namespace volsum::pm {
 namespace {

@@ -1,0 +1,191 @@
+#include "platform/machine/mount_info.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+namespace volsum::machine {
+namespace {
+
+/// Pseudo types take precedence: a type in both lists (nfsd) is pseudo only.
+constexpr std::array<std::string_view, 52> kPseudoTypes = {"anon_inodefs",
+                                                           "apparmorfs",
+                                                           "autofs",
+                                                           "bdev",
+                                                           "binder",
+                                                           "binfmt_misc",
+                                                           "bpf",
+                                                           "cgroup",
+                                                           "cgroup2",
+                                                           "configfs",
+                                                           "cpuset",
+                                                           "debugfs",
+                                                           "devfs",
+                                                           "devpts",
+                                                           "devtmpfs",
+                                                           "dlmfs",
+                                                           "dmabuf",
+                                                           "drm",
+                                                           "efivarfs",
+                                                           "fuse",
+                                                           "fuse.archivemount",
+                                                           "fuse.avfsd",
+                                                           "fuse.dumpfs",
+                                                           "fuse.encfs",
+                                                           "fuse.gvfs-fuse-daemon",
+                                                           "fuse.gvfsd-fuse",
+                                                           "fuse.lxcfs",
+                                                           "fuse.rofiles-fuse",
+                                                           "fuse.vmware-vmblock",
+                                                           "fuse.xwmfs",
+                                                           "fusectl",
+                                                           "hugetlbfs",
+                                                           "ipathfs",
+                                                           "mqueue",
+                                                           "nfsd",
+                                                           "none",
+                                                           "nsfs",
+                                                           "overlay",
+                                                           "pipefs",
+                                                           "proc",
+                                                           "pstore",
+                                                           "ramfs",
+                                                           "resctrl",
+                                                           "rootfs",
+                                                           "rpc_pipefs",
+                                                           "securityfs",
+                                                           "selinuxfs",
+                                                           "smackfs",
+                                                           "sockfs",
+                                                           "spufs",
+                                                           "sysfs",
+                                                           "tmpfs"};
+constexpr std::array<std::string_view, 4> kMorePseudoTypes = {"tracefs", "vboxsf", "virtiofs",
+                                                              "xenfs"};
+
+constexpr std::array<std::string_view, 8> kNetworkTypes = {
+    "cifs", "smb3", "smbfs", "afs", "ncpfs", "glusterfs", "fuse.curlftpfs", "fuse.sshfs"};
+
+template <typename List>
+bool listed(const List& list, std::string_view type) {
+  return std::find(list.begin(), list.end(), type) != list.end();
+}
+
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
+
+/// Undoes the kernel's escapes: a backslash and three octal digits stand for one byte.
+std::string unescape(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) &&
+        isOctal(field[i + 2]) && isOctal(field[i + 3])) {
+      const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+      // A byte 0 (\000, or \400 taken modulo 256) ends the text, as it would a C string.
+      if ((value & 0xFF) == 0) break;
+      out.push_back(static_cast<char>(static_cast<unsigned char>(value & 0xFF)));
+      i += 3;
+    } else {
+      out.push_back(field[i]);
+    }
+  }
+  return out;
+}
+
+/// Splits a line at runs of blanks (spaces and tabs); the kernel escapes both inside fields.
+std::size_t splitFields(std::string_view line, std::array<std::string_view, 64>& fields) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < line.size() && count < fields.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    fields[count++] = line.substr(start, i - start);
+  }
+  return count;
+}
+
+template <typename Number>
+bool number(std::string_view text, Number& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool parseLine(std::string_view line, MountEntry& entry) {
+  std::array<std::string_view, 64> fields{};
+  const std::size_t count = splitFields(line, fields);
+  // id parent major:minor root target options, then optional fields up to "-", then three.
+  if (count < 10) return false;
+  std::size_t dash = 6;
+  while (dash < count && fields[dash] != "-") ++dash;
+  if (dash + 2 >= count) return false;
+  int id = 0;
+  int parent = 0;
+  if (!number(fields[0], id) || !number(fields[1], parent)) return false;
+  const std::size_t colon = fields[2].find(':');
+  if (colon == std::string_view::npos) return false;
+  if (!number(fields[2].substr(0, colon), entry.major) ||
+      !number(fields[2].substr(colon + 1), entry.minor)) {
+    return false;
+  }
+  entry.mountId = id;
+  entry.root = unescape(fields[3]);
+  entry.target = unescape(fields[4]);
+  entry.fstype = unescape(fields[dash + 1]);
+  entry.source = unescape(fields[dash + 2]);
+  entry.pseudo = isPseudoType(entry.fstype);
+  entry.network = !entry.pseudo && isNetworkType(entry.fstype);
+  return true;
+}
+
+}  // namespace
+
+bool isNetworkType(std::string_view fstype) {
+  return fstype.substr(0, 3) == "nfs" || fstype.substr(0, 2) == "9p" ||
+         listed(kNetworkTypes, fstype);
+}
+
+bool isPseudoType(std::string_view fstype) {
+  return listed(kPseudoTypes, fstype) || listed(kMorePseudoTypes, fstype);
+}
+
+std::vector<MountEntry> parseMountInfo(std::string_view text) {
+  std::vector<MountEntry> mounts;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    MountEntry entry;
+    if (parseLine(text.substr(0, end), entry)) mounts.push_back(std::move(entry));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return mounts;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A proc file has no size to ask for: read until the end, growing the buffer.
+  text.resize(16384);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(used);
+  return true;
+}
+
+}  // namespace volsum::machine
