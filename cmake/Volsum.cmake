@@ -61,7 +61,8 @@ function(volsum_tests name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     TEST_FILTER "-Inner*.*"
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    # No test inherits a desktop by accident: those that want one start their own.
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -15,7 +15,7 @@
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
-#include "platform/pm/terminal_device.h"
+#include "platform/pm/x11/device_choice.h"
 #include "resources/program_resources.h"
 
 namespace volsum::os2 {
@@ -50,15 +50,32 @@ void showDriveMap() {
 }  // namespace
 
 int startProgram(const char* name, int argc, char** argv) {
-  std::string whyNot;
-  const bool canPresent = volsum::loader::terminalCanPresent(&whyNot);
+  namespace x11 = volsum::pm::x11;
+  const char* systemSetting = std::getenv("VOLSUM_SYSTEM");
   std::string error;
+  // The device matters only to the PM program: the DOS program asked for by name does not
+  // look for a display.
+  x11::DeviceKind device = x11::DeviceKind::Terminal;
+  std::string fallback;
+  if (systemSetting == nullptr || std::string_view(systemSetting) != "dos") {
+    const std::optional<x11::DevicePlan> plan =
+        x11::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
+    if (!plan) {
+      std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+      return 2;
+    }
+    device = x11::probeDevice(*plan, &fallback);
+  }
+  std::string whyNot;
+  const bool canPresent =
+      device == x11::DeviceKind::X11 || volsum::loader::terminalCanPresent(&whyNot);
+  if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
   const std::optional<volsum::loader::Part> part =
-      volsum::loader::choosePart(std::getenv("VOLSUM_SYSTEM"), canPresent, whyNot, &error);
+      volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);
   if (!part) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     // A setting that names no system is a usage error; a system that cannot start here is not.
-    return canPresent ? 2 : (std::string_view(std::getenv("VOLSUM_SYSTEM")) == "os2" ? 1 : 2);
+    return canPresent ? 2 : (std::string_view(systemSetting) == "os2" ? 1 : 2);
   }
   if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
@@ -66,12 +83,14 @@ int startProgram(const char* name, int argc, char** argv) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 2;
   }
-  volsum::pm::installTerminalDevice();
+  if (!fallback.empty())
+    std::fprintf(stderr, "%s: %s: the terminal shows the dialog\n", name, fallback.c_str());
+  x11::installDevice(device);
   volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
   volsum::doscalls::setBeepSink(beepOnDevice);
   setRefreshObserver(showDriveMap);
   const int code = volsumMain(argc, argv);
-  const std::string deviceError = volsum::pm::terminalDeviceError();
+  const std::string deviceError = x11::deviceError(device);
   if (!deviceError.empty()) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", name, deviceError.c_str());
     return 1;

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/pm/cell_grid.h"
+#include "platform/pm/dialog_template.h"
 #include "platform/pm/input_event.h"
 
 namespace volsum::pm {
@@ -28,6 +30,12 @@ class Device {
   virtual InputEvent waitEvent() = 0;
   /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
   virtual void beep(unsigned frequency, unsigned duration) = 0;
+  /// The program's title and icon (null: none) after each picture, for a device that is a
+  /// window among others on a desktop; the icon lives until the next call.
+  virtual void setLook(const std::string& title, const IconImage* icon) {
+    (void)title;
+    (void)icon;
+  }
 };
 
 /// Makes the next WinInitialize use this device.

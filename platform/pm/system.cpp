@@ -9,6 +9,7 @@
 #include "platform/pm/key_table.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/program_window.h"
 #include "platform/pm/shell.h"
 #include "platform/pm/system_colors.h"
 
@@ -365,6 +366,7 @@ void System::render() {
   }
   if (tracker_ != nullptr) tracker_->draw(grid_);
   device_->present(grid_, cursor_);
+  describeProgramWindow(*this);
   dirty_ = false;
 }
 

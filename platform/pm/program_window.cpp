@@ -1,0 +1,32 @@
+#include "platform/pm/program_window.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/pm/frame.h"
+#include "platform/pm/system.h"
+
+namespace volsum::pm {
+
+void describeProgramWindow(System& system) {
+  std::string title;
+  const IconImage* icon = nullptr;
+  for (const SwitchEntry& entry : system.switches()) {
+    const Window* w = system.window(entry.data.hwnd);
+    if (w == nullptr) continue;
+    title = !w->text.empty()
+                ? w->text
+                : std::string(entry.data.szSwtitle,
+                              strnlen(entry.data.szSwtitle, sizeof entry.data.szSwtitle));
+    icon = system.pointer(frameIcon(entry.data.hwnd));
+    break;
+  }
+  if (title.empty() && system.active() != 0) {
+    // A program without a switch entry is known by its active window.
+    if (const Window* w = system.window(system.active())) title = w->text;
+    icon = system.pointer(frameIcon(system.active()));
+  }
+  system.device().setLook(title, icon);
+}
+
+}  // namespace volsum::pm

@@ -1,0 +1,386 @@
+#include "tests/x11/x_session.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace volsum::x11test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool executable(const char* path) { return access(path, X_OK) == 0; }
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// The test's own environment without a display or any setting of the programs.
+std::vector<std::string> cleanEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("VOLSUM_", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  return env;
+}
+
+pid_t spawn(const std::string& path, std::vector<std::string> args, std::vector<std::string> env,
+            posix_spawn_file_actions_t* actions) {
+  args.insert(args.begin(), path);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, path.c_str(), actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Servers of tests that run side by side start and end one at a time: a server that ends
+// removes its socket file late, and would take the socket of a new server of its number.
+class Gate {
+ public:
+  Gate() : fd_(::open("/tmp/volsum-xvfb.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~Gate() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool haveXTools(std::string* missing) {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"}) {
+    if (!executable(tool)) {
+      *missing = tool;
+      return false;
+    }
+  }
+  return true;
+}
+
+XServer::XServer() {
+  std::string lastLog;
+  Gate gate;
+  for (int number = 90; number < 100; ++number) {
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
+    int ready[2];
+    if (pipe(ready) != 0) break;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string log = "/tmp/volsum-xvfb-" + std::to_string(getpid()) + ".log";
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    const std::string name = ":" + std::to_string(number);
+    // 96 dpi: the font's 10 points are the same pixels on every machine.
+    const pid_t pid = spawn("/usr/bin/Xvfb",
+                            {name, "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp",
+                             "-noreset", "-displayfd", std::to_string(ready[1])},
+                            cleanEnvironment(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    // The server writes its display number once it accepts clients.
+    // The server writes its display number and a newline once it accepts clients; the pipe
+    // stays open until the newline, which the server would take as a fatal error to lose.
+    std::string written;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pid > 0 && written.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd p{ready[0], POLLIN, 0};
+      char buffer[16];
+      if (poll(&p, 1, 1000) != 1) continue;
+      const ssize_t n = read(ready[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      written.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(ready[0]);
+    const bool up = written.find('\n') != std::string::npos;
+    if (up) {
+      log_ = log;
+      pid_ = pid;
+      name_ = ":" + std::to_string(std::atoi(written.c_str()));
+      return;
+    }
+    stop(pid);
+    lastLog = readFile(log);
+    unlink(log.c_str());
+  }
+  error_ = "no Xvfb could be started on :90 to :99: " + lastLog;
+}
+
+XServer::~XServer() {
+  Gate gate;
+  stop(pid_);
+  if (!log_.empty()) unlink(log_.c_str());
+}
+
+Program::Program(const std::string& path, const std::vector<std::string>& env,
+                 const std::string& dir)
+    : dir_(dir) {
+  std::vector<std::string> all = cleanEnvironment();
+  all.insert(all.end(), env.begin(), env.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_ = spawn(path, {}, all, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Program::~Program() {
+  if (!status_) stop(pid_);
+}
+
+std::optional<int> Program::wait(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (!status_ && pid_ > 0) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (Clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return status_;
+}
+
+std::string XServer::log() const {
+  return readFile(log_) + (kill(pid_, 0) == 0 ? " (running)" : " (gone)");
+}
+
+std::string Program::errors() const { return readFile(dir_ + "/err"); }
+std::string Program::output() const { return readFile(dir_ + "/out"); }
+
+XClient::XClient(const std::string& display) {
+  display_ = XOpenDisplay(display.c_str());
+  if (display_ == nullptr) return;
+  int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+  if (XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
+    XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  }
+  XSync(display_, False);
+}
+
+XClient::~XClient() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+unsigned long XClient::findWindow(pid_t pid, std::chrono::milliseconds timeout) {
+  const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+  const auto end = Clock::now() + timeout;
+  do {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, XDefaultRootWindow(display_), &root, &parent, &children, &count);
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                             &format, &items, &after, &data) == Success &&
+          data != nullptr) {
+        unsigned long owner = 0;
+        std::memcpy(&owner, data, sizeof owner);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, children[i], &attributes);
+        if (items == 1 && owner == static_cast<unsigned long>(pid) &&
+            attributes.map_state == IsViewable && !title(children[i]).empty()) {
+          found = children[i];
+        }
+        XFree(data);
+      }
+    }
+    if (children != nullptr) XFree(children);
+    if (found != 0) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (Clock::now() < end);
+  return 0;
+}
+
+std::string XClient::title(unsigned long window) {
+  const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    out.assign(reinterpret_cast<const char*>(data), items);
+    XFree(data);
+  }
+  return out;
+}
+
+std::pair<long, long> XClient::iconSize(unsigned long window) {
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::pair<long, long> size{0, 0};
+  if (XGetWindowProperty(display_, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format,
+                         &items, &after, &data) == Success &&
+      data != nullptr) {
+    const long* values = reinterpret_cast<const long*>(data);
+    // Width and height, then as many pixels as they say.
+    if (items >= 2 && static_cast<long>(items) == 2 + values[0] * values[1]) {
+      size = {values[0], values[1]};
+    }
+    XFree(data);
+  }
+  return size;
+}
+
+void XClient::focus(unsigned long window) {
+  XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+RgbImage XClient::picture(unsigned long window) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
+  RgbImage image;
+  XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (x == nullptr) return image;
+  image.width = attributes.width;
+  image.height = attributes.height;
+  image.pixels.reserve(static_cast<std::size_t>(image.width * image.height * 3));
+  for (int y = 0; y < image.height; ++y) {
+    for (int px = 0; px < image.width; ++px) {
+      const unsigned long pixel = XGetPixel(x, px, y);
+      image.pixels.push_back(static_cast<std::uint8_t>((pixel & x->red_mask) >> 16));
+      image.pixels.push_back(static_cast<std::uint8_t>((pixel & x->green_mask) >> 8));
+      image.pixels.push_back(static_cast<std::uint8_t>(pixel & x->blue_mask));
+    }
+  }
+  XDestroyImage(x);
+  return image;
+}
+
+RgbImage XClient::waitForPicture(unsigned long window, const RgbImage& expected,
+                                 std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  RgbImage now = picture(window);
+  while (compareImages(expected, now, kFuzz).blocks != 0 && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    now = picture(window);
+  }
+  return now;
+}
+
+RgbImage XClient::waitForChange(unsigned long window, const RgbImage& before,
+                                std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  RgbImage now = picture(window);
+  while (now.pixels == before.pixels && now.width == before.width && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    now = picture(window);
+  }
+  // A picture is copied to the window in one piece; a moment more lets a burst settle.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return picture(window);
+}
+
+int XClient::bells() {
+  XSync(display_, False);
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (xkbEvent_ >= 0 && event.type == xkbEvent_) {
+      const auto* xkb = reinterpret_cast<const XkbAnyEvent*>(&event);
+      if (xkb->xkb_type == XkbBellNotify) ++bells_;
+    }
+  }
+  return bells_;
+}
+
+void XClient::closeBox(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
+void XClient::resize(unsigned long window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
+int xdotool(const std::string& display, const std::vector<std::string>& args) {
+  std::vector<std::string> env = cleanEnvironment();
+  env.push_back("DISPLAY=" + display);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const pid_t pid = spawn("/usr/bin/xdotool", args, env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid <= 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace volsum::x11test
