@@ -1,5 +1,7 @@
 #include "os2/program_start.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -57,7 +59,11 @@ int startProgram(const char* name, int argc, char** argv) {
   // look for a display.
   x11::DeviceKind device = x11::DeviceKind::Terminal;
   std::string fallback;
-  if (systemSetting == nullptr || std::string_view(systemSetting) != "dos") {
+  // Typed at a terminal with the output sent elsewhere (volsum /T | less, volsum > file): the
+  // listing is wanted there, so the DOS program prints it even where a display is at hand.
+  const bool listingRedirected = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) == 0;
+  const std::string_view setting = systemSetting != nullptr ? systemSetting : "";
+  if (setting != "dos" && (!listingRedirected || setting == "os2")) {
     const std::optional<x11::DevicePlan> plan =
         x11::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
     if (!plan) {

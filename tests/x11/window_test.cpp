@@ -283,6 +283,26 @@ TEST_F(VolsumWindow, TheTerminalSettingOrTheDosSystemLeavesTheDisplayAlone) {
   EXPECT_NE(named.output().find("SYSTEM"), std::string::npos) << named.output();
 }
 
+TEST_F(VolsumWindow, OutputRedirectedAtATerminalGetsTheListingNotAWindow) {
+  // volsum /T > file typed at a terminal, with a display at hand: the listing goes to the file
+  // and the program ends by itself, no window waiting for keys.
+  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "skipped: tmux is not installed";
+  const std::string socket = "volsum-x11-redirect-" + std::to_string(getpid());
+  const std::string out = dir_.string() + "/listing";
+  const std::string rc = dir_.string() + "/rc";
+  const std::string command = "env -u VOLSUM_DEVICE -u VOLSUM_SYSTEM DISPLAY=" + server_->name() +
+                              " VOLSUM_MACHINE=" + machine_.string() + " " + VOLSUM_PATH +
+                              " /T > " + out + "; echo $? > " + rc + "; sleep 60";
+  ASSERT_EQ(std::system(("tmux -L " + socket + " new-session -d -x 100 -y 30 '" + command +
+                         "' > /dev/null 2>&1")
+                            .c_str()),
+            0);
+  for (int i = 0; i < 100 && !fs::exists(rc); ++i) std::this_thread::sleep_for(100ms);
+  std::system(("tmux -L " + socket + " kill-server > /dev/null 2>&1").c_str());
+  EXPECT_EQ(readFile(rc), "0\n");
+  EXPECT_NE(readFile(out).find("SYSTEM"), std::string::npos) << readFile(out);
+}
+
 TEST(VolsumDevice, ADisplayThatDoesNotOpenFallsBackAndSaysSoOnce) {
   char pattern[] = "/tmp/volsum-x11-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
