@@ -199,7 +199,9 @@ mount --rbind /proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
 cp "$tmp/volsum.deb" "$root/tmp/"
-# A root of its own: no copy of the package from this machine, if it had one.
+# A root of its own: no copy of the package from this machine, if it had one, and none of the
+# trimming some container images do (dpkg leaving out manual pages).
+grep -lsE '^path-exclude.*/usr/share/man' "$root"/etc/dpkg/dpkg.cfg.d/* | xargs -r rm -f
 chroot "$root" sh -c 'dpkg -s volsum >/dev/null 2>&1 && dpkg --purge volsum >/dev/null; true'
 chroot "$root" env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -i /tmp/volsum.deb
 chroot "$root" env -i PATH=/usr/bin:/bin sh -c '
