@@ -166,7 +166,7 @@ deb_package)
       owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) ||
         continue
       package=${owner%%:*}
-      echo ", $depends," | grep -qE "[, ]$package( |,|\\()" ||
+      echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$package" ||
         fail "$program loads $lib from $package, which Depends does not name"
     done
   done
