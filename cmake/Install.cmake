@@ -1,0 +1,56 @@
+# Where the programs, their manual pages, the example machine files and the shell completion go
+# (cmake --install), and the Debian package made from the same rules (cpack -G DEB).
+
+include(GNUInstallDirs)
+
+install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(FILES examples/office.toml examples/big-server.toml examples/troubled.toml
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# Manual pages go in compressed, as a Debian package carries them (gzip -n: no name or time in
+# the header, so a rebuild gives the same bytes). volsum16 shares the page of volsum.
+set(VOLSUM_MAN_PAGES volsum.1 volsumd.1 drivemap.1 volsum-machine.5)
+set(man_out ${PROJECT_BINARY_DIR}/man)
+file(MAKE_DIRECTORY ${man_out})
+set(man_outputs)
+foreach(page IN LISTS VOLSUM_MAN_PAGES)
+  add_custom_command(OUTPUT ${man_out}/${page}.gz
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/docs/man/${page} > ${man_out}/${page}.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMENT "Compressing the manual page ${page}")
+  list(APPEND man_outputs ${man_out}/${page}.gz)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${man_out}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_outputs})
+file(CREATE_LINK volsum.1.gz ${man_out}/volsum16.1.gz SYMBOLIC)
+install(FILES ${man_out}/volsum16.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# bash-completion loads a completion by the command's name: one file, under each name.
+foreach(program volsum volsum16 volsumd)
+  install(FILES completion/volsum DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${program})
+endforeach()
+
+set(CPACK_PACKAGE_NAME volsum)
+set(CPACK_PACKAGE_VENDOR "VOLSUM developers")
+set(CPACK_PACKAGE_CONTACT "VOLSUM developers <volsum@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk free-space lister: a dialog and a console listing")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Lists the drives of the machine, one drive letter per mounted volume, with capacity, free\n"
+    "space, file system and label, exact to the byte, local and network drives apart with their\n"
+    "totals. volsum shows the listing in a dialog on the terminal, volsumd prints it.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY volsum)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The release programs are static: what they still read at run time is the C library's
+# character-set modules and name services (libc6) and the terminal descriptions (ncurses-base);
+# a window on a display wants a monospaced font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, ncurses-base")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")
+include(CPack)

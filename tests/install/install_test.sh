@@ -1,0 +1,239 @@
+#!/bin/sh
+# install_test.sh MODE SOURCE_DIR BUILD_DIR BIN_DIR: one check of the installed form.
+# Exit 0 passed, 1 failed, 77 skipped (the reason is printed).
+set -eu
+mode=$1 src=$2 build=$3 bin=$4
+man_dir=$src/docs/man
+pages="volsum.1 volsumd.1 drivemap.1 volsum-machine.5"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/volsum-install.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+need() { command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (scripts/packages.txt: $2)"; }
+
+# The page as a reader sees it, without overstrike or hyphenation at line ends.
+render() { MANWIDTH=200 LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING= man -E UTF-8 -l "$1" 2>/dev/null | col -bx; }
+
+# The rendered section NAME of a page (from its heading to the next heading).
+section() { render "$1" | awk -v name="$2" '/^[A-Z]/ { on = ($0 == name) ; next } on'; }
+
+case $mode in
+man_pages_render)
+  need man man-db
+  need groff groff-base
+  for page in $pages; do
+    out=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$man_dir/$page" 2>&1 >/dev/null) ||
+      fail "man cannot render $page"
+    [ -z "$out" ] || fail "man warns on $page: $out"
+    out=$(groff -man -ww -z "$man_dir/$page" 2>&1) || fail "groff cannot read $page"
+    [ -z "$out" ] || fail "groff warns on $page: $out"
+    # The NAME line is what whatis and apropos index.
+    render "$man_dir/$page" | grep -q -- " - " || fail "$page has no NAME line"
+  done
+  ;;
+
+options_documented)
+  need man man-db
+  machine=$src/examples/office.toml
+  for program in volsum volsum16 volsumd; do
+    usage=$(VOLSUM_SYSTEM=dos VOLSUM_MACHINE=$machine "$bin/$program" '/?' </dev/null)
+    echo "$usage" | grep -q "^Usage:" || fail "$program /? printed no usage lines"
+    # Which letters the program takes: every printable character after the slash, tried.
+    accepted=""
+    code=33
+    while [ $code -le 126 ]; do
+      c=$(printf "\\$(printf %03o $code)")
+      out=$(VOLSUM_SYSTEM=dos VOLSUM_MACHINE=$machine "$bin/$program" "/$c" </dev/null)
+      [ "$out" = "$usage" ] || accepted="$accepted $(echo "$c" | tr '[:upper:]' '[:lower:]')"
+      code=$((code + 1))
+    done
+    accepted=$(echo $accepted | tr ' ' '\n' | sort -u | tr '\n' ' ')
+    [ -n "$accepted" ] || fail "$program accepts no option at all"
+    page=$man_dir/$program.1
+    [ "$program" = volsum16 ] && page=$man_dir/volsum.1
+    options=$(section "$page" OPTIONS)
+    documented=$(echo "$options" | grep -oE '(^|[^[:alnum:]])/[[:alnum:]?]([^[:alnum:]]|$)' |
+                 sed -E 's,^[^/]*/(.).*,\1,' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+    for letter in $accepted; do
+      echo " $documented " | grep -qF " $letter " ||
+        fail "$program accepts /$letter but $(basename "$page") does not describe it"
+    done
+    echo " $documented " | grep -qF ' ? ' || fail "$(basename "$page") does not describe /?"
+    # Nothing documented that the program would answer with its usage lines.
+    for letter in $documented; do
+      case $letter in '?' | h) continue ;; esac
+      echo " $accepted " | grep -qF " $letter " ||
+        fail "$(basename "$page") describes /$letter, which $program does not accept"
+    done
+    # The completion offers exactly the accepted options, and the usage one.
+    offered=$(bash -c '. "$1"; COMP_WORDS=("$2" /); COMP_CWORD=1; _volsum
+                       printf "%s\n" "${COMPREPLY[@]}"' sh "$src/completion/volsum" "$program" |
+              sed 's,^/,,; s,^\\,,' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+    [ "$offered" = "$(echo $accepted '?' | tr ' ' '\n' | sort -u | tr '\n' ' ')" ] ||
+      fail "completion for $program offers '$offered', the program accepts '$accepted'"
+    echo "$program: accepts $accepted; page describes $documented"
+  done
+  options=$(section "$man_dir/drivemap.1" OPTIONS)
+  echo "$options" | grep -qi none || fail "drivemap.1 must say that drivemap takes no option"
+  ;;
+
+machine_keys_documented)
+  reader=$src/platform/machine/machine_file.cpp
+  [ -r "$reader" ] || fail "no reader at $reader"
+  # The reader's keys, by the function that reads each table: name == "key" comparisons.
+  awk '
+    /MachineModel read\(\)/ { table = "top" }
+    /void readMachine\(/ { table = "[machine]" }
+    /void readRedirections\(/ { table = "[[dos_redirection]]" }
+    /void readDrive\(/ { table = "[drive.X]" }
+    /DosOverrides readDos\(/ { table = "[drive.X.dos]" }
+    table != "" {
+      line = $0
+      while (match(line, /name == "[a-z0-9_]+"/)) {
+        key = substr(line, RSTART + 9, RLENGTH - 10)
+        print table " " key
+        line = substr(line, RSTART + RLENGTH)
+      }
+    }' "$reader" | sort -u >"$tmp/reader"
+  for table in top '[machine]' '[drive.X]' '[drive.X.dos]' '[[dos_redirection]]'; do
+    grep -qF "$table " "$tmp/reader" ||
+      fail "found no key of $table in $reader: has the reader changed shape? (this test reads its name == \"key\" tests per function)"
+  done
+  # The page's keys: the tag (.TP then .B key) of each entry, by the section it stands in.
+  awk '
+    /^\.SH TOP\\-LEVEL KEYS/ { table = "top"; next }
+    /^\.SH / { table = ""; next }
+    /^\.SS \[/ { table = $2; next }
+    /^\.SS / { table = ""; next }
+    /^\.TP/ { tag = 1; next }
+    tag && table != "" && /^\.B / { print table " " $2 }
+    { tag = 0 }' "$man_dir/volsum-machine.5" | sort -u >"$tmp/page"
+  if ! cmp -s "$tmp/reader" "$tmp/page"; then
+    echo "keys the reader accepts (<) and keys volsum-machine.5 describes (>):" >&2
+    diff "$tmp/reader" "$tmp/page" >&2 || true
+    fail "volsum-machine.5 and the reader disagree"
+  fi
+  echo "$(wc -l <"$tmp/page") keys, all described"
+  ;;
+
+destdir_files)
+  DESTDIR=$tmp/root cmake --install "$build" --prefix /usr >"$tmp/log" ||
+    { cat "$tmp/log" >&2; fail "cmake --install failed"; }
+  (cd "$tmp/root/usr" && find . \( -type f -o -type l \) | sed 's,^\./,,' | sort) >"$tmp/got"
+  [ -z "$(cd "$tmp/root" && find . ! -path ./usr ! -path './usr/*' ! -path .)" ] ||
+    fail "files outside the prefix: $(cd "$tmp/root" && find . ! -path ./usr ! -path './usr/*')"
+  grep -v '^#' "$src/tests/install/expected_files.txt" | sort >"$tmp/want"
+  if ! cmp -s "$tmp/want" "$tmp/got"; then
+    diff "$tmp/want" "$tmp/got" >&2 || true
+    fail "the installed files differ from tests/install/expected_files.txt (< expected, > got)"
+  fi
+  root=$tmp/root/usr
+  for page in $pages; do
+    gzip -dc "$root/share/man/man${page##*.}/$page.gz" | cmp -s - "$man_dir/$page" ||
+      fail "$page.gz does not hold docs/man/$page"
+  done
+  [ -L "$root/share/man/man1/volsum16.1.gz" ] &&
+    [ "$(readlink "$root/share/man/man1/volsum16.1.gz")" = volsum.1.gz ] ||
+    fail "volsum16.1.gz is not a link to volsum.1.gz"
+  for program in volsum volsum16 volsumd drivemap; do
+    [ -x "$root/bin/$program" ] || fail "bin/$program is not executable"
+  done
+  out=$(VOLSUM_MACHINE=$root/share/doc/volsum/examples/office.toml "$root/bin/volsumd" /T) ||
+    fail "the installed volsumd fails over the installed office example"
+  echo "$out" | grep -q "^  C:" || fail "the installed volsumd listed no drive C:"
+  ;;
+
+deb_package)
+  need dpkg-shlibdeps dpkg-dev
+  need dpkg-deb dpkg
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/log" 2>&1 ||
+    { cat "$tmp/log" >&2; fail "cpack -G DEB failed"; }
+  set -- "$tmp"/pkg/volsum_*.deb
+  [ -f "$1" ] || { cat "$tmp/log" >&2; fail "cpack made no volsum_*.deb"; }
+  deb=$1
+  echo "package: $(basename "$deb")"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  # What every program reads at run time even when it is static: the C library's modules and
+  # the terminal descriptions.
+  for package in libc6 ncurses-base; do
+    echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$package" ||
+      fail "Depends does not name $package"
+  done
+  # Independent of shlibdeps: the package of every library a program links directly (its
+  # NEEDED entries, found where ldd finds them; none for a static program) must be named.
+  for program in volsum volsum16 volsumd drivemap; do
+    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    if [ -z "$needed" ]; then
+      readelf -l "$bin/$program" | grep -q INTERP && fail "readelf found no NEEDED entry in $program"
+      continue
+    fi
+    for name in $needed; do
+      lib=$(ldd "$bin/$program" | awk -v n="$name" '$1 == n && $3 ~ /^\// { print $3 }')
+      [ -n "$lib" ] || continue  # the dynamic loader itself
+      owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) ||
+        continue
+      package=${owner%%:*}
+      echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$package" ||
+        fail "$program loads $lib from $package, which Depends does not name"
+    done
+  done
+  dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
+  for page in volsum.1 volsumd.1 drivemap.1 volsum-machine.5; do
+    grep -qx "./usr/share/man/man${page##*.}/$page.gz" "$tmp/contents" ||
+      fail "the package has no compressed $page"
+  done
+  ! grep -E '/man/.*\.[0-9]$' "$tmp/contents" || fail "the package has uncompressed manual pages"
+  grep -qx ./usr/bin/volsumd "$tmp/contents" || fail "the package has no /usr/bin/volsumd"
+
+  # Installing it: into a copy of this machine's own root, made of an overlay that forgets
+  # every change, in a mount namespace of its own.
+  [ "$(id -u)" -eq 0 ] || skip "installing the package needs root (a mount namespace and chroot)"
+  unshare -m true 2>/dev/null || skip "no mount namespace here (unshare -m)"
+  cp "$deb" "$tmp/volsum.deb"
+  cat >"$tmp/inside.sh" <<'INSIDE'
+set -eu
+tmp=$1
+mount --make-rprivate /
+mount -t tmpfs tmpfs "$tmp/mnt"
+mkdir "$tmp/mnt/upper" "$tmp/mnt/work" "$tmp/mnt/root"
+if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$tmp/mnt/upper,workdir=$tmp/mnt/work" \
+    "$tmp/mnt/root" 2>"$tmp/mount.err"; then
+  echo "SKIPPED: no overlay of the root file system: $(cat "$tmp/mount.err")"
+  exit 77
+fi
+root=$tmp/mnt/root
+mount --rbind /proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/tmp"
+cp "$tmp/volsum.deb" "$root/tmp/"
+# A root of its own: no copy of the package from this machine, if it had one, and none of the
+# trimming some container images do (dpkg leaving out manual pages).
+grep -lsE '^path-exclude.*/usr/share/man' "$root"/etc/dpkg/dpkg.cfg.d/* | xargs -r rm -f
+chroot "$root" sh -c 'dpkg -s volsum >/dev/null 2>&1 && dpkg --purge volsum >/dev/null; true'
+chroot "$root" env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -i /tmp/volsum.deb
+chroot "$root" env -i PATH=/usr/bin:/bin sh -c '
+  set -eu
+  [ "$(command -v volsumd)" = /usr/bin/volsumd ] || { echo "volsumd is not /usr/bin/volsumd"; exit 1; }
+  volsumd /T > /tmp/listing || { echo "volsumd /T failed"; exit 1; }
+  grep -q "^VOLSUMD " /tmp/listing || { echo "volsumd /T printed no listing"; exit 1; }
+  VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml volsumd /T | grep -q "^  C:" ||
+    { echo "volsumd /T over the office example listed no C:"; exit 1; }
+  where=$(man -w volsumd) && [ "$where" = /usr/share/man/man1/volsumd.1.gz ] ||
+    { echo "man -w volsumd: ${where:-nothing}"; exit 1; }
+  where=$(man -w volsum16) && [ "$(readlink -f "$where")" = /usr/share/man/man1/volsum.1.gz ] ||
+    { echo "man -w volsum16: ${where:-nothing}, not the page of volsum"; exit 1; }
+  man -w 5 volsum-machine >/dev/null || { echo "man -w 5 volsum-machine"; exit 1; }
+'
+echo "installed with dpkg -i; volsumd /T and man -w volsumd work there"
+INSIDE
+  mkdir "$tmp/mnt"
+  status=0
+  unshare -m sh "$tmp/inside.sh" "$tmp" || status=$?
+  [ $status -eq 0 ] || [ $status -eq 77 ] || fail "installing the package in a fresh root failed"
+  exit $status
+  ;;
+
+*) fail "unknown mode $mode" ;;
+esac
