@@ -55,7 +55,7 @@ std::string volumeKey(const MountEntry& mount) {
 
 std::string probedDevice(const MountEntry& mount) {
   // Only a real block device is probed: a network or FUSE source names no device to read.
-  const bool onDevice = mount.major != 0 && mount.source.rfind("/dev/", 0) == 0;
+  const bool onDevice = mount.source.rfind("/dev/", 0) == 0 && mount.source != "/dev/fuse";
   return onDevice && !isFuse(mount.fstype) ? mount.source : std::string();
 }
 
@@ -70,7 +70,7 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
 
 bool answersAtOnce(const HostVolume& volume) {
   const MountEntry& mount = volume.mount;
-  return volume.kind == VolumeKind::Local && mount.major != 0 && !mount.network &&
+  return volume.kind == VolumeKind::Local && namesDevice(mount) && !mount.network &&
          !isFuse(mount.fstype) && !mount.belowRemote;
 }
 

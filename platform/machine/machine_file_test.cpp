@@ -289,6 +289,40 @@ TEST_F(FileMachineTest, ProcessMachineReportsABadFileToItsCaller) {
       expected);
 }
 
+// Only a regular file is a machine file. A directory once read as an empty machine, and a
+// FIFO without a writer or /dev/zero held the program for ever: each is one line, at once.
+TEST(MachineFilePaths, OnlyARegularFileIsOne) {
+  char pattern[] = "/tmp/volsum-paths-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {dir, "machine file " + dir + ": not a regular file"},
+      {fifo, "machine file " + fifo + ": not a regular file"},
+      {"/dev/zero", "machine file /dev/zero: not a regular file"},
+      {dir + "/missing", "machine file " + dir + "/missing: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    // In a child with an alarm: a read that blocks fails the case instead of the whole run.
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          std::string refusal;
+          const bool refused = FileMachine::load(c.path, refusal) == nullptr;
+          std::exit(refused && refusal == c.refusal ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "")
+        << c.path;
+  }
+  unlink(fifo.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
   write("[drive.Q]\nfs = \"NFS\"\n", 1000);
   EXPECT_EXIT(
