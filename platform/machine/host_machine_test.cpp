@@ -47,6 +47,13 @@ TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
 }
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 
+TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
+  if (!runArgv({"mkfs.btrfs", "--version"}, {}, std::chrono::milliseconds(10000)).ok()) {
+    GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+  }
+  runInNamespace("BtrfsSubvolumesAreOneLetteredVolume");
+}
+
 /// A scratch directory with images and mount points, unmounted and removed at the end.
 class InnerHostInNamespace : public volsum::testing::InnerHalf {
  protected:
@@ -340,6 +347,36 @@ TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
   const std::string seen = driveCInChroot(inner);
   EXPECT_EQ(seen.rfind("EXT4 /dev/loop", 0), 0u) << seen;
   EXPECT_NE(seen.find(" / agrees 0"), std::string::npos) << seen;
+}
+
+// A btrfs volume (major 0 like every btrfs) mounted whole and as a subvolume elsewhere: one
+// letter, its label and sizes as statvfs and df see them.
+TEST_F(InnerHostInNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
+  const std::string image = dir_ + "/b.img";
+  ASSERT_TRUE(runArgv({"truncate", "-s", "128M", image}).ok());
+  const CommandResult made = runArgv({"mkfs.btrfs", "-q", "-f", "-L", "BUTTER", image});
+  ASSERT_TRUE(made.ok()) << made.describe();
+  const std::string whole = mountPoint("b-whole");
+  const std::string sub = mountPoint("a-sub");  // sorts first, mounted second
+  mount({"-o", "loop", image}, whole);
+  ASSERT_TRUE(runArgv({"btrfs", "subvolume", "create", whole + "/@data"}).ok());
+  std::ofstream(whole + "/@data/some-data") << std::string(300000, 'x');
+  const CommandResult loop = runArgv({"findmnt", "-n", "-o", "SOURCE", whole});
+  mount({"-o", "subvol=@data", loop.out.substr(0, loop.out.find('\n'))}, sub);
+
+  HostMachine machine(std::chrono::milliseconds(2000));
+  const HostDrive* volume = volumeAt(machine, whole);
+  ASSERT_NE(volume, nullptr) << driveMapText(machine);
+  EXPECT_EQ(volumeAt(machine, sub), nullptr) << "a subvolume of a lettered btrfs gets no letter";
+  ASSERT_NE(volume->drive.letter, 0);
+  EXPECT_EQ(volume->drive.attach, Attach::Local);
+  EXPECT_EQ(volume->drive.fs, "BTRFS");
+  EXPECT_EQ(volume->drive.label, "BUTTER");
+  const AllocationAnswer answer = machine.allocation(volume->drive.letter);
+  ASSERT_EQ(answer.error, 0);
+  const auto [size, avail] = dfBytes(whole);
+  EXPECT_TRUE(capacityOf(answer.geometry) == size);
+  EXPECT_TRUE(freeOf(answer.geometry) == avail);
 }
 
 TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
