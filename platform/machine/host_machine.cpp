@@ -22,16 +22,17 @@ HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
   host.path = mount.target;
   Drive& drive = host.drive;
   drive.letter = volume.letter;
-  drive.mountPoint = cleanSystemText(mount.target);
-  drive.source = cleanSystemText(mount.source);
+  // The model's texts are in the programs' code page; path keeps the host's own spelling.
+  drive.mountPoint = codePageText(mount.target, std::string::npos);
+  drive.source = codePageText(mount.source, std::string::npos);
   const Superblock superblock = answer ? answer->superblock : Superblock{};
-  drive.fs = cutText(cleanSystemText(osFsName(mount.fstype, superblock)), 254);
+  drive.fs = codePageText(osFsName(mount.fstype, superblock), 254);
   if (volume.kind == VolumeKind::Network) {
     drive.attach = Attach::Remote;
-    drive.data = cutText(drive.source, 254);
+    drive.data = drive.source.substr(0, 254);
   } else {
     drive.attach = Attach::Local;
-    drive.label = cutText(cleanSystemText(superblock.label), 11);
+    drive.label = codePageText(superblock.label, 11);
     drive.serial = serialFromUuid(superblock.type, superblock.uuid);
     drive.removable = volume.kind == VolumeKind::Optical ||
                       (mount.major != 0 && isRemovableDevice(mount.major, mount.minor, sysfsRoot));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,45 @@ TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
     GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
   }
   runInNamespace("BtrfsSubvolumesAreOneLetteredVolume");
+}
+
+// drivemap says what it shows, and with a machine file lists that file's drives in the
+// locale's characters; anything but a regular file is refused at once with status 2.
+TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
+  const CommandResult help = runArgv({VOLSUM_DRIVEMAP, "--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.describe();
+  EXPECT_EQ(help.out.rfind("Usage: drivemap [--help]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("VOLSUM_MACHINE"), std::string::npos);
+  const CommandResult wrong = runArgv({VOLSUM_DRIVEMAP, "-x\x1b[2J"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.err, "drivemap: unknown option -x?[2J (see drivemap --help)\n");
+
+  const std::string file =
+      "VOLSUM_MACHINE=" + std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml";
+  const CommandResult utf8 = runArgv({VOLSUM_DRIVEMAP}, {file, "LC_ALL", "LANG=C.UTF-8"});
+  EXPECT_EQ(utf8.exitCode, 0) << utf8.describe();
+  EXPECT_EQ(utf8.out,
+            "C:  HPFS  Ünïcødé  ready\n"
+            "D:  FAT  ÄÖÜäöüßÉÈÊÀ  ready\n"
+            "E:  FAT  ??? ?  ready\n"
+            "R:  LAN  \\\\SÉRVER\\Bücher  not ready\n");
+  const CommandResult ascii = runArgv({VOLSUM_DRIVEMAP}, {file, "LC_ALL=C"});
+  EXPECT_EQ(ascii.out.substr(0, ascii.out.find('\n')), "C:  HPFS  ?n?c?d?  ready");
+
+  char pattern[] = "/tmp/volsum-drivemap-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string fifo = std::string(pattern) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string(pattern), fifo, std::string("/dev/zero")}) {
+    const CommandResult refused =
+        runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_MACHINE=" + path}, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(refused.timedOut) << path;
+    EXPECT_EQ(refused.exitCode, 2) << path;
+    EXPECT_EQ(refused.err, "machine file " + path + ": not a regular file\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  unlink(fifo.c_str());
+  rmdir(pattern);
 }
 
 /// A scratch directory with images and mount points, unmounted and removed at the end.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/codepage/codepage.h"
 #include "platform/machine/dos_view.h"
 #include "platform/machine/system_text.h"
 #include "platform/machine/toml_guard.h"
@@ -65,8 +66,12 @@ class Reader {
                           std::size_t maxBytes = kMaxText) {
     const auto* value = node.as_string();
     if (value == nullptr) throw Refusal{lineOf(node), key, "expected text"};
-    const std::string& s = value->get();
-    if (hasControlCharacter(s)) throw Refusal{lineOf(node), key, "control character in text"};
+    if (hasControlCharacter(value->get())) {
+      throw Refusal{lineOf(node), key, "control character in text"};
+    }
+    // The file is UTF-8; the model holds the programs' code page, and the limits count its
+    // bytes, one a character.
+    std::string s = codepage::fromUtf8(value->get());
     if (s.size() > maxBytes) {
       throw Refusal{lineOf(node), key, "longer than " + std::to_string(maxBytes) + " bytes"};
     }

@@ -289,6 +289,26 @@ TEST_F(FileMachineTest, ProcessMachineReportsABadFileToItsCaller) {
       expected);
 }
 
+// Texts are UTF-8 in the file and code page 850 in the model: one byte a character, so an
+// eleven-character label fits however many UTF-8 bytes it takes.
+TEST(MachineFileText, LabelsAndNamesAreInTheCodePage) {
+  std::string refusal;
+  const auto machine =
+      FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml", refusal);
+  ASSERT_NE(machine, nullptr) << refusal;
+  EXPECT_EQ(machine->drive('C')->label,
+            "\x9An\x8B"
+            "c\x9B"
+            "d\x82");
+  EXPECT_EQ(machine->drive('D')->label, "\x8E\x99\x9A\x84\x94\x81\xE1\x90\xD4\xD2\xB7");
+  EXPECT_EQ(machine->drive('E')->label, "??? ?");
+  EXPECT_EQ(machine->drive('R')->data,
+            "\\\\S\x90RVER\\B\x81"
+            "cher");
+  const MachineFileRead tooLong = parseMachineText("[drive.C]\nlabel = \"ÄÖÜäöüßÉÈÊÀÁ\"\n", "t");
+  EXPECT_EQ(tooLong.refusal, "machine file t:2: drive.C.label: longer than 11 bytes");
+}
+
 // Only a regular file is a machine file. A directory once read as an empty machine, and a
 // FIFO without a writer or /dev/zero held the program for ever: each is one line, at once.
 TEST(MachineFilePaths, OnlyARegularFileIsOne) {
