@@ -4,11 +4,20 @@
 #include <string>
 
 #include "platform/machine/host_machine.h"
+#include "platform/machine/machine.h"
 
 namespace volsum::machine {
 
 /// One line per volume, in letter order, volumes beyond Z: last:
-/// "C:  /  EXT4  /dev/vda  ready". Fields hold no control characters.
+/// "C:  /  EXT4  /dev/vda  ready". Texts as the locale shows them, never a control character.
 std::string driveMapText(const HostMachine& machine);
+
+/// One line per drive of any machine (a machine file), in letter order:
+/// "D:  HPFS  TOOLKIT  ready", the label's place taken by the remote name for a remote drive
+/// and by "-" when empty. Texts as the locale shows them.
+std::string machineMapText(Machine& machine);
+
+/// What `drivemap --help` prints.
+std::string driveMapUsage();
 
 }  // namespace volsum::machine

@@ -1,15 +1,35 @@
-// drivemap: prints which host volume each drive letter stands for.
+// drivemap: prints which volume each drive letter stands for, on this host or in the machine
+// file VOLSUM_MACHINE names.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/display.h"
 #include "platform/machine/drivemap.h"
+#include "platform/machine/file_machine.h"
 
-int main() {
+namespace {
+
+/// Writes text to standard output: 0, or 1 after a line on stderr when it could not be written.
+int put(const std::string& text) {
+  int error = 0;
+  if (std::fputs(text.c_str(), stdout) == EOF) error = errno;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (error == 0 || error == EPIPE) return 0;
+  std::fprintf(stderr, "drivemap: cannot write standard output: %s\n", std::strerror(error));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // A reader that has gone (drivemap | head -1) is no error; the output is simply not wanted.
   std::signal(SIGPIPE, SIG_IGN);
   // A closed descriptor 0-2 gets a read-only /dev/null: no file opened later takes the place
@@ -17,12 +37,23 @@ int main() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", O_RDONLY);
   }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") return put(volsum::machine::driveMapUsage());
+    // The option is shown as text, never as a format, and without its control bytes.
+    const std::string option = volsum::codepage::forDisplay(volsum::codepage::fromUtf8(argv[i]));
+    std::fprintf(stderr, "drivemap: unknown option %s (see drivemap --help)\n", option.c_str());
+    return 2;
+  }
+  const char* path = std::getenv("VOLSUM_MACHINE");
+  if (path != nullptr && *path != '\0') {
+    std::string refusal;
+    const auto machine = volsum::machine::FileMachine::load(path, refusal);
+    if (!machine) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return 2;
+    }
+    return put(volsum::machine::machineMapText(*machine));
+  }
   volsum::machine::HostMachine machine;
-  const std::string text = volsum::machine::driveMapText(machine);
-  int error = 0;
-  if (std::fputs(text.c_str(), stdout) == EOF) error = errno;
-  if (std::fflush(stdout) != 0 && error == 0) error = errno;
-  if (error == 0 || error == EPIPE) return 0;
-  std::fprintf(stderr, "drivemap: cannot write standard output: %s\n", std::strerror(error));
-  return 1;
+  return put(volsum::machine::driveMapText(machine));
 }

@@ -114,6 +114,34 @@ TEST(HostDrives, DescribedFromTheirHelpersAnswer) {
   EXPECT_EQ(remote.allocation.error, kErrorNotReady);
 }
 
+// A host label is converted before it is cut: eleven characters, not eleven UTF-8 bytes.
+TEST(HostDrives, TextsInTheCodePageCutAfterConverting) {
+  HostVolume disk;
+  disk.mount.target =
+      "/media/B\xC3\xBC"
+      "cher";  // Bücher
+  disk.mount.source = "/dev/sdz2";
+  disk.mount.fstype = "ext4";
+  disk.mount.major = 8;
+  disk.letter = 'F';
+  VolumeAnswer answer;
+  answer.size = VolumeSize{4096, 1000, 250};
+  answer.superblock = Superblock{"ext4", "",
+                                 "\xC3\x9C"
+                                 "ber gro\xC3\x9F\xE2\x9C\x93 ok",
+                                 ""};
+  const HostDrive drive = describeVolume(disk, MachineInfo{}, "/nonexistent-sysfs", answer);
+  EXPECT_EQ(drive.drive.label,
+            "\x9A"
+            "ber gro\xE1? ");  // "Über groß✓ " of "Über groß✓ ok"
+  EXPECT_EQ(drive.drive.mountPoint,
+            "/media/B\x81"
+            "cher");
+  EXPECT_EQ(drive.path,
+            "/media/B\xC3\xBC"
+            "cher");  // asked as the host spells it
+}
+
 TEST(DriveMap, DeadlineFromTheEnvironment) {
   setenv(kDeadlineVariable, "250", 1);
   EXPECT_EQ(deadlineFromEnvironment().count(), 250);

@@ -22,16 +22,17 @@ HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
   host.path = mount.target;
   Drive& drive = host.drive;
   drive.letter = volume.letter;
-  drive.mountPoint = cleanSystemText(mount.target);
-  drive.source = cleanSystemText(mount.source);
+  // The model's texts are in the programs' code page; path keeps the host's own spelling.
+  drive.mountPoint = codePageText(mount.target, std::string::npos);
+  drive.source = codePageText(mount.source, std::string::npos);
   const Superblock superblock = answer ? answer->superblock : Superblock{};
-  drive.fs = cutText(cleanSystemText(osFsName(mount.fstype, superblock)), 254);
+  drive.fs = codePageText(osFsName(mount.fstype, superblock), 254);
   if (volume.kind == VolumeKind::Network) {
     drive.attach = Attach::Remote;
-    drive.data = cutText(drive.source, 254);
+    drive.data = drive.source.substr(0, 254);
   } else {
     drive.attach = Attach::Local;
-    drive.label = cutText(cleanSystemText(superblock.label), 11);
+    drive.label = codePageText(superblock.label, 11);
     drive.serial = serialFromUuid(superblock.type, superblock.uuid);
     drive.removable = volume.kind == VolumeKind::Optical ||
                       (mount.major != 0 && isRemovableDevice(mount.major, mount.minor, sysfsRoot));
@@ -55,7 +56,7 @@ std::string volumeKey(const MountEntry& mount) {
 
 std::string probedDevice(const MountEntry& mount) {
   // Only a real block device is probed: a network or FUSE source names no device to read.
-  const bool onDevice = mount.major != 0 && mount.source.rfind("/dev/", 0) == 0;
+  const bool onDevice = mount.source.rfind("/dev/", 0) == 0 && mount.source != "/dev/fuse";
   return onDevice && !isFuse(mount.fstype) ? mount.source : std::string();
 }
 
@@ -70,7 +71,7 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
 
 bool answersAtOnce(const HostVolume& volume) {
   const MountEntry& mount = volume.mount;
-  return volume.kind == VolumeKind::Local && mount.major != 0 && !mount.network &&
+  return volume.kind == VolumeKind::Local && namesDevice(mount) && !mount.network &&
          !isFuse(mount.fstype) && !mount.belowRemote;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/machine/host_machine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -45,6 +46,52 @@ TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
   runInNamespace("InterruptibleFuseVolumeCostsOneDrive");
 }
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
+
+TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
+  if (!runArgv({"mkfs.btrfs", "--version"}, {}, std::chrono::milliseconds(10000)).ok()) {
+    GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+  }
+  runInNamespace("BtrfsSubvolumesAreOneLetteredVolume");
+}
+
+// drivemap says what it shows, and with a machine file lists that file's drives in the
+// locale's characters; anything but a regular file is refused at once with status 2.
+TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
+  const CommandResult help = runArgv({VOLSUM_DRIVEMAP, "--help"});
+  EXPECT_EQ(help.exitCode, 0) << help.describe();
+  EXPECT_EQ(help.out.rfind("Usage: drivemap [--help]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("VOLSUM_MACHINE"), std::string::npos);
+  const CommandResult wrong = runArgv({VOLSUM_DRIVEMAP, "-x\x1b[2J"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.err, "drivemap: unknown option -x?[2J (see drivemap --help)\n");
+
+  const std::string file =
+      "VOLSUM_MACHINE=" + std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml";
+  const CommandResult utf8 = runArgv({VOLSUM_DRIVEMAP}, {file, "LC_ALL", "LANG=C.UTF-8"});
+  EXPECT_EQ(utf8.exitCode, 0) << utf8.describe();
+  EXPECT_EQ(utf8.out,
+            "C:  HPFS  Ünïcødé  ready\n"
+            "D:  FAT  ÄÖÜäöüßÉÈÊÀ  ready\n"
+            "E:  FAT  ??? ?  ready\n"
+            "R:  LAN  \\\\SÉRVER\\Bücher  not ready\n");
+  const CommandResult ascii = runArgv({VOLSUM_DRIVEMAP}, {file, "LC_ALL=C"});
+  EXPECT_EQ(ascii.out.substr(0, ascii.out.find('\n')), "C:  HPFS  ?n?c?d?  ready");
+
+  char pattern[] = "/tmp/volsum-drivemap-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string fifo = std::string(pattern) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string(pattern), fifo, std::string("/dev/zero")}) {
+    const CommandResult refused =
+        runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_MACHINE=" + path}, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(refused.timedOut) << path;
+    EXPECT_EQ(refused.exitCode, 2) << path;
+    EXPECT_EQ(refused.err, "machine file " + path + ": not a regular file\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  unlink(fifo.c_str());
+  rmdir(pattern);
+}
 
 /// A scratch directory with images and mount points, unmounted and removed at the end.
 class InnerHostInNamespace : public volsum::testing::InnerHalf {
@@ -289,6 +336,36 @@ TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
   const std::string seen = driveCInChroot(inner);
   EXPECT_EQ(seen.rfind("EXT4 /dev/loop", 0), 0u) << seen;
   EXPECT_NE(seen.find(" / agrees 0"), std::string::npos) << seen;
+}
+
+// A btrfs volume (major 0 like every btrfs) mounted whole and as a subvolume elsewhere: one
+// letter, its label and sizes as statvfs and df see them.
+TEST_F(InnerHostInNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
+  const std::string image = dir_ + "/b.img";
+  ASSERT_TRUE(runArgv({"truncate", "-s", "128M", image}).ok());
+  const CommandResult made = runArgv({"mkfs.btrfs", "-q", "-f", "-L", "BUTTER", image});
+  ASSERT_TRUE(made.ok()) << made.describe();
+  const std::string whole = mountPoint("b-whole");
+  const std::string sub = mountPoint("a-sub");  // sorts first, mounted second
+  mount({"-o", "loop", image}, whole);
+  ASSERT_TRUE(runArgv({"btrfs", "subvolume", "create", whole + "/@data"}).ok());
+  std::ofstream(whole + "/@data/some-data") << std::string(300000, 'x');
+  const CommandResult loop = runArgv({"findmnt", "-n", "-o", "SOURCE", whole});
+  mount({"-o", "subvol=@data", loop.out.substr(0, loop.out.find('\n'))}, sub);
+
+  HostMachine machine(std::chrono::milliseconds(2000));
+  const HostDrive* volume = volumeAt(machine, whole);
+  ASSERT_NE(volume, nullptr) << driveMapText(machine);
+  EXPECT_EQ(volumeAt(machine, sub), nullptr) << "a subvolume of a lettered btrfs gets no letter";
+  ASSERT_NE(volume->drive.letter, 0);
+  EXPECT_EQ(volume->drive.attach, Attach::Local);
+  EXPECT_EQ(volume->drive.fs, "BTRFS");
+  EXPECT_EQ(volume->drive.label, "BUTTER");
+  const AllocationAnswer answer = machine.allocation(volume->drive.letter);
+  ASSERT_EQ(answer.error, 0);
+  const auto [size, avail] = dfBytes(whole);
+  EXPECT_TRUE(capacityOf(answer.geometry) == size);
+  EXPECT_TRUE(freeOf(answer.geometry) == avail);
 }
 
 TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }

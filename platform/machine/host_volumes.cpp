@@ -38,6 +38,24 @@ bool isFuseType(const std::string& fstype) {
   return fstype == "fuse" || fstype == "fuseblk" || startsWith(fstype, "fuse.");
 }
 
+/// File systems whose source names a pool of their own rather than a device (tank/home).
+constexpr std::array<std::string_view, 1> kPoolTypes = {"zfs"};
+
+}  // namespace
+
+bool namesDevice(const MountEntry& mount) {
+  // A block device's own number is proof enough; btrfs, ZFS, bcachefs and FUSE show an
+  // anonymous one (major 0) for volumes on real devices, so the source decides for those.
+  if (mount.major != 0) return true;
+  if (startsWith(mount.source, "/dev/") && mount.source != "/dev/fuse") return true;
+  for (const std::string_view pool : kPoolTypes) {
+    if (mount.fstype == pool) return true;
+  }
+  return false;
+}
+
+namespace {
+
 /// Finds local mounts made on a file. Only mount points on local block-device mounts are
 /// looked at, and none below a network or FUSE mount: reaching those could hang.
 void markFileTargets(std::vector<MountEntry>& mounts) {
@@ -46,7 +64,7 @@ void markFileTargets(std::vector<MountEntry>& mounts) {
     if (m.network || isFuseType(m.fstype)) risky.push_back(m.target == "/" ? "/" : m.target + "/");
   }
   for (MountEntry& m : mounts) {
-    if (m.major == 0 || m.network || isFuseType(m.fstype)) continue;
+    if (m.pseudo || !namesDevice(m) || m.network || isFuseType(m.fstype)) continue;
     bool below = false;
     for (const std::string& prefix : risky) {
       if (startsWith(m.target, prefix)) below = true;
@@ -80,9 +98,9 @@ VolumeKind volumeKind(const MountEntry& mount) {
   for (const std::string_view image : kImageTypes) {
     if (type == image) return VolumeKind::None;
   }
-  // Anonymous devices (major 0) belong to in-memory and virtual file systems.
-  if (mount.major != 0) return VolumeKind::Local;
-  return VolumeKind::None;
+  // What remains is a volume when it lives on a device: the pseudo and memory file systems
+  // are out already, and a source such as "none" or a program's name names no device.
+  return namesDevice(mount) ? VolumeKind::Local : VolumeKind::None;
 }
 
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {

@@ -27,11 +27,16 @@ struct MountEntry {
 /// What kind of volume a mount is, for the letter rules and the queries.
 enum class VolumeKind : std::uint8_t { Local, Optical, Network, None };
 
-/// The kind of a mount: local (on a block device, fuseblk included), optical (iso9660, udf),
-/// network (network file-system types, FUSE network types, FUSE with a server source), or none
-/// (pseudo and in-memory file systems, images such as squashfs, autofs triggers, a single file
+/// The kind of a mount: local (on a device, see namesDevice; fuseblk included), optical (iso9660,
+/// udf), network (network file-system types, FUSE network types, FUSE with a server source), or
+/// none (pseudo and in-memory file systems, images such as squashfs, autofs triggers, a single file
 /// bound onto another).
 VolumeKind volumeKind(const MountEntry& mount);
+
+/// True when a mount lives on a device: a block device's number, a source under /dev (not
+/// /dev/fuse), or a file system that names its own pool (zfs). The major number alone is no
+/// sign: btrfs and ZFS volumes always have major 0.
+bool namesDevice(const MountEntry& mount);
 
 /// True for FUSE mounts (fuse, fuse.*, fuseblk): their answers need a deadline.
 bool isFuse(const std::string& fstype);

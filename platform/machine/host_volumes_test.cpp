@@ -73,6 +73,36 @@ TEST(AssignLetters, RootIsCAndTheRestFollowInMountPointOrder) {
   EXPECT_EQ(volumes[6].kind, VolumeKind::Local);
 }
 
+// btrfs, ZFS and FUSE show major 0 for volumes on real devices: the file-system type and the
+// source decide, and one btrfs mounted at several points (subvolumes) is one volume.
+TEST(AssignLetters, VolumesOnAnonymousDevicesGetLettersByTypeAndSource) {
+  MountEntry home = mount("/home", "btrfs", 0, 33, "/dev/sda2");
+  home.root = "/@home";  // a subvolume of the file system mounted at "/"
+  MountEntry snapshots = mount("/srv/snap", "btrfs", 0, 34, "/dev/sdb1");
+  snapshots.root = "/@snap";  // the only mount of another btrfs: a subvolume still counts
+  MountEntry later = mount("/srv/snap2", "btrfs", 0, 34, "/dev/sdb1");
+  later.root = "/@other";
+  const std::vector<MountEntry> table = {
+      mount("/", "btrfs", 0, 33, "/dev/sda2"),
+      home,
+      snapshots,
+      later,
+      mount("/tank/home", "zfs", 0, 60, "tank/home"),
+      mount("/mnt/ntfs", "fuse.ntfs-3g", 0, 61, "/dev/sdc1"),
+      mount("/mnt/fs", "fuse.myfs", 0, 62, "/dev/fuse"),  // a FUSE program, no device
+      mount("/mnt/none", "fuse.myfs", 0, 63, "myfs"),
+      mount("/run", "tmpfs", 0, 25, "/dev/shm", false, true),  // a memory file system
+      mount("/dev", "devtmpfs", 0, 5, "udev", false, true),
+      mount("/c", "overlay", 0, 64, "/dev/overlay", false, true),
+      mount("/snap/x", "squashfs", 0, 65, "/dev/loop9"),
+      mount("/b", "ext4", 0, 66, "none"),  // an anonymous device with no device named
+  };
+  EXPECT_EQ(lettersOf(assignLetters(table)), "C=/ D=/mnt/ntfs E=/srv/snap F=/tank/home ");
+  for (const HostVolume& volume : assignLetters(table)) {
+    EXPECT_EQ(volume.kind, VolumeKind::Local) << volume.mount.target;
+  }
+}
+
 TEST(AssignLetters, ADeviceAppearsAtItsOriginalMountNotAtABindMount) {
   MountEntry sub = mount("/mnt/a-sub", "ext4", 8, 8);
   sub.root = "/projects";  // a directory of the file system, mounted before the whole

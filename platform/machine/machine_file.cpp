@@ -1,13 +1,16 @@
 #include "platform/machine/machine_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string_view>
 
+#include "platform/codepage/codepage.h"
 #include "platform/machine/dos_view.h"
 #include "platform/machine/system_text.h"
 #include "platform/machine/toml_guard.h"
@@ -63,8 +66,12 @@ class Reader {
                           std::size_t maxBytes = kMaxText) {
     const auto* value = node.as_string();
     if (value == nullptr) throw Refusal{lineOf(node), key, "expected text"};
-    const std::string& s = value->get();
-    if (hasControlCharacter(s)) throw Refusal{lineOf(node), key, "control character in text"};
+    if (hasControlCharacter(value->get())) {
+      throw Refusal{lineOf(node), key, "control character in text"};
+    }
+    // The file is UTF-8; the model holds the programs' code page, and the limits count its
+    // bytes, one a character.
+    std::string s = codepage::fromUtf8(value->get());
     if (s.size() > maxBytes) {
       throw Refusal{lineOf(node), key, "longer than " + std::to_string(maxBytes) + " bytes"};
     }
@@ -315,15 +322,36 @@ MachineFileRead parseMachineText(const std::string& text, const std::string& nam
 }
 
 MachineFileRead readMachineFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    MachineFileRead result;
+  MachineFileRead result;
+  // Opened without blocking, so that a FIFO with no writer cannot hold the program, and
+  // refused unless it is a regular file: a directory, a FIFO or a device is no machine file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     result.refusal = cleanSystemText("machine file " + path + ": " + std::strerror(errno));
     return result;
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  return parseMachineText(content.str(), path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.refusal = cleanSystemText("machine file " + path + ": not a regular file");
+    return result;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      result.refusal = cleanSystemText("machine file " + path + ": " + std::strerror(error));
+      return result;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return parseMachineText(text, path);
 }
 
 }  // namespace volsum::machine

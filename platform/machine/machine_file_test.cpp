@@ -289,6 +289,60 @@ TEST_F(FileMachineTest, ProcessMachineReportsABadFileToItsCaller) {
       expected);
 }
 
+// Texts are UTF-8 in the file and code page 850 in the model: one byte a character, so an
+// eleven-character label fits however many UTF-8 bytes it takes.
+TEST(MachineFileText, LabelsAndNamesAreInTheCodePage) {
+  std::string refusal;
+  const auto machine =
+      FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml", refusal);
+  ASSERT_NE(machine, nullptr) << refusal;
+  EXPECT_EQ(machine->drive('C')->label,
+            "\x9An\x8B"
+            "c\x9B"
+            "d\x82");
+  EXPECT_EQ(machine->drive('D')->label, "\x8E\x99\x9A\x84\x94\x81\xE1\x90\xD4\xD2\xB7");
+  EXPECT_EQ(machine->drive('E')->label, "??? ?");
+  EXPECT_EQ(machine->drive('R')->data,
+            "\\\\S\x90RVER\\B\x81"
+            "cher");
+  const MachineFileRead tooLong = parseMachineText("[drive.C]\nlabel = \"ÄÖÜäöüßÉÈÊÀÁ\"\n", "t");
+  EXPECT_EQ(tooLong.refusal, "machine file t:2: drive.C.label: longer than 11 bytes");
+}
+
+// Only a regular file is a machine file. A directory once read as an empty machine, and a
+// FIFO without a writer or /dev/zero held the program for ever: each is one line, at once.
+TEST(MachineFilePaths, OnlyARegularFileIsOne) {
+  char pattern[] = "/tmp/volsum-paths-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {dir, "machine file " + dir + ": not a regular file"},
+      {fifo, "machine file " + fifo + ": not a regular file"},
+      {"/dev/zero", "machine file /dev/zero: not a regular file"},
+      {dir + "/missing", "machine file " + dir + "/missing: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    // In a child with an alarm: a read that blocks fails the case instead of the whole run.
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          std::string refusal;
+          const bool refused = FileMachine::load(c.path, refusal) == nullptr;
+          std::exit(refused && refusal == c.refusal ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "")
+        << c.path;
+  }
+  unlink(fifo.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST_F(FileMachineTest, ProcessMachineReadsTheNamedFile) {
   write("[drive.Q]\nfs = \"NFS\"\n", 1000);
   EXPECT_EXIT(

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/codepage/codepage.h"
+
 namespace volsum::machine {
 namespace {
 
@@ -65,6 +67,13 @@ std::string cleanSystemText(std::string_view text) {
     }
     i += length;
   }
+  return out;
+}
+
+std::string codePageText(std::string_view text, std::size_t maxBytes) {
+  // Cut after converting: the limits count code-page bytes, which are characters.
+  std::string out = codepage::fromUtf8(cleanSystemText(text));
+  if (out.size() > maxBytes) out.resize(maxBytes);
   return out;
 }
 

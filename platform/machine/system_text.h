@@ -11,6 +11,10 @@ namespace volsum::machine {
 /// is not part of valid UTF-8 with '?'; other text is kept as it is.
 std::string cleanSystemText(std::string_view text);
 
+/// System text (UTF-8) as the machine model holds it: cleaned, in code page 850 (one byte a
+/// character, '?' for what the code page lacks), then cut to at most maxBytes bytes.
+std::string codePageText(std::string_view text, std::size_t maxBytes);
+
 /// Cuts text to at most maxBytes bytes without splitting a UTF-8 sequence.
 std::string cutText(std::string_view text, std::size_t maxBytes);
 

@@ -1,5 +1,7 @@
 #include "platform/pm/cell_grid.h"
 
+#include "platform/codepage/display.h"
+
 namespace volsum::pm {
 
 char32_t safeGlyph(char32_t ch) {
@@ -8,6 +10,10 @@ char32_t safeGlyph(char32_t ch) {
     return U'?';
   }
   return ch;
+}
+
+std::u32string decodeText(std::string_view codePageText) {
+  return codepage::toUnicode(codePageText);
 }
 
 std::u32string decodeUtf8(std::string_view text) {

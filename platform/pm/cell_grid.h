@@ -39,6 +39,10 @@ struct Cell {
 /// surrogates, out of range): '?'.
 char32_t safeGlyph(char32_t ch);
 
+/// The characters of program text, which is code page 850 (one byte a character): the one
+/// place where window texts, list items and desktop lines become the characters drawn.
+std::u32string decodeText(std::string_view codePageText);
+
 /// Decodes UTF-8 text; bytes that are not valid UTF-8 become U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
 /// Encodes one character as UTF-8.

@@ -55,7 +55,7 @@ void drawDesktopLines(System& system) {
       }
       int end = col;
       while (end < cols && !used[static_cast<std::size_t>(end)]) ++end;
-      std::u32string chars = decodeUtf8(lines[next]);
+      std::u32string chars = decodeText(lines[next]);
       int width = end - col;
       if (width >= std::min(static_cast<int>(chars.size()), kShortestCut)) {
         // One blank between a window and the text, unless the stretch starts at the edge.

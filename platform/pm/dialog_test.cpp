@@ -197,6 +197,33 @@ TEST_F(DialogTest, TooSmallScreenClipsTheDialog) {
   EXPECT_EQ(device->screen().cols(), 20);
 }
 
+// Program text is code page 850, one byte a character: a label such as "Über" is drawn as
+// its characters in as many cells as it has bytes, so the columns after it stay in place.
+TEST_F(DialogTest, CodePageTextIsDrawnAsItsCharacters) {
+  resources.dialogs[100] = dialog(100, 120, 40,
+                                  {pushButton(103,
+                                              "~B\x81"
+                                              "cher",
+                                              0, 0)});
+  setDesktopLines(
+      {"L: \x9A"
+       "ber |",
+       "M: \xB0\xDA\xFF |"});
+  start(60, 20);
+  std::string top, second, screen;
+  then([&] {
+    top = device->screen().rowText(0);
+    second = device->screen().rowText(1);
+    screen = device->screen().text();
+  });
+  keys("q");
+  run(100);
+  setDesktopLines({});
+  EXPECT_EQ(top, "L: Über |");
+  EXPECT_EQ(second, "M: ░┌\u00A0 |");
+  EXPECT_NE(screen.find("Bücher"), std::string::npos) << screen;
+}
+
 TEST_F(DialogTest, DesktopShowsItsLinesBehindTheWindowsWithoutControlCharacters) {
   resources.dialogs[100] = dialog(100, 120, 40, {pushButton(103, "~Quit", 0, 0)});
   setDesktopLines({"C: /", "D: /home \x1b[31mred\x07"});

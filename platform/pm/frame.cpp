@@ -60,14 +60,15 @@ void paintFrame(HWND hwnd) {
   p.glyph(0, 0, U'┌', kTitleTextColor, bar);
   p.glyph(width - 1, 0, U'┐', kTitleTextColor, bar);
   TitleLayout t = layoutOf(hwnd, width);
-  if (t.sysMenu >= 0) p.text(t.sysMenu, 0, "[≡]", kTextColor, kDialogColor);
+  if (t.sysMenu >= 0)
+    p.text32(t.sysMenu, 0, U"[≡]", kTextColor, kDialogColor);  // ≡ is no code-page text
   if (t.minButton >= 0) p.text(t.minButton, 0, "[_]", kTextColor, kDialogColor);
   if (t.maxButton >= 0) p.text(t.maxButton, 0, "[^]", kTextColor, kDialogColor);
   int left = t.sysMenu >= 0 ? 5 : 2;
   int right = t.maxButton >= 0 ? t.maxButton - 1 : t.minButton >= 0 ? t.minButton - 1 : width - 2;
   // A frame cut off by the screen's right edge centres its title in the part that shows.
   right = std::min(right, s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0 - 2);
-  std::u32string title = decodeUtf8(w->text);
+  std::u32string title = decodeText(w->text);
   int room = std::max(right - left, 0);
   int n = std::min(static_cast<int>(title.size()), room);
   p.text32(left + (room - n) / 2, 0, title, kTitleTextColor, bar, -1, n);

@@ -95,7 +95,7 @@ void paintList(HWND hwnd, ListExtra& e) {
     bool selected = index == e.cursor;
     Rgb rowFg = selected ? hiFg : fg, rowBg = selected ? hiBg : bg;
     if (selected) p.fill(0, row, l.cols, 1, rowBg);
-    std::u32string chars = decodeUtf8(e.items[static_cast<std::size_t>(index)]);
+    std::u32string chars = decodeText(e.items[static_cast<std::size_t>(index)]);
     std::u32string shown = static_cast<int>(chars.size()) > e.column
                                ? chars.substr(static_cast<std::size_t>(e.column))
                                : std::u32string();
@@ -187,7 +187,7 @@ bool listKey(HWND hwnd, ListExtra& e, MPARAM mp1, MPARAM mp2) {
     int n = static_cast<int>(e.items.size());
     for (int k = 1; k <= n; ++k) {
       int i = ((e.cursor < 0 ? -1 : e.cursor) + k) % n;
-      std::u32string text = decodeUtf8(e.items[static_cast<std::size_t>(i)]);
+      std::u32string text = decodeText(e.items[static_cast<std::size_t>(i)]);
       if (!text.empty() && lowerAscii(text[0]) == wanted) {
         moveCursor(hwnd, e, i);
         return true;
@@ -237,7 +237,7 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(LIT_ERROR);
       }
       e->items.insert(e->items.begin() + at, text);
-      e->widths.insert(e->widths.begin() + at, decodeUtf8(text).size());
+      e->widths.insert(e->widths.begin() + at, decodeText(text).size());
       if (e->cursor >= at) ++e->cursor;
       s->invalidate();
       return MRFROMSHORT(at);
@@ -295,7 +295,7 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (index < 0 || index >= n || mp2 == nullptr) return MRFROMLONG(FALSE);
       e->items[static_cast<std::size_t>(index)] = static_cast<const char*>(PVOIDFROMMP(mp2));
       e->widths[static_cast<std::size_t>(index)] =
-          decodeUtf8(e->items[static_cast<std::size_t>(index)]).size();
+          decodeText(e->items[static_cast<std::size_t>(index)]).size();
       return MRFROMLONG(TRUE);
     case LM_SETTOPINDEX:
       e->top = index;

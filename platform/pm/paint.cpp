@@ -66,7 +66,7 @@ char32_t lowerAscii(char32_t ch) { return ch >= U'A' && ch <= U'Z' ? ch + 32 : c
 
 MnemonicText parseMnemonic(std::string_view text) {
   MnemonicText out;
-  std::u32string chars = decodeUtf8(text);
+  std::u32string chars = decodeText(text);
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == U'~' && i + 1 < chars.size()) {
       if (chars[i + 1] == U'~') {
@@ -129,13 +129,13 @@ int Painter::text32(int x, int y, const std::u32string& chars, Rgb fg, std::opti
   return n;
 }
 
-int Painter::text(int x, int y, std::string_view utf8, Rgb fg, std::optional<Rgb> bg, bool mnemonic,
-                  int maxWidth) {
+int Painter::text(int x, int y, std::string_view codePageText, Rgb fg, std::optional<Rgb> bg,
+                  bool mnemonic, int maxWidth) {
   if (mnemonic) {
-    MnemonicText m = parseMnemonic(utf8);
+    MnemonicText m = parseMnemonic(codePageText);
     return text32(x, y, m.shown, fg, bg, m.mnemonic, maxWidth);
   }
-  return text32(x, y, decodeUtf8(utf8), fg, bg, -1, maxWidth);
+  return text32(x, y, decodeText(codePageText), fg, bg, -1, maxWidth);
 }
 
 void Painter::cursor(int x, int y) {
@@ -231,7 +231,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   if ((flCmd & DT_MNEMONIC) != 0) {
     m = volsum::pm::parseMnemonic(text);
   } else {
-    m.shown = volsum::pm::decodeUtf8(text);
+    m.shown = volsum::pm::decodeText(text);
   }
   int width = cells.col1 - cells.col0;
   int n = std::min(static_cast<int>(m.shown.size()), width);

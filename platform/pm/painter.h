@@ -34,8 +34,9 @@ class Painter {
   void fill(int x, int y, int w, int h, Rgb bg, char32_t ch = U' ', Rgb fg = Rgb{});
   /// Writes one character; bg empty keeps the cell's background.
   void glyph(int x, int y, char32_t ch, Rgb fg, std::optional<Rgb> bg, std::uint8_t attr = 0);
-  /// Writes text (UTF-8); with `mnemonic` the '~' marks underline; returns the columns used.
-  int text(int x, int y, std::string_view utf8, Rgb fg, std::optional<Rgb> bg,
+  /// Writes program text (code page 850); with `mnemonic` the '~' marks underline; returns
+  /// the columns used.
+  int text(int x, int y, std::string_view codePageText, Rgb fg, std::optional<Rgb> bg,
            bool mnemonic = false, int maxWidth = -1);
   /// Writes already decoded text.
   int text32(int x, int y, const std::u32string& chars, Rgb fg, std::optional<Rgb> bg,

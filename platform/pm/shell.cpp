@@ -54,7 +54,7 @@ class WindowList : public PopupList {
     std::vector<PopupRow> out;
     for (const SwitchEntry& e : visibleEntries()) {
       PopupRow row;
-      row.label = decodeUtf8(titleOf(e.data));  // as it stands: a '~' in a title is a '~'
+      row.label = decodeText(titleOf(e.data));  // as it stands: a '~' in a title is a '~'
       out.push_back(row);
     }
     return out;
@@ -154,7 +154,7 @@ void drawDesktopIcons(System& system) {
       }
     }
     bool active = system.active() == slots[i];
-    std::u32string title = decodeUtf8(w->text);
+    std::u32string title = decodeText(w->text);
     int width = slot.col1 - slot.col0;
     if (static_cast<int>(title.size()) > width) title.resize(static_cast<std::size_t>(width));
     int start = slot.col0 + (width - static_cast<int>(title.size())) / 2;

@@ -144,7 +144,7 @@ void paintSlider(HWND hwnd, SliderExtra& e) {
     for (int i = 0; i < e.increments; ++i) {
       const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
       if (text.empty()) continue;
-      int n = static_cast<int>(decodeUtf8(text).size());
+      int n = static_cast<int>(decodeText(text).size());
       p.text(columnOf(l, e, i) - (n - 1) / 2, l.textRow, text, kTextColor, bg);
     }
   }

@@ -30,7 +30,7 @@ void paintStatic(HWND hwnd) {
   if (bg) p.fill(0, 0, width, height, *bg);
   if (kind == SS_TEXT) {
     bool mnemonic = (w->style & DT_MNEMONIC) != 0;
-    std::u32string shown = mnemonic ? parseMnemonic(w->text).shown : decodeUtf8(w->text);
+    std::u32string shown = mnemonic ? parseMnemonic(w->text).shown : decodeText(w->text);
     int n = std::min(static_cast<int>(shown.size()), width);
     int x = 0;
     if ((w->style & DT_CENTER) != 0) x = (width - n) / 2;

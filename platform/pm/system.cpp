@@ -340,7 +340,7 @@ void System::drawDesktop() {
   drawDesktopLines(*this);
   drawDesktopIcons(*this);
   std::string hint = tracker_ != nullptr ? tracker_->hint() : desktopHint();
-  std::u32string chars = decodeUtf8(hint);
+  std::u32string chars = decodeText(hint);
   for (int col = 0; col < cols; ++col) {
     char32_t ch =
         col < static_cast<int>(chars.size()) ? chars[static_cast<std::size_t>(col)] : U' ';

@@ -73,7 +73,7 @@ class SystemMenuList : public PopupList {
     if (items == nullptr) return out;
     for (const MenuItemData& d : *items) {
       MnemonicText label = parseMnemonic(labelOf(d.text));
-      out.push_back(PopupRow{label.shown, label.mnemonic, decodeUtf8(keysOf(d.text)),
+      out.push_back(PopupRow{label.shown, label.mnemonic, decodeText(keysOf(d.text)),
                              (d.item.afStyle & MIS_SEPARATOR) != 0,
                              (d.item.afAttribute & MIA_DISABLED) == 0});
     }
