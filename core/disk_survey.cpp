@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "texts/text_codec.h"
 
@@ -93,6 +95,21 @@ std::int32_t DiskSurvey::parseOptions(int argc, char** argv) {
 }
 
 void DiskSurvey::printUsage() {
-  for (int n = textid::kUsageFirst; n <= textid::kUsageLast; ++n) std::printf("%s", text(n));
+  // The program-name field is padded to eight characters; before a blank its padding is left
+  // out, so that every program's name stands one blank from what follows ("VOLSUMD [/k").
+  const std::string_view field = programNameField;
+  const std::string_view name = field.substr(0, field.find_last_not_of(' ') + 1);
+  for (int n = textid::kUsageFirst; n <= textid::kUsageLast; ++n) {
+    std::string line = text(n);
+    if (name.size() < field.size()) {
+      std::string padded(field);
+      padded += ' ';
+      for (std::size_t at = line.find(padded); at != std::string::npos;
+           at = line.find(padded, at + name.size() + 1)) {
+        line.replace(at, padded.size(), std::string(name) + ' ');
+      }
+    }
+    std::printf("%s", line.c_str());
+  }
   std::fflush(stdout);
 }

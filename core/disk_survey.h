@@ -57,7 +57,8 @@ class DiskSurvey {
   /// Reads /k /m /S /A (and /T in the DOS program); 0 when every argument was read, 1 when
   /// the usage lines were printed (parsing stops there).
   std::int32_t parseOptions(int argc, char** argv);
-  /// Writes texts 297 … 312 to standard output, each with "%s".
+  /// Writes texts 297 … 312 to standard output, each with "%s"; the program name's padding
+  /// is left out where a blank follows it.
   void printUsage();
   /// Rewrites a right-justified decimal text in place into the 13-character size cell.
   /// Always returns 0.

@@ -14,6 +14,9 @@ using volsum::testing::FreshSurvey;
 std::string usageText() {
   std::string all;
   for (int n = textid::kUsageFirst; n <= textid::kUsageLast; ++n) all += text(n);
+  // The name field's padding is not printed before a blank.
+  const std::size_t padded = all.find("VOLSUM   ");
+  if (padded != std::string::npos) all.replace(padded, 9, "VOLSUM ");
   return all;
 }
 
@@ -120,7 +123,8 @@ TEST(PrintUsage, WritesSixteenLinesNamingTheProgram) {
   int lines = 0;
   for (char c : out) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(lines, 16);
-  EXPECT_EQ(out.rfind("Usage: VOLSUM   [/k | /m]", 0), 0u) << out;
+  // One blank after the name, whatever the padding of the name field.
+  EXPECT_EQ(out.rfind("Usage: VOLSUM [/k | /m]", 0), 0u) << out;
   for (const char* option : {"/k", "/m", "/S", "/A", "/T"}) {
     EXPECT_NE(out.find(std::string("  ") + option + "  "), std::string::npos) << option;
   }

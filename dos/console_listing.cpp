@@ -6,6 +6,7 @@
 #include "core/disk_survey.h"
 #include "core/listing.h"
 #include "platform/dos/process_console.h"
+#include "platform/dos/shown_text.h"
 #include "texts/text_table.h"
 
 namespace {
@@ -96,7 +97,9 @@ void writeLine(DiskSurvey& survey, const LineRequest& request) {
   volsum::dos::TextConsole* console =
       survey.colourOutput != 0 && survey.plainOutput != 1 ? volsum::dos::processConsole() : nullptr;
   if (console == nullptr) {
-    std::fputs(request.text, stdout);  // verbatim: never a format
+    // Verbatim (never a format), in the characters the user's locale shows.
+    std::fputs(volsum::dos::shownText(request.text, !volsum::dos::localeWritesUtf8()).c_str(),
+               stdout);
     return;
   }
   const int rows = console->rows();
@@ -106,21 +109,29 @@ void writeLine(DiskSurvey& survey, const LineRequest& request) {
   } else {
     row += request.rowStep;
   }
-  const char* whole = request.text;
-  const int length = static_cast<int>(std::strlen(whole));
+  const std::string_view whole = request.text;
+  const int length = static_cast<int>(whole.size());
   if (request.mode != 2) {
+    std::string_view shown = whole;
+    if (!shown.empty() && shown.front() == '\n') shown.remove_prefix(1);
+    // A closing line break ends the plain text file; on the screen the rows are the line
+    // writer's, and the last request puts the cursor below the listing.
+    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
     console->setTextPosition(row, 1);
     console->setTextColour(request.textColour);
     console->setBackColour(request.backColour);
-    console->writeText(whole[0] == '\n' ? whole + 1 : whole);
+    console->writeText(shown);
   }
-  if (request.mode != 0 && request.start >= 0 && request.start < length) {
+  // A segment that starts beyond the right edge is not on the screen at all.
+  if (request.mode != 0 && request.start >= 0 && request.start < length &&
+      request.start < console->columns()) {
     const int count =
         request.length < length - request.start ? request.length : length - request.start;
     console->setTextPosition(row, request.start + 1);
     console->setTextColour(request.segmentTextColour);
     console->setBackColour(request.segmentBackColour);
-    console->writeText(std::string_view(whole + request.start, static_cast<std::size_t>(count)));
+    console->writeText(
+        whole.substr(static_cast<std::size_t>(request.start), static_cast<std::size_t>(count)));
   }
   console->setTextColour(static_cast<std::int16_t>(survey.savedTextColour));
   console->setBackColour(static_cast<std::int32_t>(survey.savedBackColour));

@@ -19,7 +19,8 @@ struct LineRequest {
   std::int32_t segmentBackColour = 1;
 };
 
-/// Writes one request: verbatim to standard output in plain output, else on the console at
-/// the row the step gives (scrolling the screen at the bottom row), then sets the console's
-/// colours back to the saved ones.
+/// Writes one request of code-page text: verbatim (in the locale's characters) to standard
+/// output in plain output, else on the console at the row the step gives (scrolling the
+/// screen at the bottom row; a segment starting beyond the right edge draws nothing), then
+/// sets the console's colours back to the saved ones.
 void writeLine(DiskSurvey& survey, const LineRequest& request);

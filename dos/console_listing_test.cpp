@@ -124,12 +124,15 @@ TEST_F(ConsoleListingTest, PiecesPositionsAndColours) {
       << "no separator of its own after the remote totals";
   const int grand = rowWith(screen, std::string(text(textid::kGrandTotal) + 1, 5));
   EXPECT_EQ(grand, 16);
-  EXPECT_EQ(colours(screen, grand, 1, 79),
-            "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/1 78:7/0");
+  // Yellow from position 40 up to the line's last character (76), no further.
+  EXPECT_EQ(colours(screen, grand, 1, 79), "1:7/1 7:15/1 13:7/1 22:15/1 28:7/1 40:14/1 77:7/0");
+  EXPECT_EQ(screen.rowText(grand).find_last_not_of(' '), 75u);
   EXPECT_EQ(screen.rowText(17).rfind(std::string(text(textid::kClosing) + 1, 10), 0), 0u);
-  // The cursor ends in column 1 below the listing, in the colours found at the start.
+  // The cursor ends in column 1 of the row right below the listing, in the colours found at
+  // the start.
   EXPECT_EQ(screen.getTextPosition().column, 1);
-  EXPECT_GT(screen.getTextPosition().row, 17);
+  EXPECT_EQ(screen.getTextPosition().row, 18);
+  EXPECT_EQ(screen.rowText(18), std::string(80, ' '));
   EXPECT_EQ(screen.getTextColour(), 7);
   EXPECT_EQ(screen.getBackColour(), 0);
   EXPECT_EQ(screen.scrolls(), 0);
@@ -151,6 +154,20 @@ TEST_F(ConsoleListingTest, StartedOnTheLastRowEveryLineScrolls) {
   EXPECT_NE(all[k + 5].find("  D:  "), std::string::npos);
   EXPECT_EQ(screen.getTextPosition().row, 25);
   EXPECT_EQ(screen.rowText(25), std::string(80, ' '));
+  // One scroll past the closing line, not two: it stands right above the cursor.
+  EXPECT_EQ(screen.rowText(24).rfind(std::string(text(textid::kClosing) + 1, 10), 0), 0u);
+}
+
+TEST_F(ConsoleListingTest, ANarrowScreenShowsTheLeftPartOfEachRowInItsColours) {
+  MemoryScreen wide(25, 80, {1, 1});
+  print(&wide);
+  MemoryScreen narrow(25, 30, {1, 1});
+  print(&narrow);  // the same drives surveyed once more
+  // Highlights that start beyond column 30 (the grand line's words from 40) draw nothing.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(narrow.rowText(row), wide.rowText(row).substr(0, 30)) << row;
+    EXPECT_EQ(colours(narrow, row, 1, 30), colours(wide, row, 1, 30)) << row;
+  }
 }
 
 TEST_F(ConsoleListingTest, PlainOutputHasMarksAndNoColour) {

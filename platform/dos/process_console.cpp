@@ -1,5 +1,8 @@
 #include "platform/dos/process_console.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -24,7 +27,9 @@ TextConsole* processConsole() {
   if (noColourWanted()) return nullptr;
   if (!terminalTried) {
     terminalTried = true;
-    terminal = openControllingTerminal();
+    // Colour only where standard output is the controlling terminal itself: a file or a pipe
+    // on standard output gets the plain listing, which a redirect can capture.
+    if (tcgetsid(STDOUT_FILENO) >= 0) terminal = openControllingTerminal();
   }
   return terminal.get();
 }

@@ -6,8 +6,9 @@
 namespace volsum::dos {
 
 /// The console for colour output: the one set with setProcessConsole, else the controlling
-/// terminal, taken on first use. nullptr when NO_COLOR is set (non-empty), the process has no
-/// controlling terminal, or TERM names no usable terminal: the caller then writes plain text.
+/// terminal, taken on first use. nullptr when NO_COLOR is set (non-empty), standard output is
+/// not the controlling terminal (a file, a pipe, none), or TERM names no usable terminal: the
+/// caller then writes plain text to standard output.
 TextConsole* processConsole();
 /// Puts a console in place (not owned; tests); nullptr returns to the controlling terminal.
 void setProcessConsole(TextConsole* console);

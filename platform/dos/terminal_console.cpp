@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/shown_text.h"
 #include "platform/dos/terminal_colours.h"
 
 namespace volsum::dos {
@@ -69,9 +70,61 @@ void removeSignalHandlers() {
   for (std::size_t k = 0; k < 4; ++k) sigaction(kSignals[k], &previousActions[k], nullptr);
 }
 
-// Asks the terminal where the cursor stands ("ESC [ row ; column R"); false on no answer.
+// Reads the answer to the cursor-position question ("ESC [ row ; column R") one byte at a
+// time, never past its 'R'. Bytes that are not part of it (keys typed in the meantime) are
+// kept in others, in the order they came.
+class CursorAnswer {
+ public:
+  /// Takes one byte; true once the whole answer has come.
+  bool feed(char c) {
+    const bool digit = c >= '0' && c <= '9';
+    if (seen_.size() > kLongest) {
+      others_ += seen_;
+      seen_.clear();
+    }
+    if (seen_.empty()) {
+      if (c == '\033') {
+        seen_ += c;
+      } else {
+        others_ += c;
+      }
+      return false;
+    }
+    if (seen_.size() == 1) {
+      if (c == '[') {
+        seen_ += c;
+        return false;
+      }
+    } else if (digit || (c == ';' && seen_.find(';') == std::string::npos && seen_.size() > 2)) {
+      seen_ += c;
+      return false;
+    } else if (c == 'R' && seen_.back() != ';' && seen_.find(';') != std::string::npos) {
+      const bool read = std::sscanf(seen_.c_str(), "\033[%d;%d", &at_.row, &at_.column) == 2;
+      seen_.clear();
+      return read;
+    }
+    // Not the answer after all: what was taken for its start was typed, and c is read anew.
+    others_ += seen_;
+    seen_.clear();
+    return feed(c);
+  }
+  TextPosition at() const { return at_; }
+  /// The bytes that came and are not the answer, an unfinished start of one included.
+  std::string others() const { return others_ + seen_; }
+
+ private:
+  static constexpr std::size_t kLongest = 16;  // "ESC [ row ; column" of any real screen
+  std::string seen_;
+  std::string others_;
+  TextPosition at_{0, 0};
+};
+
+// Asks the terminal where the cursor stands; false on no answer. Keys typed ahead belong to
+// whatever runs next: with input waiting the terminal is not asked at all, and keys that
+// come in while the answer is awaited go back into the terminal's input.
 bool queryCursor(int fd, const std::string& request, std::chrono::milliseconds timeout,
                  TextPosition& at) {
+  if (request.empty()) return false;
   struct termios saved {};
   if (tcgetattr(fd, &saved) != 0) return false;
   struct termios raw = saved;
@@ -84,36 +137,40 @@ bool queryCursor(int fd, const std::string& request, std::chrono::milliseconds t
     restoreState.termiosChanged = 0;
     return false;
   }
-  writeAll(fd, request.data(), request.size());
-  std::string reply;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  // Only without ICANON does the count include a line not yet ended with Enter.
+  int pending = 0;
+  const bool quiet = ioctl(fd, FIONREAD, &pending) == 0 && pending == 0;
+  CursorAnswer answer;
   bool found = false;
-  while (!found && reply.size() < 64) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    struct pollfd p {
-      fd, POLLIN, 0
-    };
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[32];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(n));
-    found = reply.find('R', reply.rfind("\033[") == std::string::npos ? 0 : reply.rfind("\033[")) !=
-            std::string::npos;
+  if (quiet) {
+    writeAll(fd, request.data(), request.size());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!found) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd p {
+        fd, POLLIN, 0
+      };
+      const int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char c = 0;
+      const ssize_t n = ::read(fd, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      found = answer.feed(c);
+    }
   }
   tcsetattr(fd, TCSANOW, &saved);
   restoreState.termiosChanged = 0;
-  const std::size_t start = reply.rfind("\033[");
-  if (!found || start == std::string::npos) return false;
-  int row = 0;
-  int column = 0;
-  if (std::sscanf(reply.c_str() + start, "\033[%d;%dR", &row, &column) != 2) return false;
-  at = {row, column};
-  return row >= 1 && column >= 1;
+  // The terminal's own input queue takes the typed keys back (where the system allows it).
+  for (const char c : answer.others()) {
+    if (ioctl(fd, TIOCSTI, &c) != 0) break;
+  }
+  if (!found) return false;
+  at = answer.at();
+  return at.row >= 1 && at.column >= 1;
 }
 
 }  // namespace
@@ -134,8 +191,10 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(int fd, bool ownsFd, cons
   }
   TextPosition start{rows, 1};
   if (!queryCursor(fd, caps.cursorReport, timeout, start)) start = {rows, 1};
-  return std::unique_ptr<TerminalConsole>(
+  std::unique_ptr<TerminalConsole> console(
       new TerminalConsole(fd, ownsFd, std::move(caps), rows, columns, start));
+  console->showAsAscii(!localeWritesUtf8());
+  return console;
 }
 
 TerminalConsole::TerminalConsole(int fd, bool ownsFd, TerminalCapabilities caps, int rows,

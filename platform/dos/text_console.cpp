@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos/shown_text.h"
+
 namespace volsum::dos {
 namespace {
 
@@ -106,7 +108,8 @@ void TextConsole::writeText(std::string_view text) {
     if (!run.empty()) drawRun(row_, runColumn, run, textColour_, backColour_);
     run.clear();
   };
-  for (Glyph& g : safeGlyphs(text)) {
+  // Every code-page character becomes one character of UTF-8 (or ASCII): one glyph a cell.
+  for (Glyph& g : safeGlyphs(shownText(text, ascii_))) {
     if (g == "\n") {
       flush();
       newLine();

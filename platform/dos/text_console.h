@@ -17,7 +17,7 @@ struct TextPosition {
 };
 
 /// One character cell's worth of output: a glyph (one character, possibly several UTF-8
-/// bytes) that holds no control character.
+/// bytes) that holds no control character. One code-page character gives one glyph.
 using Glyph = std::string;
 
 /// Splits outside text into glyphs that are safe on any terminal: a control character
@@ -48,10 +48,13 @@ class TextConsole {
   void setTextPosition(int row, int column);
   /// Moves the whole screen up by n rows; the rows at the bottom become blank.
   void scrollTextWindow(int n);
-  /// Writes text at the cursor in the current colours and advances the cursor; a line break
-  /// moves it to column 1 of the next row (scrolling the screen at the bottom row). Characters
-  /// past the last column are not shown; control characters show as '?'.
+  /// Writes code-page 850 text (one byte a cell) at the cursor in the current colours and
+  /// advances the cursor; a line break moves it to column 1 of the next row (scrolling the
+  /// screen at the bottom row). Characters past the last column are not shown; control
+  /// characters show as '?'.
   void writeText(std::string_view text);
+  /// Shows the code page's characters as ASCII ('?' beyond it) instead of UTF-8 from now on.
+  void showAsAscii(bool ascii) { ascii_ = ascii; }
 
  protected:
   /// Draws glyphs from (row, column) on one row in the given colours; all fit on the row.
@@ -71,6 +74,7 @@ class TextConsole {
   int column_;  // columns_ + 1 once the last column is written
   std::int16_t textColour_;
   std::int32_t backColour_;
+  bool ascii_ = false;
 };
 
 }  // namespace volsum::dos

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/memory_screen.h"
+#include "platform/dos/shown_text.h"
 #include "platform/dos/terminal_colours.h"
 
 namespace volsum::dos {
@@ -108,6 +109,52 @@ TEST(MemoryScreen, ControlCharactersNeverReachTheCells) {
   MemoryScreen s(5, 20);
   s.writeText("A\x1b[2JB\x07");
   EXPECT_EQ(s.rowText(1), "A?[2JB?             ");
+}
+
+// The program's text is code page 850: one byte, one character, one cell.
+TEST(MemoryScreen, CodePageTextTakesOneCellACharacter) {
+  struct Case {
+    std::string cp850;
+    bool ascii;
+    std::vector<std::string> cells;
+  };
+  const Case cases[] = {
+      {"\x9a"
+       "b\x82r",
+       false,
+       {"\xc3\x9c", "b", "\xc3\xa9", "r"}},  // Übér
+      {"\x9a"
+       "b\x82r",
+       true,
+       {"?", "b", "?", "r"}},                                                     // no UTF-8: ASCII
+      {"\xc9\xcd\xbb", false, {"\xe2\x95\x94", "\xe2\x95\x90", "\xe2\x95\x97"}},  // ╔═╗
+      {"a\x1b"
+       "b",
+       false,
+       {"a", "?", "b"}},
+  };
+  for (const Case& c : cases) {
+    MemoryScreen s(2, 10);
+    s.showAsAscii(c.ascii);
+    s.writeText(c.cp850 + "|");
+    for (std::size_t k = 0; k < c.cells.size(); ++k) {
+      EXPECT_EQ(s.cell(1, static_cast<int>(k) + 1).glyph, c.cells[k]) << k;
+    }
+    EXPECT_EQ(s.cell(1, static_cast<int>(c.cells.size()) + 1).glyph, "|") << "one cell each";
+  }
+}
+
+TEST(ShownText, LineBreaksStayAndTheRestIsConverted) {
+  EXPECT_EQ(shownText("\n\x9a"
+                      "ber\n",
+                      false),
+            "\n\xc3\x9c"
+            "ber\n");
+  EXPECT_EQ(shownText("\n\x9a"
+                      "ber\x07\n",
+                      true),
+            "\n?ber?\n");
+  EXPECT_EQ(shownText("100%s\tx", false), "100%s?x");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,10 +18,10 @@ using volsum::testing::TmuxSession;
 
 const std::string kSource = VOLSUM_SOURCE_DIR;
 
-// One private tmux server with one 100 x 30 pane running sh.
+// One private tmux server with one pane (100 x 30 unless asked) running sh.
 class TmuxPane {
  public:
-  TmuxPane() : session_({.cols = 100, .rows = 30}) {
+  explicit TmuxPane(volsum::testing::TmuxSize size = {.cols = 100, .rows = 30}) : session_(size) {
     ok_ = session_.startShell({"sh"},
                               {"PS1=$ ", "TERM=xterm-256color",
                                "VOLSUM_MACHINE=" + kSource + "/tests/machines/dos-office.toml"});
@@ -33,6 +35,9 @@ class TmuxPane {
         [&] { return session_.captureHistory(200).find(marker) != std::string::npos; },
         std::chrono::seconds(10));
   }
+  void type(const std::string& text) { session_.type(text); }
+  void typeLine(const std::string& text) { session_.typeLine(text); }
+  const std::string& dir() const { return session_.dir(); }
   std::string captureWithEscapes() const { return session_.captureWithEscapes(); }
   std::string captureHistory() const { return session_.captureHistory(200); }
   std::string display(const std::string& format) const { return session_.display(format); }
@@ -47,6 +52,12 @@ std::vector<std::string> lines(const std::string& text) {
   std::stringstream s(text);
   for (std::string line; std::getline(s, line);) out.push_back(line);
   return out;
+}
+
+std::size_t indexWith(const std::vector<std::string>& all, const std::string& needle) {
+  std::size_t k = 0;
+  while (k < all.size() && all[k].find(needle) == std::string::npos) ++k;
+  return k;
 }
 
 std::string lineWith(const std::string& text, const std::string& needle) {
@@ -107,6 +118,89 @@ TEST(VolsumdTerminal, StartedOnTheLastRowTheListingScrollsIntoTheScrollback) {
   EXPECT_NE(all[k + 5].find("SYSTEM"), std::string::npos);
   EXPECT_NE(all[k + 6].find("PROJECTS"), std::string::npos);
   EXPECT_EQ(all[k - 1], "159");
+}
+
+TEST(VolsumdTerminal, KeysTypedAheadReachTheNextProgram) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxPane pane;
+  if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
+  // The keys arrive while sleep runs, before volsumd starts: they are the shell read's.
+  pane.typeLine("clear; sleep 1; " + std::string(VOLSUMD_PATH) + "; read x; echo \"got[$x]\"");
+  pane.typeLine("typed-ahead");
+  ASSERT_TRUE(TmuxSession::waitUntil(
+      [&] { return pane.captureHistory().find("got[") != std::string::npos; },
+      std::chrono::seconds(10)))
+      << "read still waits: the keys were eaten\n"
+      << pane.captureHistory();
+  EXPECT_NE(pane.captureHistory().find("got[typed-ahead]"), std::string::npos)
+      << pane.captureHistory();
+  // With input waiting the terminal was not asked: the listing went up from the bottom row
+  // (and nothing of an answer was left for the shell to print).
+  EXPECT_EQ(pane.captureHistory().find("^[["), std::string::npos) << pane.captureHistory();
+  EXPECT_NE(pane.captureHistory().find("Total"), std::string::npos);
+}
+
+TEST(VolsumdTerminal, RedirectedOutputGetsThePlainListing) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxPane pane;
+  if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
+  const std::string file = pane.dir() + "/listing.txt";
+  const std::string volsumd = VOLSUMD_PATH;
+  ASSERT_TRUE(pane.run("clear; " + volsumd + " > " + file + "; echo \"status-$?\"; " + volsumd +
+                           " /T > " + file + ".t; echo \"piped-$(" + volsumd +
+                           " | grep -c PROJECTS)-$((1+1))\"",
+                       "-2"));
+  const std::string screen = pane.captureHistory();
+  EXPECT_NE(screen.find("status-0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("piped-1-2"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Total"), std::string::npos) << "nothing drawn on the terminal\n" << screen;
+  std::ifstream in(file, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream inT(file + ".t", std::ios::binary);
+  const std::string plain((std::istreambuf_iterator<char>(inT)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("PROJECTS"), std::string::npos) << written;
+  EXPECT_EQ(written, plain) << "the same listing as /T";
+  EXPECT_EQ(written.find('\033'), std::string::npos);
+}
+
+TEST(VolsumdTerminal, HighlightsEndAtTheRightEdgeOfANarrowTerminal) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxPane pane({.cols = 30, .rows = 30});
+  if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
+  ASSERT_TRUE(pane.run("clear; " + std::string(VOLSUMD_PATH) + "; echo DONE-$((40+2))", "DONE-42"));
+  // The words of the grand line (from column 40) are not drawn into column 30.
+  EXPECT_EQ(lineWith(pane.captureHistory(), "Total"), "Total 3,264,684,032  2,377,728")
+      << pane.captureHistory();
+}
+
+TEST(VolsumdTerminal, TheGrandTotalWordsAreYellowToTheirEnd) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxPane pane;
+  if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
+  ASSERT_TRUE(pane.run("clear; " + std::string(VOLSUMD_PATH) + "; echo DONE-$((40+2))", "DONE-42"));
+  const std::string total = lineWith(pane.captureWithEscapes(), "Total");
+  const std::string yellow = "\033[93m";
+  const std::size_t from = total.find(yellow);
+  ASSERT_NE(from, std::string::npos) << total;
+  const std::size_t words = total.find_first_not_of(' ', from + yellow.size());
+  const std::string run = total.substr(words, total.find('\033', words) - words);
+  EXPECT_EQ(run.rfind("counted", 0), 0u) << run;
+  EXPECT_EQ(run.back(), ')') << "the whole phrase in yellow: " << run;
+  EXPECT_EQ(lineWith(pane.captureHistory(), "Total").size(), 76u) << "up to column 76";
+}
+
+TEST(VolsumdTerminal, TheNextOutputFollowsRightBelowTheListing) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  for (const std::string before : {"clear", "clear; seq 101 160"}) {
+    TmuxPane pane;
+    if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
+    ASSERT_TRUE(
+        pane.run(before + "; " + std::string(VOLSUMD_PATH) + "; echo DONE-$((40+2))", "DONE-42"));
+    const std::vector<std::string> all = lines(pane.captureHistory());
+    const std::size_t closing = indexWith(all, "counted local drive");
+    ASSERT_LT(closing + 1, all.size()) << before;
+    EXPECT_EQ(all[closing + 1], "DONE-42") << before << "\n" << pane.captureHistory();
+  }
 }
 
 }  // namespace
