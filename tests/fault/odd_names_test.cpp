@@ -18,6 +18,9 @@
 
 namespace {
 
+// The programs show text in the characters of the locale: these checks read UTF-8.
+const std::string kUtf8 = "LC_ALL=C.UTF-8";
+
 using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
 
 struct OddName {
@@ -70,11 +73,11 @@ TEST_F(InnerFault, OddNamesOnTheHost) {
   }
 
   const CommandResult listing =
-      runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
+      runArgv({VOLSUMD_PATH, "/T", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE", kUtf8});
   ASSERT_EQ(listing.exitCode, 0) << listing.err;
   EXPECT_EQ(listing.err, "");
   EXPECT_EQ(terminalHazard(listing.out), "") << visible(listing.out);
-  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000"});
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_DEADLINE_MS=5000", kUtf8});
   ASSERT_EQ(map.exitCode, 0) << map.err;
   EXPECT_EQ(terminalHazard(map.out), "") << visible(map.out);
 
@@ -140,7 +143,7 @@ TEST_P(OddNamesInMachineFiles, RefusedWithASafeMessageOrShownAsTheyAre) {
   const FileCase& c = GetParam();
   int keyLine = 0;
   const std::string path = machineFile(c.key, c.value, keyLine);
-  const CommandResult run = runArgv({VOLSUMD_PATH, "/T"}, {"VOLSUM_MACHINE=" + path});
+  const CommandResult run = runArgv({VOLSUMD_PATH, "/T"}, {"VOLSUM_MACHINE=" + path, kUtf8});
   std::remove(path.c_str());
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(terminalHazard(run.err), "") << visible(run.err);
