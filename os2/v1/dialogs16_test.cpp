@@ -2,8 +2,10 @@
 // gauge would be, and its own name in the help dialog.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "os2/program_test_support.h"
+#include "platform/pm/system.h"
 
 namespace {
 
@@ -27,6 +29,22 @@ TEST_F(Dialogs16, MainDialogWithoutTheGauge) {
     EXPECT_EQ(shown.find("100"), std::string::npos) << "a gauge scale:\n" << shown;
     expectGolden("v1-main-office-" + std::to_string(cols) + "x" + std::to_string(rows), shown);
   }
+}
+
+TEST_F(Dialogs16, TheOneXSwitchEntryReachesTheWindowList) {
+  useMachine("examples/office.toml");
+  start(132, 43);
+  std::string title;
+  PID process = 0;
+  then([&] {
+    const SWCNTRL& entry = volsum::pm::currentSystem()->switches().back().data;
+    title = entry.szSwtitle;
+    process = entry.idProcess;
+  });
+  keys("\x1bq");
+  run();
+  EXPECT_EQ(title, "VOLSUM16- Disk free space");
+  EXPECT_EQ(process, static_cast<PID>(static_cast<USHORT>(getpid())));
 }
 
 TEST_F(Dialogs16, HelpDialogNamesVolsum16) {

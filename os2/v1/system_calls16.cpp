@@ -1,6 +1,4 @@
 // The main dialog's system calls in the OS/2 1.x forms.
-#include <cstring>
-
 #include "os2/system_calls.h"
 #include "platform/doscalls/doscalls16.h"
 #include "platform/pm/os2sm.h"
@@ -9,19 +7,7 @@ namespace volsum::os2 {
 
 void addSwitchEntry(HWND window, const char* title) {
   os2sm::SWCNTRL entry;
-  std::memset(&entry, 0, sizeof entry);
-  PID pid = 0;
-  TID tid = 0;
-  WinQueryWindowProcess(window, &pid, &tid);
-  entry.hwnd = window;
-  entry.hwndIcon = NULLHANDLE;
-  entry.hprog = NULLHANDLE;
-  entry.idProcess = static_cast<USHORT>(pid);
-  entry.idSession = 0;
-  entry.uchVisibility = SWL_VISIBLE;
-  entry.fbJump = SWL_JUMPABLE;
-  std::strncpy(entry.szSwtitle, title, kSwitchTitleLength);
-  entry.szSwtitle[kSwitchTitleLength] = '\0';
+  fillSwitchEntry(entry, window, title);
   os2sm::WinAddSwitchEntry(&entry);
 }
 
