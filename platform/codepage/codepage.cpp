@@ -54,7 +54,6 @@ bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 std::string fromUtf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  const iconv_t cd = utf8ToCodePage();
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
@@ -69,7 +68,12 @@ std::string fromUtf8(std::string_view utf8) {
     }
     // A broken sequence is one '?' for its lead byte; the next byte is read on its own.
     if (!whole) length = 1;
-    if (!whole || !usable(cd) || !convertOne(cd, utf8.substr(i, length), out)) out += '?';
+    // The descriptor is opened only here: loading the converter costs more than a whole
+    // listing of ASCII names.
+    if (!whole || !usable(utf8ToCodePage()) ||
+        !convertOne(utf8ToCodePage(), utf8.substr(i, length), out)) {
+      out += '?';
+    }
     i += length;
   }
   return out;
@@ -78,14 +82,14 @@ std::string fromUtf8(std::string_view utf8) {
 std::string toUtf8(std::string_view cp850) {
   std::string out;
   out.reserve(cp850.size());
-  const iconv_t cd = codePageToUtf8();
   for (const char c : cp850) {
     const auto byte = static_cast<unsigned char>(c);
     if (isControl(byte)) {
       out += '?';
     } else if (byte < 0x80) {
       out += c;
-    } else if (!usable(cd) || !convertOne(cd, std::string_view(&c, 1), out)) {
+    } else if (!usable(codePageToUtf8()) ||
+               !convertOne(codePageToUtf8(), std::string_view(&c, 1), out)) {
       out += '?';
     }
   }

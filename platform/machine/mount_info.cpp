@@ -157,6 +157,8 @@ bool isPseudoType(std::string_view fstype) {
 
 std::vector<MountEntry> parseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
+  // One entry a line: growing the vector line by line would move every entry again and again.
+  mounts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     MountEntry entry;

@@ -1,10 +1,14 @@
 #include "platform/machine/volume_identity.h"
 
 #include <blkid.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <string_view>
+
+#include "platform/machine/superblock_reader.h"
 
 namespace volsum::machine {
 namespace {
@@ -34,6 +38,11 @@ std::string hexDigits(const std::string& uuid) {
 }  // namespace
 
 Superblock probeSuperblock(const std::string& path, const std::string& mountType) {
+  if (std::optional<Superblock> own = readOwnSuperblock(path, mountType)) return *own;
+  return probeWithLibblkid(path, mountType);
+}
+
+Superblock probeWithLibblkid(const std::string& path, const std::string& mountType) {
   Superblock result;
   blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
   if (probe == nullptr) return result;
@@ -88,11 +97,15 @@ std::uint32_t serialFromUuid(const std::string& type, const std::string& uuid) {
 bool isRemovableDevice(std::uint32_t major, std::uint32_t minor, const std::string& sysfsRoot) {
   const std::string device =
       sysfsRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-  // A partition has a "partition" file; its disk is the directory above it.
-  const bool partition = std::ifstream(device + "/partition").good();
-  std::ifstream flag(device + (partition ? "/../removable" : "/removable"));
-  int value = 0;
-  return flag >> value && value == 1;
+  // A whole disk has the flag itself; a partition has none, its disk is the directory above.
+  int fd = ::open((device + "/removable").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT)
+    fd = ::open((device + "/../removable").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4] = {};
+  const ssize_t got = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return got >= 1 && text[0] == '1' && (got == 1 || text[1] == '\n');
 }
 
 }  // namespace volsum::machine

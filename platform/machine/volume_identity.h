@@ -17,10 +17,13 @@ struct Superblock {
   std::string uuid;  ///< as libblkid prints it
 };
 
-/// Probes the block device at path with libblkid (no udev needed). Empty on failure.
-/// mountType (the mount's file-system type) limits the probe to that type where libblkid
-/// knows it by the same name; otherwise every type is tried.
+/// What the block device at path holds: read directly for the types superblock_reader.h
+/// knows, else probed with libblkid (no udev needed). Empty on failure. mountType (the
+/// mount's file-system type) limits the probe to that type; "" tries every type.
 Superblock probeSuperblock(const std::string& path, const std::string& mountType = "");
+
+/// probeSuperblock with libblkid alone: the fallback, and the reference for the direct reader.
+Superblock probeWithLibblkid(const std::string& path, const std::string& mountType = "");
 
 /// The file-system driver name of a mount: upper case; ext4 EXT4, vfat FAT or FAT32, iso9660
 /// and udf CDFS, cifs and smb3 LAN, nfs NFS, ntfs and ntfs3 (and fuseblk on NTFS) NTFS,
