@@ -32,13 +32,9 @@ constexpr ULONG kInfoBufferSize = 20;
 
 void DiskSurvey::surveyDrives() {
   DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
-  if (head == nullptr) new DriveEntry();  // appends itself to the list
-  DriveEntry* entry = head;
+  DriveEntry* entry = nullptr;
   for (int i = 2; i <= 25; ++i) {
-    if (i > 2) {
-      if (entry->next == nullptr) new DriveEntry();
-      entry = entry->next;
-    }
+    entry = volsum::os2::nextSurveyRecord(*this, entry);
     queryAttach(i, entry);
     if (queryRemovable(i, entry) != 0) continue;
     entry->probed = queryAllocation(i, entry) == 0 ? 1 : 0;

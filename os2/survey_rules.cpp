@@ -8,6 +8,12 @@
 
 namespace volsum::os2 {
 
+DriveEntry* nextSurveyRecord(DiskSurvey& survey, DriveEntry* previous) {
+  DriveEntry* next = previous == nullptr ? survey.head : previous->next;
+  if (next == nullptr) next = new DriveEntry();  // appends itself to the list
+  return next;
+}
+
 const char* attachText(const std::uint8_t* buffer, std::size_t offset, std::size_t written) {
   if (offset >= written) return "";
   return reinterpret_cast<const char*>(buffer + offset);

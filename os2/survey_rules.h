@@ -5,9 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/disk_survey.h"
 #include "core/drive_entry.h"
 
 namespace volsum::os2 {
+
+/// The record of the next letter in a survey walk: the list's head when `previous` is null,
+/// else the record after `previous`; made (it appends itself to the list) the first time.
+/// Records made by the first survey serve every later one.
+DriveEntry* nextSurveyRecord(DiskSurvey& survey, DriveEntry* previous);
 
 /// The NUL-terminated text at offset of an attach answer; "" when the offset lies outside what
 /// the call wrote.

@@ -41,13 +41,9 @@ std::uint32_t longAt(const std::uint8_t* buffer, std::size_t offset) {
 
 void DiskSurvey::surveyDrives() {
   doscalls16::DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
-  if (head == nullptr) new DriveEntry();  // appends itself to the list
-  DriveEntry* entry = head;
+  DriveEntry* entry = nullptr;
   for (int i = 2; i <= 25; ++i) {
-    if (i > 2) {
-      if (entry->next == nullptr) new DriveEntry();
-      entry = entry->next;
-    }
+    entry = volsum::os2::nextSurveyRecord(*this, entry);
     queryAttach(i, entry);
     deviceHandle = kNoHandle;
     if (queryRemovable(i, entry) == 0) entry->probed = queryAllocation(i, entry) == 0 ? 1 : 0;
