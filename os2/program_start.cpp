@@ -80,8 +80,9 @@ int startProgram(const char* name, int argc, char** argv) {
       volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);
   if (!part) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
-    // A setting that names no system is a usage error; a system that cannot start here is not.
-    return canPresent ? 2 : (std::string_view(systemSetting) == "os2" ? 1 : 2);
+    // A setting that names no system is a usage error; the system asked for by name that cannot
+    // start here is not.
+    return setting == "os2" ? 1 : 2;
   }
   if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
