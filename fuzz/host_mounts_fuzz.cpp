@@ -1,14 +1,13 @@
 // The host's mount rules over arbitrary mount tables: the mountinfo reader over random
 // mountinfo text (escapes and control bytes in every field), then the letters and the cleaned
 // texts.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 
+#include "fuzz/scratch_file.h"
 #include "platform/machine/host_volumes.h"
 #include "platform/machine/system_text.h"
 
@@ -43,16 +42,9 @@ bool validUtf8WithoutControls(const std::string& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    char name[] = "/tmp/volsum-fuzz-mountinfo.XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = volsum::fuzzing::writeScratchFile(
+      "volsum-fuzz-mountinfo", std::string_view(reinterpret_cast<const char*>(data), size));
+  if (path.empty()) return 0;
 
   const auto mounts = volsum::machine::readMountTable(path);
   const auto volumes = volsum::machine::assignLetters(mounts);

@@ -2,15 +2,13 @@
 // built from the input: each input line is "root|target|optional,fields|fstype|source|options",
 // blanks in it written as the kernel escapes them and every other byte (backslashes, stray
 // escapes, control bytes) as it comes. Both readers must give the same entries.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch_file.h"
 #include "platform/machine/libmount_reader.h"
 #include "platform/machine/mount_info.h"
 
@@ -70,17 +68,9 @@ std::string mountinfo(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    char name[] = "/tmp/volsum-fuzz-mountinfo-diff.XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
   const std::string text = mountinfo(std::string_view(reinterpret_cast<const char*>(data), size));
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  const std::string path = volsum::fuzzing::writeScratchFile("volsum-fuzz-mountinfo-diff", text);
+  if (path.empty()) return 0;
 
   using volsum::machine::MountEntry;
   const std::vector<MountEntry> ours = volsum::machine::parseMountInfo(text);

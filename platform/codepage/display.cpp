@@ -53,6 +53,8 @@ std::u32string toUnicode(std::string_view cp850) {
 }
 
 bool localeIsUtf8() {
+  // By the locale's name, as the C library would choose it: a static program cannot load the
+  // locale itself to ask it.
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return namesUtf8(value);
@@ -60,8 +62,22 @@ bool localeIsUtf8() {
   return false;
 }
 
-std::string forDisplay(std::string_view cp850) {
-  return localeIsUtf8() ? toUtf8(cp850) : toAscii(cp850);
+std::string shownText(std::string_view cp850, bool ascii, bool keepLineBreaks) {
+  if (!keepLineBreaks) return ascii ? toAscii(cp850) : toUtf8(cp850);
+  std::string out;
+  out.reserve(cp850.size());
+  // The conversions turn every control character into '?': the line breaks are put back here.
+  while (!cp850.empty()) {
+    const std::size_t end = cp850.find('\n');
+    const std::string_view piece = cp850.substr(0, end);
+    out += ascii ? toAscii(piece) : toUtf8(piece);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    cp850.remove_prefix(end + 1);
+  }
+  return out;
 }
+
+std::string forDisplay(std::string_view cp850) { return shownText(cp850, !localeIsUtf8(), false); }
 
 }  // namespace volsum::codepage

@@ -14,7 +14,12 @@ std::u32string toUnicode(std::string_view cp850);
 /// True when the locale of the environment (LC_ALL, else LC_CTYPE, else LANG) is UTF-8.
 bool localeIsUtf8();
 
-/// Code-page text as a terminal or file shows it: UTF-8 when the locale is UTF-8, else ASCII.
+/// Code-page text as shown: UTF-8, or ASCII when ascii ('?' for what ASCII lacks). Every
+/// control character becomes '?', line breaks too unless keepLineBreaks.
+std::string shownText(std::string_view cp850, bool ascii, bool keepLineBreaks);
+
+/// Code-page text as a terminal or file shows it: UTF-8 when the locale is UTF-8, else ASCII;
+/// one line, a line break shown as '?'.
 std::string forDisplay(std::string_view cp850);
 
 }  // namespace volsum::codepage

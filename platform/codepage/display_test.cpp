@@ -46,5 +46,18 @@ TEST(CodePageDisplay, UtfEightOnlyWhereTheLocaleSaysSo) {
   }
 }
 
+TEST(ShownText, LineBreaksStayAndTheRestIsConverted) {
+  EXPECT_EQ(shownText("\n\x9a"
+                      "ber\n",
+                      false, true),
+            "\n\xc3\x9c"
+            "ber\n");
+  EXPECT_EQ(shownText("\n\x9a"
+                      "ber\x07\n",
+                      true, true),
+            "\n?ber?\n");
+  EXPECT_EQ(shownText("100%s\tx", false, true), "100%s?x");
+}
+
 }  // namespace
 }  // namespace volsum::codepage

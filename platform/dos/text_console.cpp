@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/shown_text.h"
+#include "platform/codepage/display.h"
 
 namespace volsum::dos {
 namespace {
@@ -109,7 +109,7 @@ void TextConsole::writeText(std::string_view text) {
     run.clear();
   };
   // Every code-page character becomes one character of UTF-8 (or ASCII): one glyph a cell.
-  for (Glyph& g : safeGlyphs(shownText(text, ascii_))) {
+  for (Glyph& g : safeGlyphs(codepage::shownText(text, ascii_, true))) {
     if (g == "\n") {
       flush();
       newLine();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/dos/memory_screen.h"
-#include "platform/dos/shown_text.h"
 #include "platform/dos/terminal_colours.h"
 
 namespace volsum::dos {
@@ -142,19 +141,6 @@ TEST(MemoryScreen, CodePageTextTakesOneCellACharacter) {
     }
     EXPECT_EQ(s.cell(1, static_cast<int>(c.cells.size()) + 1).glyph, "|") << "one cell each";
   }
-}
-
-TEST(ShownText, LineBreaksStayAndTheRestIsConverted) {
-  EXPECT_EQ(shownText("\n\x9a"
-                      "ber\n",
-                      false),
-            "\n\xc3\x9c"
-            "ber\n");
-  EXPECT_EQ(shownText("\n\x9a"
-                      "ber\x07\n",
-                      true),
-            "\n?ber?\n");
-  EXPECT_EQ(shownText("100%s\tx", false), "100%s?x");
 }
 
 }  // namespace

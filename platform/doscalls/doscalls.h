@@ -68,13 +68,8 @@ APIRET DosBeep(ULONG frequency, ULONG duration);
 
 namespace volsum::doscalls {
 
-/// The machine every call answers from: the one a test set, else machine::processMachine().
-machine::Machine& callsMachine();
-/// Makes the calls answer from model (tests; it must outlive its use); nullptr: the
-/// process's machine again.
-void setCallsMachine(machine::Machine* model);
-
-/// Makes the calls answer from model for the object's lifetime, then from the one before.
+/// Makes the calls answer from model (tests) for the object's lifetime, then from the one
+/// before; without one they answer from machine::processMachine().
 class ScopedCallsMachine {
  public:
   explicit ScopedCallsMachine(machine::Machine& model);

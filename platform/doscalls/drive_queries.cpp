@@ -32,6 +32,11 @@ ProcessState& state() {
 
 machine::Machine* testMachine = nullptr;
 
+/// The machine every call answers from: the one a test set, else the process's.
+machine::Machine& callsMachine() {
+  return testMachine != nullptr ? *testMachine : machine::processMachine();
+}
+
 constexpr std::size_t kMaxOpenDrives = 20;
 
 void writeLe32(BYTE* out, ULONG value) {
@@ -69,12 +74,6 @@ USHORT iTypeOf(Attach attach) {
 }
 
 }  // namespace
-
-machine::Machine& callsMachine() {
-  return testMachine != nullptr ? *testMachine : machine::processMachine();
-}
-
-void setCallsMachine(machine::Machine* model) { testMachine = model; }
 
 ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
   testMachine = &model;

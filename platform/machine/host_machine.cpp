@@ -56,8 +56,7 @@ std::string volumeKey(const MountEntry& mount) {
 
 std::string probedDevice(const MountEntry& mount) {
   // Only a real block device is probed: a network or FUSE source names no device to read.
-  const bool onDevice = mount.source.rfind("/dev/", 0) == 0 && mount.source != "/dev/fuse";
-  return onDevice && !isFuse(mount.fstype) ? mount.source : std::string();
+  return isDeviceSource(mount.source) && !isFuse(mount.fstype) ? mount.source : std::string();
 }
 
 HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTable,

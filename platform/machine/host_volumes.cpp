@@ -47,11 +47,15 @@ bool namesDevice(const MountEntry& mount) {
   // A block device's own number is proof enough; btrfs, ZFS, bcachefs and FUSE show an
   // anonymous one (major 0) for volumes on real devices, so the source decides for those.
   if (mount.major != 0) return true;
-  if (startsWith(mount.source, "/dev/") && mount.source != "/dev/fuse") return true;
+  if (isDeviceSource(mount.source)) return true;
   for (const std::string_view pool : kPoolTypes) {
     if (mount.fstype == pool) return true;
   }
   return false;
+}
+
+bool isDeviceSource(const std::string& source) {
+  return startsWith(source, "/dev/") && source != "/dev/fuse";
 }
 
 namespace {

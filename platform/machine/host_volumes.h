@@ -38,6 +38,9 @@ VolumeKind volumeKind(const MountEntry& mount);
 /// sign: btrfs and ZFS volumes always have major 0.
 bool namesDevice(const MountEntry& mount);
 
+/// True when a mount source is a device node: a path under /dev other than /dev/fuse.
+bool isDeviceSource(const std::string& source);
+
 /// True for FUSE mounts (fuse, fuse.*, fuseblk): their answers need a deadline.
 bool isFuse(const std::string& fstype);
 

@@ -13,7 +13,7 @@ namespace volsum::machine {
 namespace {
 
 /// Pseudo types take precedence: a type in both lists (nfsd) is pseudo only.
-constexpr std::array<std::string_view, 52> kPseudoTypes = {"anon_inodefs",
+constexpr std::array<std::string_view, 56> kPseudoTypes = {"anon_inodefs",
                                                            "apparmorfs",
                                                            "autofs",
                                                            "bdev",
@@ -64,9 +64,11 @@ constexpr std::array<std::string_view, 52> kPseudoTypes = {"anon_inodefs",
                                                            "sockfs",
                                                            "spufs",
                                                            "sysfs",
-                                                           "tmpfs"};
-constexpr std::array<std::string_view, 4> kMorePseudoTypes = {"tracefs", "vboxsf", "virtiofs",
-                                                              "xenfs"};
+                                                           "tmpfs",
+                                                           "tracefs",
+                                                           "vboxsf",
+                                                           "virtiofs",
+                                                           "xenfs"};
 
 constexpr std::array<std::string_view, 8> kNetworkTypes = {
     "cifs", "smb3", "smbfs", "afs", "ncpfs", "glusterfs", "fuse.curlftpfs", "fuse.sshfs"};
@@ -151,9 +153,7 @@ bool isNetworkType(std::string_view fstype) {
          listed(kNetworkTypes, fstype);
 }
 
-bool isPseudoType(std::string_view fstype) {
-  return listed(kPseudoTypes, fstype) || listed(kMorePseudoTypes, fstype);
-}
+bool isPseudoType(std::string_view fstype) { return listed(kPseudoTypes, fstype); }
 
 std::vector<MountEntry> parseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
