@@ -107,7 +107,6 @@ CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
   System* s = currentSystem();
   POINTL o = s->desktopOrigin(hwnd);
   LONG dx = o.x + x, dy = o.y + y;
-  auto floorDiv = [](LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
   int col = static_cast<int>(floorDiv(dx, kCellWidth));
   int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(dy, kCellHeight));
   CellRect r = s->cellRect(hwnd);
