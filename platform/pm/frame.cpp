@@ -172,7 +172,7 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         case SC_SIZE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
-              ((w->style & FS_SIZEBORDER) != 0 || (frameFlagsOf(hwnd) & FCF_SIZEBORDER) != 0)) {
+              hasSizeBorder(*w, frameFlagsOf(hwnd))) {
             openFrameTracker(hwnd, FrameTrack::Size);
           }
           break;
