@@ -195,9 +195,7 @@ TEST_F(DialogFitTest, ScreenTooSmallKeepsTheTitleBarAndTheHeadersOnTop) {
     });
     keys("\x1bq");
     EXPECT_EQ(run(kDialog), kQuit);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    hab = 0;
+    stop();
   }
 }
 
@@ -259,9 +257,7 @@ TEST_F(DialogFitTest, PagingKeysScrollTheListBoxWithoutATabStop) {
     EXPECT_EQ(run(kDialog), kRefresh);
     EXPECT_EQ(focusAfter, focusBefore);
     EXPECT_EQ(gLog, (std::vector<std::string>{"INITDLG", "COMMAND 102"}));
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    hab = 0;
+    stop();
   }
 }
 
@@ -303,9 +299,7 @@ TEST_F(DialogFitTest, NarrowButtonsKeepTheirMnemonicReadable) {
     });
     keys("\r");
     EXPECT_EQ(run(kDialog), kRefresh);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    hab = 0;
+    stop();
   }
 }
 

@@ -15,8 +15,6 @@ constexpr LONG kUnitsPerRow = kCellHeight / kPixelsPerUnit;
 // Coarser than this a column would swallow whole characters of the controls' spacing.
 constexpr LONG kCoarsestUnitsPerCol = 2 * kUnitsPerCol;
 
-LONG floorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-LONG ceilDiv(LONG a, LONG b) { return -floorDiv(-a, b); }
 LONG roundDiv(LONG a, LONG b) { return floorDiv(2 * a + b, 2 * b); }
 
 struct Record {

@@ -107,7 +107,6 @@ CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
   System* s = currentSystem();
   POINTL o = s->desktopOrigin(hwnd);
   LONG dx = o.x + x, dy = o.y + y;
-  auto floorDiv = [](LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
   int col = static_cast<int>(floorDiv(dx, kCellWidth));
   int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(dy, kCellHeight));
   CellRect r = s->cellRect(hwnd);
@@ -173,7 +172,7 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         case SC_SIZE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
-              ((w->style & FS_SIZEBORDER) != 0 || (frameFlagsOf(hwnd) & FCF_SIZEBORDER) != 0)) {
+              hasSizeBorder(*w, frameFlagsOf(hwnd))) {
             openFrameTracker(hwnd, FrameTrack::Size);
           }
           break;

@@ -21,6 +21,12 @@ struct FrameExtra : WindowExtra {
 /// The frame state of a window (null for other windows).
 inline FrameExtra* frameOf(HWND hwnd) { return extraOf<FrameExtra>(hwnd); }
 
+/// Whether a frame has a sizing border, by its style or by the FCF_* flags it was created
+/// with: the one that Size works on.
+inline bool hasSizeBorder(const Window& w, ULONG frameFlags) {
+  return (w.style & FS_SIZEBORDER) != 0 || (frameFlags & FCF_SIZEBORDER) != 0;
+}
+
 /// Creates the system menu's title-bar button and its pull-down of system commands.
 void createSystemMenu(HWND frame, FrameExtra& f);
 /// Minimises a frame to an icon on the desktop and activates another window.

@@ -163,8 +163,6 @@ namespace {
 
 // The screen cells a window pixel rectangle covers.
 CellRect cellsOf(System& s, const PaintSpace& space, const RECTL& r) {
-  auto floorDiv = [](LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-  auto ceilDiv = [&](LONG a, LONG b) { return -floorDiv(-a, b); };
   int rows = s.desktopRows();
   LONG x0 = space.originX + r.xLeft, x1 = space.originX + r.xRight;
   LONG y0 = space.originY + r.yBottom, y1 = space.originY + r.yTop;

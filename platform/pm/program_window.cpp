@@ -1,9 +1,9 @@
 #include "platform/pm/program_window.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/pm/frame.h"
+#include "platform/pm/shell.h"
 #include "platform/pm/system.h"
 
 namespace volsum::pm {
@@ -14,10 +14,7 @@ void describeProgramWindow(System& system) {
   for (const SwitchEntry& entry : system.switches()) {
     const Window* w = system.window(entry.data.hwnd);
     if (w == nullptr) continue;
-    title = !w->text.empty()
-                ? w->text
-                : std::string(entry.data.szSwtitle,
-                              strnlen(entry.data.szSwtitle, sizeof entry.data.szSwtitle));
+    title = !w->text.empty() ? w->text : switchTitle(entry.data);
     icon = system.pointer(frameIcon(entry.data.hwnd));
     break;
   }

@@ -29,10 +29,6 @@ std::vector<SwitchEntry> visibleEntries() {
   return out;
 }
 
-std::string titleOf(const SWCNTRL& data) {
-  return std::string(data.szSwtitle, strnlen(data.szSwtitle, sizeof data.szSwtitle));
-}
-
 // The Window List: the switch titles; Enter or a click switches to one, Esc closes.
 class WindowList : public PopupList {
  public:
@@ -54,7 +50,7 @@ class WindowList : public PopupList {
     std::vector<PopupRow> out;
     for (const SwitchEntry& e : visibleEntries()) {
       PopupRow row;
-      row.label = decodeText(titleOf(e.data));  // as it stands: a '~' in a title is a '~'
+      row.label = decodeText(switchTitle(e.data));  // as it stands: a '~' in a title is a '~'
       out.push_back(row);
     }
     return out;
@@ -94,6 +90,10 @@ void setDesktopLines(std::vector<std::string> text) {
 }
 
 const std::vector<std::string>& desktopLines() { return lines(); }
+
+std::string switchTitle(const SWCNTRL& data) {
+  return std::string(data.szSwtitle, strnlen(data.szSwtitle, sizeof data.szSwtitle));
+}
 
 void openWindowList() { currentSystem()->openTracker(std::make_unique<WindowList>()); }
 

@@ -8,6 +8,8 @@
 
 namespace volsum::pm {
 
+/// The title of a switch entry, up to its NUL or the end of its field.
+std::string switchTitle(const SWCNTRL& data);
 /// Opens the Window List over the desktop.
 void openWindowList();
 /// Restores, shows and activates the window of a switch entry.

@@ -18,9 +18,6 @@ namespace {
 
 System* gSystem = nullptr;
 
-LONG floorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-LONG ceilDiv(LONG a, LONG b) { return -floorDiv(-a, b); }
-
 MRESULT EXPENTRY desktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CHAR) return MRFROMLONG(FALSE);
   return WinDefWindowProc(hwnd, msg, mp1, mp2);

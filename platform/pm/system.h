@@ -21,6 +21,11 @@ namespace volsum::pm {
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 
+/// Integer division rounded down (towards minus infinity) and up, `b` > 0: pixel positions
+/// left of or below the desktop's origin fall into cells of their own.
+inline constexpr LONG floorDiv(LONG a, LONG b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline constexpr LONG ceilDiv(LONG a, LONG b) { return -floorDiv(-a, b); }
+
 /// A rectangle of screen cells, half-open, row 0 at the top.
 struct CellRect {
   int col0 = 0, row0 = 0, col1 = 0, row1 = 0;

@@ -149,7 +149,7 @@ void updateSystemMenu(HWND frame) {
   if (f == nullptr || f->pullDown == 0 || w == nullptr) return;
   bool minimized = (w->style & WS_MINIMIZED) != 0;
   bool maximized = (w->style & WS_MAXIMIZED) != 0;
-  bool sizing = (w->style & FS_SIZEBORDER) != 0 || (f->flags & FCF_SIZEBORDER) != 0;
+  bool sizing = hasSizeBorder(*w, f->flags);
   bool canHide = (f->flags & (FCF_HIDEBUTTON | FCF_MINBUTTON)) != 0;
   auto set = [&](USHORT id, bool enabled) {
     WinSendMsg(f->pullDown, MM_SETITEMATTR, MPFROM2SHORT(id, FALSE),

@@ -68,10 +68,7 @@ void PmTest::SetUp() {
 }
 
 void PmTest::TearDown() {
-  if (hab != 0) {
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-  }
+  stop();
   setProgramResources(nullptr);
   gHandler = nullptr;
 }
@@ -84,6 +81,14 @@ void PmTest::start(int cols, int rows) {
   hab = WinInitialize(0);
   hmq = WinCreateMsgQueue(hab, 0);
   ASSERT_NE(hab, 0u);
+}
+
+void PmTest::stop() {
+  if (hab == 0) return;
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  hab = 0;
+  hmq = 0;
 }
 
 ULONG PmTest::run(USHORT id, HWND owner) {

@@ -41,6 +41,9 @@ class PmTest : public ::testing::Test {
   void TearDown() override;
   /// Starts the window system on a cols x rows memory device.
   void start(int cols = 100, int rows = 30);
+  /// Ends the window system that start() began (nothing if none), so that a test may start
+  /// it again.
+  void stop();
   /// Queues terminal bytes.
   void keys(std::string_view bytes) { device->pushBytes(bytes); }
   /// Queues a check to run when the script reaches it.
