@@ -1,14 +1,10 @@
 #include "platform/machine/drivemap.h"
 
-#include "platform/codepage/display.h"
-
 namespace volsum::machine {
 namespace {
 
-/// A model text (code page) for the output; "-" for an empty one.
-std::string shown(const std::string& text) {
-  return text.empty() ? std::string("-") : codepage::forDisplay(text);
-}
+/// A model text; "-" for an empty one.
+std::string shown(const std::string& text) { return text.empty() ? std::string("-") : text; }
 
 }  // namespace
 
@@ -17,8 +13,8 @@ std::string driveMapText(const HostMachine& machine) {
   for (const HostDrive& volume : machine.volumes()) {
     const Drive& d = volume.drive;
     out += d.letter != 0 ? std::string(1, d.letter) + ":" : std::string("--");
-    out += "  " + codepage::forDisplay(d.mountPoint);
-    out += "  " + codepage::forDisplay(d.fs);
+    out += "  " + d.mountPoint;
+    out += "  " + d.fs;
     out += "  " + shown(d.source);
     out += "  ";
     if (d.letter == 0) {

@@ -9,12 +9,13 @@
 namespace volsum::machine {
 
 /// One line per volume, in letter order, volumes beyond Z: last:
-/// "C:  /  EXT4  /dev/vda  ready". Texts as the locale shows them, never a control character.
+/// "C:  /  EXT4  /dev/vda  ready". Code-page text as the model holds it, no control character;
+/// whoever shows it converts it for its display.
 std::string driveMapText(const HostMachine& machine);
 
 /// One line per drive of any machine (a machine file), in letter order:
 /// "D:  HPFS  TOOLKIT  ready", the label's place taken by the remote name for a remote drive
-/// and by "-" when empty. Texts as the locale shows them.
+/// and by "-" when empty. Code-page text, as driveMapText.
 std::string machineMapText(Machine& machine);
 
 /// What `drivemap --help` prints.

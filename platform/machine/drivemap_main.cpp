@@ -17,10 +17,13 @@
 
 namespace {
 
-/// Writes text to standard output: 0, or 1 after a line on stderr when it could not be written.
+/// Writes code-page text to standard output as the locale shows it: 0, or 1 after a line on
+/// stderr when it could not be written.
 int put(const std::string& text) {
   int error = 0;
-  if (std::fputs(text.c_str(), stdout) == EOF) error = errno;
+  const std::string shown =
+      volsum::codepage::shownText(text, !volsum::codepage::localeIsUtf8(), true);
+  if (std::fputs(shown.c_str(), stdout) == EOF) error = errno;
   if (std::fflush(stdout) != 0 && error == 0) error = errno;
   if (error == 0 || error == EPIPE) return 0;
   std::fprintf(stderr, "drivemap: cannot write standard output: %s\n", std::strerror(error));

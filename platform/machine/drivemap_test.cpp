@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/machine/file_machine.h"
+
 namespace volsum::machine {
 namespace {
 
@@ -140,6 +142,20 @@ TEST(HostDrives, TextsInTheCodePageCutAfterConverting) {
   EXPECT_EQ(drive.path,
             "/media/B\xC3\xBC"
             "cher");  // asked as the host spells it
+}
+
+// The lists hold the model's code-page text: the dialog's desktop draws them as they are, and
+// drivemap converts them for the locale (tested with the command itself).
+TEST(DriveMap, ListsHoldCodePageText) {
+  std::string refusal;
+  const auto machine =
+      FileMachine::load(std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml", refusal);
+  ASSERT_NE(machine, nullptr) << refusal;
+  const std::string text = machineMapText(*machine);
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "C:  HPFS  \x9An\x8B"
+            "c\x9B"
+            "d\x82  ready");
 }
 
 TEST(DriveMap, DeadlineFromTheEnvironment) {
