@@ -30,8 +30,8 @@ class Device {
   virtual InputEvent waitEvent() = 0;
   /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
   virtual void beep(unsigned frequency, unsigned duration) = 0;
-  /// The program's title and icon (null: none) after each picture, for a device that is a
-  /// window among others on a desktop; the icon lives until the next call.
+  /// The program's title (UTF-8) and icon (null: none) after each picture, for a device that
+  /// is a window among others on a desktop; the icon lives until the next call.
   virtual void setLook(const std::string& title, const IconImage* icon) {
     (void)title;
     (void)icon;

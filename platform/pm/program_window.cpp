@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/pm/cell_grid.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/shell.h"
 #include "platform/pm/system.h"
@@ -23,7 +24,10 @@ void describeProgramWindow(System& system) {
     if (const Window* w = system.window(system.active())) title = w->text;
     icon = system.pointer(frameIcon(system.active()));
   }
-  system.device().setLook(title, icon);
+  // Window texts are code-page text; a desktop outside shows the characters they stand for.
+  std::string shown;
+  for (char32_t ch : decodeText(title)) appendUtf8(shown, ch);
+  system.device().setLook(shown, icon);
 }
 
 }  // namespace volsum::pm
