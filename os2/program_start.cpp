@@ -17,6 +17,7 @@
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
+#include "platform/pm/terminal_device.h"
 #include "platform/pm/x11/device_choice.h"
 #include "resources/program_resources.h"
 
@@ -74,7 +75,7 @@ int startProgram(const char* name, int argc, char** argv) {
   }
   std::string whyNot;
   const bool canPresent =
-      device == x11::DeviceKind::X11 || volsum::loader::terminalCanPresent(&whyNot);
+      device == x11::DeviceKind::X11 || volsum::pm::TerminalDevice::usable(&whyNot);
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
   const std::optional<volsum::loader::Part> part =
       volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);

@@ -10,10 +10,6 @@ namespace volsum::loader {
 /// Which part of the executable runs.
 enum class Part { Pm, Dos };
 
-/// Whether the PM stand-in can present here: standard input and output are a terminal whose
-/// type is known and can place the cursor. Otherwise false with the reason in `why`.
-bool terminalCanPresent(std::string* why);
-
 /// The part to start, from VOLSUM_SYSTEM ("os2", "dos", unset or empty: the PM program where it
 /// can present, else the DOS program). nullopt with a one-line message for any other value, or
 /// for "os2" where the PM program cannot present.

@@ -38,12 +38,4 @@ TEST(ChoosePart, NamesABadSettingWithoutItsControlCharacters) {
             "a terminal");
 }
 
-TEST(TerminalCanPresent, NotWithoutATerminal) {
-  // ctest runs the tests with standard input and output away from any terminal.
-  if (isatty(0) && isatty(1)) GTEST_SKIP() << "run from a terminal";
-  std::string why;
-  EXPECT_FALSE(volsum::loader::terminalCanPresent(&why));
-  EXPECT_EQ(why, "standard input and output are not a terminal");
-}
-
 }  // namespace

@@ -156,17 +156,40 @@ std::string shownTerminalType() {
   return out;
 }
 
+// Why the terminal device cannot be used, in the same words whoever asks.
+const char* kNotATerminal = "standard input and output are not a terminal";
+const char* kInUse = "the terminal is already in use by the window system";
+std::string unknownType() {
+  return "the terminal type " + shownTerminalType() + " is not known (TERM)";
+}
+std::string cannotPlaceCursor() {
+  return "the terminal type " + shownTerminalType() + " cannot place the cursor (TERM)";
+}
+
 }  // namespace
+
+bool TerminalDevice::usable(std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail(kNotATerminal);
+  if (gState.active) return fail(kInUse);
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return fail(unknownType());
+  const bool canPlace = capability("cup") != nullptr;
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  return canPlace ? true : fail(cannotPlaceCursor());
+}
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error != nullptr) *error = why;
     return nullptr;
   };
-  if (gState.active) return fail("the terminal is already in use by the window system");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    return fail("standard input and output are not a terminal");
-  }
+  if (gState.active) return fail(kInUse);
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail(kNotATerminal);
   std::setlocale(LC_CTYPE, "");  // wide characters only: numbers keep the C locale
   std::unique_ptr<TerminalDevice> device(new TerminalDevice());
   const char* codeset = nl_langinfo(CODESET);
@@ -176,7 +199,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
   }
   gScreen = newterm(nullptr, stdout, stdin);
   if (gScreen == nullptr) {
-    return fail("the terminal type " + shownTerminalType() + " is not known (TERM)");
+    return fail(unknownType());
   }
   set_term(gScreen);
   // A terminal that cannot place the cursor (TERM=dumb) would leave the user before a blank
@@ -186,7 +209,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
     delscreen(gScreen);
     gScreen = nullptr;
     tcsetattr(STDIN_FILENO, TCSANOW, &gState.saved);
-    return fail("the terminal type " + shownTerminalType() + " cannot place the cursor (TERM)");
+    return fail(cannotPlaceCursor());
   }
   cbreak();
   noecho();

@@ -18,6 +18,10 @@ class TerminalDevice : public Device {
   /// Takes over the terminal of standard input and output; null when they are not a terminal
   /// or its type is unknown, with the reason in `error`.
   static std::unique_ptr<TerminalDevice> open(std::string* error = nullptr);
+  /// Whether open() could succeed here, asked without taking the terminal: standard input and
+  /// output a terminal whose type is known and can place the cursor; else false and the
+  /// reason, in open()'s words, in `why`.
+  static bool usable(std::string* why = nullptr);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
