@@ -12,27 +12,24 @@ if(VOLSUM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Every shared library costs a start-up of its own (loading and relocation, about a millisecond
-# each on the machines measured): the C++ runtime goes into the programs themselves.
+# Outside the sanitizer and fuzz builds the programs are static programs, the C library
+# included: every shared library costs a start-up of its own (the dynamic loader alone about half
+# a millisecond, more than the survey of a machine), and a static program needs about 1 MiB less
+# memory. Their libraries then come from archives (VOLSUM_STATIC_PROGRAMS tells the layers).
+# Tests keep the shared libraries; the C++ runtime goes into every executable.
+set(VOLSUM_STATIC_PROGRAMS OFF)
 if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
+  set(VOLSUM_STATIC_PROGRAMS ON)
   add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
 endif()
 
-# The programs are linked whole, the C library included: the dynamic loader alone costs about
-# half a millisecond at every start, more than the survey of a machine, and a static program
-# needs about 1 MiB less memory. Tests keep the shared libraries. Stripped: off a terminal the
-# PM programs run the DOS program they carry, and their start is the DOS program's start.
-function(volsum_link_programs_statically)
-  if(VOLSUM_SANITIZE OR VOLSUM_FUZZ)
-    return()
+# volsum_static_program(target) : links a program whole and stripped where programs are static
+# (off a terminal the PM programs run the DOS program they carry: their start is its start).
+function(volsum_static_program target)
+  if(VOLSUM_STATIC_PROGRAMS)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections -s)
   endif()
-  foreach(program volsumd drivemap volsum volsum16)
-    if(TARGET ${program})
-      target_link_options(${program} PRIVATE -static -Wl,--gc-sections -s)
-    endif()
-  endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL volsum_link_programs_statically)
 
 if(VOLSUM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
