@@ -114,8 +114,9 @@ TEST(VolsumdTerminal, KeysTypedAheadReachTheNextProgram) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxPane pane;
   if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
-  // The keys arrive while sleep runs, before volsumd starts: they are the shell read's.
-  pane.typeLine("clear; sleep 1; " + std::string(VOLSUMD_PATH) + "; read x; echo \"got[$x]\"");
+  // The keys arrive while sleep runs, before volsumd starts: they are the shell read's. The
+  // echoed command line must not hold "got[" itself, or the wait below ends on it.
+  pane.typeLine("clear; sleep 1; " + std::string(VOLSUMD_PATH) + "; read x; echo \"go\"\"t[$x]\"");
   pane.typeLine("typed-ahead");
   ASSERT_TRUE(TmuxSession::waitUntil(
       [&] { return pane.captureHistory().find("got[") != std::string::npos; },
