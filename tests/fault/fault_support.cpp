@@ -1,6 +1,9 @@
 #include "tests/fault/fault_support.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace volsum::testing {
@@ -79,6 +82,24 @@ std::string shownAs(const std::string& raw) {
     i += n;
   }
   return out;
+}
+
+Footprint footprintOf(pid_t pid) {
+  Footprint f;
+  const std::string id = std::to_string(pid);
+  const std::string proc = "/proc/" + id;
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) f.rssKiB = std::atol(line.c_str() + 6);
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error)) {
+    (void)entry;
+    ++f.descriptors;
+  }
+  std::ifstream children(proc + "/task/" + id + "/children");
+  for (long child = 0; children >> child;) ++f.children;
+  return f;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -2,6 +2,8 @@
 // Support of the fault suite: checking that text is safe on a terminal; its inner halves
 // mount in scratch space of their own (tests/support/scratch_mounts.h).
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ std::string shownAs(const std::string& raw);
 
 /// The fixture of the fault suite's inner halves, run in a private mount namespace.
 class InnerFault : public InnerHalf {};
+
+/// What a process holds, from /proc: its resident memory, its open descriptors and its
+/// children (rssKiB -1 when it is gone).
+struct Footprint {
+  long rssKiB = -1;
+  long descriptors = 0;
+  long children = 0;
+};
+Footprint footprintOf(pid_t pid);
 
 /// The lines of a text.
 std::vector<std::string> linesOf(const std::string& text);

@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -21,8 +19,6 @@
 namespace {
 
 using namespace volsum::testing;  // NOLINT: the fault suite uses most of its support
-
-namespace fs = std::filesystem;
 
 /// The demo in the pane of s, with these environment changes. Under the sanitizers: the
 /// terminal library's own leaks are not ours, and freed memory is reused at once, so that the
@@ -51,11 +47,7 @@ char processState(pid_t pid) {
 }
 
 bool waitForState(pid_t pid, char state) {
-  for (int i = 0; i < 100; ++i) {
-    if (processState(pid) == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return TmuxSession::waitUntil([&] { return processState(pid) == state; });
 }
 
 TEST(PmTerminal, SigintEndsItAndGivesTheTerminalBack) {
@@ -158,23 +150,6 @@ INSTANTIATE_TEST_SUITE_P(Terms, PmTerminalKinds,
                            return std::string(param.param.name);
                          });
 
-/// VmRSS in KiB and the number of open descriptors of a process.
-std::pair<long, long> footprint(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::ifstream status(proc + "/status");
-  long rss = -1;
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) rss = std::atol(line.c_str() + 6);
-  }
-  long fds = 0;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(proc + "/fd", error)) {
-    (void)entry;
-    ++fds;
-  }
-  return {rss, fds};
-}
-
 TEST(PmTerminal, AThousandRefreshesKeepMemoryAndDescriptors) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxSession pane({.cols = 100, .rows = 30});
@@ -189,12 +164,12 @@ TEST(PmTerminal, AThousandRefreshesKeepMemoryAndDescriptors) {
   };
   press(50);  // warm up: every buffer at its working size
   ASSERT_TRUE(pane.waitFor("Refreshes: 51 ", std::chrono::seconds(20))) << pane.capture();
-  const auto [rssBefore, fdsBefore] = footprint(pid);
+  const Footprint before = footprintOf(pid);
   press(1000);
   ASSERT_TRUE(pane.waitFor("Refreshes: 1051 ", std::chrono::seconds(60))) << pane.capture();
-  const auto [rssAfter, fdsAfter] = footprint(pid);
-  EXPECT_EQ(fdsAfter, fdsBefore);
-  EXPECT_LE(rssAfter - rssBefore, 256) << "KiB grown over 1000 refreshes";
+  const Footprint after = footprintOf(pid);
+  EXPECT_EQ(after.descriptors, before.descriptors);
+  EXPECT_LE(after.rssKiB - before.rssKiB, 256) << "KiB grown over 1000 refreshes";
   pane.keys("M-q");
   EXPECT_EQ(pane.exitStatus(), 0);
 }

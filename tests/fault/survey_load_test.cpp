@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/disk_survey.h"
@@ -30,29 +28,6 @@ constexpr long kRssSlackKiB = 768;
 constexpr long kRssSlackKiB = 256;
 #endif
 
-struct Footprint {
-  long rssKiB = -1;
-  long descriptors = 0;
-  long children = 0;
-};
-
-Footprint footprint() {
-  Footprint f;
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) f.rssKiB = std::atol(line.c_str() + 6);
-  }
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-    (void)entry;
-    ++f.descriptors;
-  }
-  const std::string self = std::to_string(getpid());
-  std::ifstream children("/proc/self/task/" + self + "/children");
-  for (long pid = 0; children >> pid;) ++f.children;
-  return f;
-}
-
 /// Runs the survey and the totals as one Refresh does; returns the number of listed drives.
 int refresh() {
   theDiskSurvey->surveyDrives();
@@ -70,11 +45,11 @@ TEST_F(InnerSurveyLoad, AThousandRefreshes) {
   for (int i = 0; i < 200; ++i) refresh();  // every buffer and heap page at its working size
   const int drives = refresh();
   EXPECT_GT(drives, 0);
-  const Footprint before = footprint();
+  const Footprint before = footprintOf(getpid());
   const char* count = std::getenv("VOLSUM_FAULT_LOAD_COUNT");  // to look further by hand
   const int times = count != nullptr ? std::atoi(count) : 1000;
   for (int i = 0; i < times; ++i) ASSERT_EQ(refresh(), drives) << "refresh " << i;
-  const Footprint after = footprint();
+  const Footprint after = footprintOf(getpid());
   std::printf("resident %ld -> %ld KiB, descriptors %ld -> %ld, children %ld -> %ld\n",
               before.rssKiB, after.rssKiB, before.descriptors, after.descriptors, before.children,
               after.children);

@@ -1,13 +1,9 @@
 // volsumd in a real terminal: tmux runs it, capture-pane shows where the colours went.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/tmux_session.h"
@@ -19,31 +15,25 @@ using volsum::testing::TmuxSession;
 const std::string kSource = VOLSUM_SOURCE_DIR;
 
 // One private tmux server with one pane (100 x 30 unless asked) running sh.
-class TmuxPane {
+class TmuxPane : public TmuxSession {
  public:
-  explicit TmuxPane(volsum::testing::TmuxSize size = {.cols = 100, .rows = 30}) : session_(size) {
-    ok_ = session_.startShell({"sh"},
-                              {"PS1=$ ", "TERM=xterm-256color",
-                               "VOLSUM_MACHINE=" + kSource + "/tests/machines/dos-office.toml"});
+  explicit TmuxPane(volsum::testing::TmuxSize size = {.cols = 100, .rows = 30})
+      : TmuxSession(size) {
+    ok_ = startShell({"sh"}, {"PS1=$ ", "TERM=xterm-256color",
+                              "VOLSUM_MACHINE=" + kSource + "/tests/machines/dos-office.toml"});
   }
   bool ok() const { return ok_; }
 
   // Types a command line and waits (at most 10 s) until marker shows in the pane.
   bool run(const std::string& line, const std::string& marker) {
-    session_.typeLine(line);
-    return TmuxSession::waitUntil(
-        [&] { return session_.captureHistory(200).find(marker) != std::string::npos; },
-        std::chrono::seconds(10));
+    typeLine(line);
+    return waitUntil([&] { return captureHistory().find(marker) != std::string::npos; },
+                     std::chrono::seconds(10));
   }
-  void type(const std::string& text) { session_.type(text); }
-  void typeLine(const std::string& text) { session_.typeLine(text); }
-  const std::string& dir() const { return session_.dir(); }
-  std::string captureWithEscapes() const { return session_.captureWithEscapes(); }
-  std::string captureHistory() const { return session_.captureHistory(200); }
-  std::string display(const std::string& format) const { return session_.display(format); }
+  /// The screen with 200 lines of history.
+  std::string captureHistory() const { return TmuxSession::captureHistory(200); }
 
  private:
-  TmuxSession session_;
   bool ok_ = false;
 };
 
@@ -124,8 +114,9 @@ TEST(VolsumdTerminal, KeysTypedAheadReachTheNextProgram) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   TmuxPane pane;
   if (!pane.ok()) GTEST_SKIP() << "tmux cannot start a server here";
-  // The keys arrive while sleep runs, before volsumd starts: they are the shell read's.
-  pane.typeLine("clear; sleep 1; " + std::string(VOLSUMD_PATH) + "; read x; echo \"got[$x]\"");
+  // The keys arrive while sleep runs, before volsumd starts: they are the shell read's. The
+  // echoed command line must not hold "got[" itself, or the wait below ends on it.
+  pane.typeLine("clear; sleep 1; " + std::string(VOLSUMD_PATH) + "; read x; echo \"go\"\"t[$x]\"");
   pane.typeLine("typed-ahead");
   ASSERT_TRUE(TmuxSession::waitUntil(
       [&] { return pane.captureHistory().find("got[") != std::string::npos; },
@@ -154,10 +145,8 @@ TEST(VolsumdTerminal, RedirectedOutputGetsThePlainListing) {
   EXPECT_NE(screen.find("status-0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("piped-1-2"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Total"), std::string::npos) << "nothing drawn on the terminal\n" << screen;
-  std::ifstream in(file, std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ifstream inT(file + ".t", std::ios::binary);
-  const std::string plain((std::istreambuf_iterator<char>(inT)), std::istreambuf_iterator<char>());
+  const std::string written = pane.file("listing.txt");
+  const std::string plain = pane.file("listing.txt.t");
   EXPECT_NE(written.find("PROJECTS"), std::string::npos) << written;
   EXPECT_EQ(written, plain) << "the same listing as /T";
   EXPECT_EQ(written.find('\033'), std::string::npos);

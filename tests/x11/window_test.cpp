@@ -4,7 +4,6 @@
 // the choice between the X display and the terminal.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/tmux_session.h"
 #include "tests/x11/x_session.h"
 
 namespace volsum::x11test {
@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using volsum::testing::TmuxSession;
 using namespace std::chrono_literals;
 
 // The X device opens its window with this many cells.
@@ -286,20 +287,14 @@ TEST_F(VolsumWindow, TheTerminalSettingOrTheDosSystemLeavesTheDisplayAlone) {
 TEST_F(VolsumWindow, OutputRedirectedAtATerminalGetsTheListingNotAWindow) {
   // volsum /T > file typed at a terminal, with a display at hand: the listing goes to the file
   // and the program ends by itself, no window waiting for keys.
-  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "skipped: tmux is not installed";
-  const std::string socket = "volsum-x11-redirect-" + std::to_string(getpid());
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 100, .rows = 30});
   const std::string out = dir_.string() + "/listing";
-  const std::string rc = dir_.string() + "/rc";
-  const std::string command = "env -u VOLSUM_DEVICE -u VOLSUM_SYSTEM DISPLAY=" + server_->name() +
-                              " VOLSUM_MACHINE=" + machine_.string() + " " + VOLSUM_PATH +
-                              " /T > " + out + "; echo $? > " + rc + "; sleep 60";
-  ASSERT_EQ(std::system(("tmux -L " + socket + " new-session -d -x 100 -y 30 '" + command +
-                         "' > /dev/null 2>&1")
-                            .c_str()),
-            0);
-  for (int i = 0; i < 100 && !fs::exists(rc); ++i) std::this_thread::sleep_for(100ms);
-  std::system(("tmux -L " + socket + " kill-server > /dev/null 2>&1").c_str());
-  EXPECT_EQ(readFile(rc), "0\n");
+  ASSERT_TRUE(pane.start({"sh", "-c", "exec \"$0\" /T > \"$1\"", VOLSUM_PATH, out},
+                         {"VOLSUM_DEVICE", "VOLSUM_SYSTEM", "DISPLAY=" + server_->name(),
+                          "VOLSUM_MACHINE=" + machine_.string()}))
+      << pane.error();
+  EXPECT_EQ(pane.exitStatus(10s), std::optional<int>(0)) << pane.errors();
   EXPECT_NE(readFile(out).find("SYSTEM"), std::string::npos) << readFile(out);
 }
 
@@ -345,37 +340,17 @@ TEST(VolsumDevice, ADisplayThatDoesNotOpenFallsBackAndSaysSoOnce) {
 // On a terminal (tmux), a display that does not open leaves the dialog to the terminal, with
 // one line on standard error.
 TEST(VolsumDevice, OnATerminalADisplayThatDoesNotOpenLeavesTheDialogToTheTerminal) {
-  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "skipped: tmux is not installed";
-  char pattern[] = "/tmp/volsum-x11-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  const std::string socket = "volsum-x11-" + std::to_string(getpid());
-  auto tmux = [&socket](const std::string& args) {
-    return std::system(("tmux -L " + socket + " " + args + " > /dev/null 2>&1").c_str());
-  };
-  auto screen = [&socket, &dir]() {
-    std::system(
-        ("tmux -L " + socket + " capture-pane -p > " + dir + "/screen 2>/dev/null").c_str());
-    return readFile(dir + "/screen");
-  };
-  const std::string command = "env -u VOLSUM_DEVICE -u VOLSUM_SYSTEM DISPLAY=:89 VOLSUM_MACHINE=" +
-                              std::string(VOLSUM_SOURCE_DIR) + "/examples/office.toml " +
-                              VOLSUM_PATH + " 2> " + dir + "/err; echo $? > " + dir +
-                              "/rc; sleep 60";
-  ASSERT_EQ(tmux("new-session -d -x 120 -y 30 '" + command + "'"), 0);
-  std::string shown;
-  for (int i = 0; i < 100 && shown.find("Disk free space") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(100ms);
-    shown = screen();
-  }
-  EXPECT_NE(shown.find("Disk free space"), std::string::npos) << shown;
-  tmux("send-keys M-q");
-  for (int i = 0; i < 100 && !fs::exists(dir + "/rc"); ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(readFile(dir + "/rc"), "0\n");
-  EXPECT_EQ(readFile(dir + "/err"),
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TmuxSession pane({.cols = 120, .rows = 30});
+  ASSERT_TRUE(
+      pane.start({VOLSUM_PATH}, {"VOLSUM_DEVICE", "VOLSUM_SYSTEM", "DISPLAY=:89",
+                                 "VOLSUM_MACHINE=" VOLSUM_SOURCE_DIR "/examples/office.toml"}))
+      << pane.error();
+  EXPECT_TRUE(pane.waitFor("Disk free space", 10s)) << pane.capture();
+  pane.keys("M-q");
+  EXPECT_EQ(pane.exitStatus(10s), std::optional<int>(0));
+  EXPECT_EQ(pane.errors(),
             "volsum: the X display :89 cannot be opened: the terminal shows the dialog\n");
-  tmux("kill-server");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/command.h"
+
 extern char** environ;
 
 namespace volsum::x11test {
@@ -370,17 +372,9 @@ void XClient::resize(unsigned long window, int width, int height) {
 }
 
 int xdotool(const std::string& display, const std::vector<std::string>& args) {
-  std::vector<std::string> env = cleanEnvironment();
-  env.push_back("DISPLAY=" + display);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  const pid_t pid = spawn("/usr/bin/xdotool", args, env, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  if (pid <= 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return volsum::testing::runArgv(argv, {"DISPLAY=" + display}).exitCode;
 }
 
 }  // namespace volsum::x11test
