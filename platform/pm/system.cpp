@@ -4,8 +4,10 @@
 
 #include "platform/pm/desktop.h"
 #include "platform/pm/desktop_lines.h"
+#include "platform/pm/dialog.h"
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/frame_data.h"
 #include "platform/pm/key_table.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
@@ -33,7 +35,8 @@ CellRect CellRect::intersect(const CellRect& o) const {
                   std::min(row1, o.row1)};
 }
 
-System::System(std::unique_ptr<Device> device) : device_(std::move(device)) {
+System::System(std::unique_ptr<Device> device)
+    : device_(std::move(device)), desktopWindows_(device_->desktopWindows()) {
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);
@@ -123,6 +126,8 @@ void System::destroy(HWND hwnd) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
   forgetDialogLayout(hwnd);
+  if (desktopWindows_ != nullptr && w->parent == HWND_DESKTOP) desktopWindows_->forget(hwnd);
+  if (focusedWindow_ == hwnd) focusedWindow_ = 0;
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
   if (wasActive) active_ = 0;
@@ -182,6 +187,16 @@ POINTL System::desktopOrigin(HWND hwnd) {
 }
 
 int System::desktopRows() { return std::max(device_->size().row - 1, 1); }
+
+LONG System::desktopWidth() {
+  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenWidth(), 1);
+  return screenCols() * kCellWidth;
+}
+
+LONG System::desktopHeight() {
+  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenHeight(), 1);
+  return desktopRows() * kCellHeight;
+}
 int System::screenCols() { return std::max(device_->size().col, 1); }
 
 CellRect System::cellRect(HWND hwnd) {
@@ -304,6 +319,128 @@ void System::paintTree(HWND hwnd, const CellRect& clip) {
   }
 }
 
+void System::paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip) {
+  Window* w = window(hwnd);
+  if (w == nullptr) return;
+  HWND top = topLevel(hwnd);
+  POINTL o = desktopOrigin(hwnd), frame = desktopOrigin(top);
+  PaintSpace space;
+  space.hwnd = hwnd;
+  space.originX = o.x;
+  space.originY = o.y;
+  space.canvas = &canvas;
+  space.left = static_cast<int>(o.x - frame.x);
+  space.top = static_cast<int>(frameHeight - (o.y - frame.y) - w->cy);
+  space.pixelClip =
+      PixelRect{space.left, space.top, static_cast<int>(w->cx), static_cast<int>(w->cy)}.intersect(
+          clip);
+  if (space.pixelClip.empty()) return;
+  spaces_[0] = space;
+  send(hwnd, WM_PAINT, MPVOID, MPVOID);
+  spaces_.erase(0);
+  w = window(hwnd);
+  if (w == nullptr) return;
+  PixelRect inner = space.pixelClip;
+  std::vector<HWND> children = w->children;
+  for (HWND child : children) {
+    Window* c = window(child);
+    if (c != nullptr && (c->style & WS_VISIBLE) != 0)
+      paintPixels(child, canvas, frameHeight, inner);
+  }
+}
+
+FramePlacement System::placementOf(HWND frame) {
+  Window* w = window(frame);
+  FramePlacement p;
+  p.x = static_cast<int>(w->x);
+  p.y = static_cast<int>(desktopHeight() - w->y - w->cy);
+  p.width = static_cast<int>(std::max<LONG>(w->cx, 1));
+  p.height = static_cast<int>(std::max<LONG>(w->cy, 1));
+  HWND owner = w->owner != 0 ? topLevel(w->owner) : 0;
+  p.owner = owner;
+  p.modal = owner != 0 && isDialog(frame);
+  p.fixedSize = !hasSizeBorder(*w, frameFlagsOf(frame));
+  p.minimizable = (frameFlagsOf(frame) & (FCF_MINBUTTON | FCF_HIDEBUTTON)) != 0;
+  for (char32_t ch : decodeText(w->text)) appendUtf8(p.title, safeGlyph(ch));
+  // A dialog without an icon of its own shows its owner's, as the task bar groups them.
+  for (HWND f = frame; f != 0 && p.icons.empty(); f = window(f) != nullptr ? window(f)->owner : 0) {
+    p.icons = pointerSizes(frameIcon(f));
+  }
+  return p;
+}
+
+void System::renderWindows() {
+  Window* desktop = window(HWND_DESKTOP);
+  desktop->cx = desktopWidth();
+  desktop->cy = desktopHeight();
+  cursor_.reset();
+  std::vector<HWND> tops = topLevels();
+  for (HWND top : tops) {
+    Window* w = window(top);
+    if (w == nullptr) continue;
+    if ((w->style & WS_VISIBLE) == 0) {
+      desktopWindows_->hide(top);
+      continue;
+    }
+    if ((w->style & WS_MINIMIZED) != 0) continue;  // the window manager shows its icon
+    FramePlacement placement = placementOf(top);
+    Canvas& canvas = desktopWindows_->draw(top, placement);
+    paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height});
+    desktopWindows_->show(top);
+  }
+  bool popup = tracker_ != nullptr && tracker_->hasPopup();
+  if (popup) tracker_->drawWindows(*desktopWindows_);
+  if (popupShown_ && !popup) desktopWindows_->hide(kPopupWindow);
+  popupShown_ = popup;
+  if (active_ != focusedWindow_ && active_ != 0 && window(active_) != nullptr &&
+      (window(active_)->style & WS_MINIMIZED) == 0) {
+    desktopWindows_->focus(active_);
+    focusedWindow_ = active_;
+  }
+  describeProgramWindow(*this);
+  dirty_ = false;
+}
+
+void System::frameEvent(const FrameEvent& event) {
+  Window* w = window(event.frame);
+  if (w == nullptr || w->parent != HWND_DESKTOP) return;
+  switch (event.what) {
+    case FrameEvent::What::Close:
+      // A window the modal dialog disabled takes no close either.
+      if ((w->style & WS_DISABLED) != 0) {
+        device_->beep(1000, 100);
+        return;
+      }
+      post(event.frame, WM_CLOSE, MPVOID, MPVOID);
+      return;
+    case FrameEvent::What::Minimized:
+      if ((w->style & WS_MINIMIZED) == 0) {
+        send(event.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE),
+             MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      }
+      return;
+    case FrameEvent::What::Restored:
+      if ((w->style & WS_MINIMIZED) != 0) {
+        restoreFrame(event.frame);
+        focusedWindow_ = 0;
+        // The modal dialog of a restored owner comes back with it.
+        HWND target = event.frame;
+        for (HWND top : topLevels()) {
+          Window* t = window(top);
+          if (t != nullptr && t->owner == event.frame && (t->style & WS_VISIBLE) != 0) target = top;
+        }
+        activate(target);
+      }
+      return;
+    case FrameEvent::What::Moved:
+      if ((w->style & WS_MINIMIZED) == 0) {
+        w->x = event.x;
+        w->y = desktopHeight() - event.y - w->cy;
+      }
+      return;
+  }
+}
+
 HPS System::beginPaint(HWND hwnd) {
   if (window(hwnd) == nullptr) return 0;
   PaintSpace space;
@@ -346,6 +483,10 @@ void System::drawDesktop() {
 }
 
 void System::render() {
+  if (desktopWindows_ != nullptr) {
+    renderWindows();
+    return;
+  }
   CellPos size = device_->size();
   grid_.resize(std::max(size.col, 1), std::max(size.row, 1));
   cursor_.reset();
@@ -396,6 +537,10 @@ void System::dispatchInput(const InputEvent& event) {
     case InputEvent::Kind::Redraw:
       dirty_ = true;
       return;
+    case InputEvent::Kind::Frame:
+      frameEvent(event.frame);
+      dirty_ = true;
+      return;
     default:
       return;
   }
@@ -424,7 +569,44 @@ HWND System::hitTest(HWND hwnd, int col, int row) {
   return hwnd;
 }
 
+HWND System::hitTestPixels(HWND hwnd, LONG x, LONG y) {
+  Window* w = window(hwnd);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = window(*it);
+    if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
+    if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
+      return hitTestPixels(*it, x - c->x, y - c->y);
+    }
+  }
+  return hwnd;
+}
+
+void System::routePixelMouse(const MouseEvent& mouse) {
+  if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
+  Window* w = window(mouse.frame);
+  if (w == nullptr || w->parent != HWND_DESKTOP || (w->style & WS_VISIBLE) == 0) return;
+  if ((w->style & WS_DISABLED) != 0) return;  // the owner of a modal dialog takes no clicks
+  if (mouse.frame != active_) activate(mouse.frame);
+  // Window coordinates have their origin at the lower left.
+  LONG x = mouse.x, y = w->cy - 1 - mouse.y;
+  HWND target = hitTestPixels(mouse.frame, x, y);
+  Window* t = window(target);
+  if ((t->style & WS_DISABLED) != 0) return;
+  POINTL o = desktopOrigin(target), f = desktopOrigin(mouse.frame);
+  x -= o.x - f.x;
+  y -= o.y - f.y;
+  if (mouse.button == 1) {
+    post(target, WM_BUTTON1DOWN, MPFROM2SHORT(x, y), MPVOID);
+  } else {
+    post(target, WM_WHEEL, MPFROM2SHORT(x, y), MPFROMLONG(mouse.button == 5 ? 1 : -1));
+  }
+}
+
 void System::routeMouse(const MouseEvent& mouse) {
+  if (mouse.frame != 0) {
+    routePixelMouse(mouse);
+    return;
+  }
   if (!mouse.press && mouse.button == 1 && drag_.frame != 0) {
     // A title bar dragged: the frame moves by as many cells as the pointer did.
     Window* w = window(drag_.frame);

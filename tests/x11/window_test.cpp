@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +29,29 @@ using std::chrono::milliseconds;
 using volsum::testing::TmuxSession;
 using namespace std::chrono_literals;
 
-// The X device opens its window with this many cells.
-constexpr int kCols = 112;
-constexpr int kRows = 26;
+// The main dialog's template, in dialog units: its size and the middle of two of its controls.
+constexpr double kDialogCx = 437, kDialogCy = 131;
+constexpr double kQuitX = 340, kQuitY = 7;   // the Quit button
+constexpr double kListX = 218, kListY = 76;  // the list box
+
+// The fonts the pictures are taken with: two files of Debian's fonts-dejavu-core in a font
+// configuration of the tests' own, so that a picture depends on the program alone and not on
+// the fonts a machine has or how it would pick among them.
+void writeFontConfiguration(const fs::path& dir) {
+  const fs::path fonts = dir / "fonts";
+  fs::create_directories(fonts);
+  for (const char* file :
+       {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"}) {
+    fs::create_symlink(fs::path("/usr/share/fonts/truetype/dejavu") / file, fonts / file);
+  }
+  std::ofstream(dir / "fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "  <dir>" << fonts.string() << "</dir>\n"
+      << "  <cachedir>" << (dir / "font-cache").string() << "</cachedir>\n"
+      << "  <alias><family>sans</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+      << "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer>"
+      << "</alias>\n</fontconfig>\n";
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);
@@ -60,6 +82,7 @@ class VolsumWindow : public ::testing::Test {
     dir_ = pattern;
     machine_ = dir_ / "office.toml";
     fs::copy_file(fs::path(VOLSUM_SOURCE_DIR) / "examples/office.toml", machine_);
+    writeFontConfiguration(dir_);
     client_ = std::make_unique<XClient>(server_->name());
     ASSERT_TRUE(client_->ok()) << "cannot connect to " << server_->name() << " socket "
                                << fs::exists("/tmp/.X11-unix/X" + server_->name().substr(1)) << "; "
@@ -76,7 +99,8 @@ class VolsumWindow : public ::testing::Test {
   /// Starts the program on the display and waits for its window, focused.
   void start(const std::vector<std::string>& env = {}, const std::string& path = VOLSUM_PATH) {
     std::vector<std::string> all = {"DISPLAY=" + server_->name(),
-                                    "VOLSUM_MACHINE=" + machine_.string()};
+                                    "VOLSUM_MACHINE=" + machine_.string(),
+                                    "FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string()};
     all.insert(all.end(), env.begin(), env.end());
     program_ = std::make_unique<Program>(path, all, dir_.string());
     ASSERT_GT(program_->pid(), 0);
@@ -91,34 +115,66 @@ class VolsumWindow : public ::testing::Test {
     ASSERT_EQ(xdotool(server_->name(), args), 0);
   }
 
-  /// A click on the middle of a cell.
-  void click(int col, int row) {
-    const RgbImage now = client_->picture(window_);
-    const int x = col * (now.width / kCols) + now.width / kCols / 2;
-    const int y = row * (now.height / kRows) + now.height / kRows / 2;
-    ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
-                                        std::to_string(x), std::to_string(y), "click", "1"}),
+  /// The window pixel of a point of the main dialog's template (dialog units from the lower
+  /// left), by the window's size.
+  std::pair<int, int> pixelOf(double x, double y) {
+    const WindowFacts f = client_->facts(window_);
+    return {static_cast<int>(x / kDialogCx * f.width),
+            static_cast<int>(f.height - y / kDialogCy * f.height)};
+  }
+
+  /// A click with `button` at a point of the main dialog's template.
+  void click(double x, double y, int button = 1) {
+    const auto [px, py] = pixelOf(x, y);
+    ASSERT_EQ(xdotool(server_->name(),
+                      {"mousemove", "--window", std::to_string(window_), std::to_string(px),
+                       std::to_string(py), "click", std::to_string(button)}),
               0);
+  }
+
+  /// The window of the program other than the main one, once it shows (0 after 5 s).
+  unsigned long otherWindow() {
+    unsigned long found = 0;
+    waitUntil(
+        [&] {
+          for (unsigned long w : client_->windowsOf(program_->pid())) {
+            if (w != window_) found = w;
+          }
+          return found != 0;
+        },
+        5s);
+    return found;
+  }
+
+  /// Waits until the main window is the program's only one.
+  bool onlyTheMainWindow() {
+    return waitUntil(
+        [&] {
+          const std::vector<unsigned long> all = client_->windowsOf(program_->pid());
+          return all.size() == 1 && all[0] == window_;
+        },
+        5s);
   }
 
   /// Waits for the window to look like reference `name`; on a mismatch the picture and its
   /// difference go next to the test's output.
-  void expectPicture(const std::string& name) {
+  void expectPicture(const std::string& name) { expectPictureOf(window_, name); }
+  void expectPictureOf(unsigned long window, const std::string& name) {
     const fs::path reference =
         fs::path(VOLSUM_SOURCE_DIR) / "tests/x11/references" / (name + ".png");
     const fs::path out = fs::path(VOLSUM_X11_OUTPUT);
     fs::create_directories(out);
     if (std::getenv("VOLSUM_UPDATE_REFERENCES") != nullptr) {
       std::this_thread::sleep_for(1s);
-      ASSERT_TRUE(writePng(reference.string(), client_->picture(window_)));
+      ASSERT_TRUE(writePng(reference.string(), client_->picture(window)));
       return;
     }
     RgbImage expected;
     if (!readPng(reference.string(), expected)) {
-      writePng((out / (name + ".new.png")).string(), client_->picture(window_));
+      writePng((out / (name + ".new.png")).string(), client_->picture(window));
       FAIL() << "no reference " << reference << "; the picture is in " << out;
     }
-    const RgbImage now = client_->waitForPicture(window_, expected, 5s);
+    const RgbImage now = client_->waitForPicture(window, expected, 5s);
     const ImageDifference d = compareImages(expected, now, kFuzz);
     if (d.blocks != 0) {
       writePng((out / (name + ".new.png")).string(), now);
@@ -139,21 +195,78 @@ class VolsumWindow : public ::testing::Test {
   unsigned long window_ = 0;
 };
 
-TEST_F(VolsumWindow, ShowsTheMainDialogWithItsTitleAndIconAndTheHelpOnF1) {
+// The main dialog is a window of its own on the desktop, the window manager's to decorate: a
+// normal top-level window of the template's size that does not resize, with the program's
+// title, class and icon in both sizes, and nothing else of the program on the screen.
+TEST_F(VolsumWindow, TheMainDialogIsOneFixedWindowOfItsOwnWithTheProgramsLook) {
   start();
   expectPicture("main");
+  EXPECT_EQ(client_->windowsOf(program_->pid()), std::vector<unsigned long>{window_});
+  const WindowFacts f = client_->facts(window_);
+  EXPECT_EQ(f.minWidth, f.width);
+  EXPECT_EQ(f.maxWidth, f.width);
+  EXPECT_EQ(f.minHeight, f.height);
+  EXPECT_EQ(f.maxHeight, f.height);
+  EXPECT_EQ(f.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+  EXPECT_EQ(f.transientFor, 0u);
+  EXPECT_EQ(f.resName, "volsum");
+  EXPECT_EQ(f.resClass, "Volsum");
+  std::vector<std::pair<long, long>> icons = f.icons;
+  std::sort(icons.begin(), icons.end());
+  EXPECT_EQ(icons, (std::vector<std::pair<long, long>>{{32, 32}, {40, 40}}));
   const std::string title = client_->title(window_);
   EXPECT_EQ(title.rfind("VOLSUM", 0), 0u) << title;
   EXPECT_NE(title.find("- Disk free space"), std::string::npos) << title;
-  const auto [width, height] = client_->iconSize(window_);
-  EXPECT_TRUE((width == 32 && height == 32) || (width == 40 && height == 40))
-      << width << " x " << height;
+  // The window is the template's 437 x 131 dialog units through the dialog font: a unit a
+  // quarter of its average character width and an eighth of its height (DejaVu Sans at 10
+  // points and 96 dpi: 7 x 17 pixels).
+  EXPECT_EQ(f.width, 765);
+  EXPECT_EQ(f.height, 278);
+}
+
+TEST_F(VolsumWindow, HelpOpensAsAModalDialogOfTheMainWindowCentredOnItAndEscClosesIt) {
+  start();
+  expectPicture("main");
   keys({"F1"});
-  expectPicture("help");
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  expectPictureOf(help, "help");
+  const WindowFacts main = client_->facts(window_), f = client_->facts(help);
+  EXPECT_EQ(f.transientFor, window_);
+  EXPECT_EQ(f.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+  EXPECT_EQ(f.states, std::vector<std::string>{"_NET_WM_STATE_MODAL"});
+  EXPECT_EQ(f.minWidth, f.width);
+  EXPECT_EQ(f.maxHeight, f.height);
+  EXPECT_EQ(f.icons.size(), 2u);  // the program's icon, as its owner has it
+  EXPECT_EQ(client_->title(help).rfind("VOLSUM", 0), 0u) << client_->title(help);
+  EXPECT_LE(std::abs((f.x + f.width / 2) - (main.x + main.width / 2)), 1);
+  EXPECT_LE(std::abs((f.y + f.height / 2) - (main.y + main.height / 2)), 1);
   keys({"Escape"});
+  EXPECT_TRUE(onlyTheMainWindow());
   expectPicture("main");
   EXPECT_EQ(client_->bells(), 0);  // Esc leaves the help without a bell
   EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// The system menu has no button of its own on the desktop: its keys open it as a pop-up
+// window at the top left of the dialog.
+TEST_F(VolsumWindow, TheSystemMenuPopsUpAtTheDialogsTopLeftByItsKeys) {
+  for (const char* key : {"F10", "shift+Escape", "alt+space"}) {
+    SCOPED_TRACE(key);
+    start();
+    expectPicture("main");
+    keys({key});
+    const unsigned long menu = otherWindow();
+    ASSERT_NE(menu, 0u);
+    const WindowFacts main = client_->facts(window_), f = client_->facts(menu);
+    EXPECT_TRUE(f.overrideRedirect);
+    EXPECT_EQ(f.x, main.x);
+    EXPECT_EQ(f.y, main.y);
+    expectPictureOf(menu, "system_menu");
+    keys({"Escape"});
+    EXPECT_TRUE(onlyTheMainWindow());
+    EXPECT_FALSE(program_->wait(0ms).has_value());
+  }
 }
 
 TEST_F(VolsumWindow, TheSixteenBitBuildOpensItsWindowToo) {
@@ -193,49 +306,34 @@ TEST_F(VolsumWindow, RefreshShowsTheChangedMachineFile) {
   EXPECT_GT(compareImages(before, after, kFuzz).blocks, 0);
 }
 
-TEST_F(VolsumWindow, TheSystemMenuOpensOnAClickOnItsIcon) {
-  start();
-  expectPicture("main");
-  click(1, 6);
-  expectPicture("system_menu");
-  keys({"Escape"});
-  expectPicture("main");
-}
-
-TEST_F(VolsumWindow, TheWheelScrollsTheListAndTheTitleBarDragsTheDialog) {
+TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   start();
   expectPicture("main");
   const RgbImage main = client_->picture(window_);
-  const int cellWidth = main.width / kCols, cellHeight = main.height / kRows;
-  auto at = [&](int col, int row) {
-    return std::vector<std::string>{"mousemove", "--window", std::to_string(window_),
-                                    std::to_string(col * cellWidth + cellWidth / 2),
-                                    std::to_string(row * cellHeight + cellHeight / 2)};
-  };
-  auto run = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    ASSERT_EQ(xdotool(server_->name(), args), 0);
-  };
-  run(at(40, 12), {"click", "5"});  // the wheel down over the list
+  click(kListX, kListY, 5);  // the wheel down over the list
   const RgbImage scrolled = client_->waitForChange(window_, main, 5s);
   EXPECT_GT(compareImages(main, scrolled, kFuzz).blocks, 0);
-  run(at(40, 12), {"click", "4"});
+  click(kListX, kListY, 4);
   expectPicture("main");
-  // Pressed on the title bar, let go three rows higher and five columns to the left.
-  run(at(50, 6), {"mousedown", "1"});
-  run(at(45, 3), {"mouseup", "1"});
-  const RgbImage moved = client_->waitForChange(window_, main, 5s);
-  EXPECT_GT(compareImages(main, moved, kFuzz).blocks, 0);
   EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
-TEST_F(VolsumWindow, ResizingLaysTheDialogOutAgain) {
-  start();
-  const RgbImage before = client_->picture(window_);
-  client_->resize(window_, 90 * (before.width / kCols), 30 * (before.height / kRows));
-  const RgbImage after = client_->waitForChange(window_, before, 5s);
-  EXPECT_EQ(after.width, 90 * (before.width / kCols));
-  expectPicture("resized");
+// Minimise and Hide, by their keys, iconify the real window; without a window manager the
+// program takes it off the screen itself, and mapping it again shows the dialog.
+TEST_F(VolsumWindow, MinimiseAndHideTakeTheWindowAwayAndMappingItShowsTheDialogAgain) {
+  for (const char* key : {"alt+F9", "alt+F11"}) {
+    SCOPED_TRACE(key);
+    start();
+    expectPicture("main");
+    keys({key});
+    EXPECT_TRUE(waitUntil([&] { return !client_->facts(window_).viewable; }, 5s));
+    ASSERT_EQ(xdotool(server_->name(), {"windowmap", std::to_string(window_)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).viewable; }, 5s));
+    client_->focus(window_);
+    expectPicture("main");
+    keys({"alt+q"});
+    EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
+  }
 }
 
 TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
@@ -244,13 +342,17 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
     std::function<void(VolsumWindow&)> act;
   };
   const Way ways[] = {
-      {"a click on Quit", [](VolsumWindow& t) { t.click(84, 22); }},
+      {"a click on Quit", [](VolsumWindow& t) { t.click(kQuitX, kQuitY); }},
       {"Alt+Q", [](VolsumWindow& t) { t.keys({"alt+q"}); }},
       {"Alt+F4", [](VolsumWindow& t) { t.keys({"alt+F4"}); }},
       {"the window manager's close box", [](VolsumWindow& t) { t.client_->closeBox(t.window_); }},
       {"Close in the system menu",
        [](VolsumWindow& t) {
-         t.keys({"alt+space", "c"});
+         t.keys({"F10", "c"});
+       }},
+      {"Close in the system menu by Shift+Esc",
+       [](VolsumWindow& t) {
+         t.keys({"shift+Escape", "c"});
        }},
   };
   for (const Way& way : ways) {
@@ -261,6 +363,64 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
     EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
     EXPECT_EQ(program_->errors(), "");
   }
+}
+
+// The help dialog is modal: the window manager's close on the main window meanwhile only rings
+// the bell, and the program goes on.
+TEST_F(VolsumWindow, TheMainWindowTakesNoCloseWhileTheHelpIsOpen) {
+  start();
+  expectPicture("main");
+  keys({"F1"});
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  client_->closeBox(window_);
+  EXPECT_TRUE(waitUntil([&] { return client_->bells() == 1; }, 5s));
+  EXPECT_FALSE(program_->wait(200ms).has_value());
+  client_->closeBox(help);
+  EXPECT_TRUE(onlyTheMainWindow());
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// Under a real window manager: decorations around both dialogs, minimise to an icon and back
+// by the window manager and by the program's own key, the help as a second framed window,
+// and the window manager's close ending the program.
+TEST_F(VolsumWindow, UnderAWindowManagerTheDialogsAreDecoratedMinimiseAndCloseAsWindowsDo) {
+  if (!WindowManager::installed()) GTEST_SKIP() << "skipped: needs openbox (Debian openbox)";
+  WindowManager wm(server_->name(), dir_.string());
+  ASSERT_TRUE(wm.ok()) << readFile(dir_ / "openbox.log");
+  start();
+  auto framed = [&](unsigned long w) {
+    const WindowFacts f = client_->facts(w);
+    return f.frameExtents.size() == 4 && f.frameExtents[2] > 0 && f.wmState == 1;
+  };
+  ASSERT_TRUE(waitUntil([&] { return framed(window_); }, 5s))
+      << client_->facts(window_).frameExtents.size();
+  expectPicture("main");
+  auto state = [&] { return client_->facts(window_).wmState; };
+  // The window manager's minimise, then its restore (a task bar's click asks for the window).
+  ASSERT_EQ(xdotool(server_->name(), {"windowminimize", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 3; }, 5s)) << state();
+  ASSERT_EQ(xdotool(server_->name(), {"windowactivate", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 1; }, 5s)) << state();
+  expectPicture("main");
+  // The program's own minimise.
+  keys({"alt+F9"});
+  EXPECT_TRUE(waitUntil([&] { return state() == 3; }, 5s)) << state();
+  ASSERT_EQ(xdotool(server_->name(), {"windowactivate", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 1; }, 5s)) << state();
+  expectPicture("main");
+  // The help, decorated too, and Esc.
+  keys({"F1"});
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  EXPECT_TRUE(waitUntil([&] { return framed(help); }, 5s));
+  expectPictureOf(help, "help");
+  keys({"Escape"});
+  EXPECT_TRUE(onlyTheMainWindow());
+  // The window manager's close.
+  client_->askToClose(window_);
+  EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
+  EXPECT_EQ(program_->errors(), "");
 }
 
 // Which device the program takes.
