@@ -51,7 +51,8 @@ struct KeyEvent {
 
 /// A mouse button event at a cell (row 0 at the top), or on a device with windows of its own
 /// at a pixel of a frame's window (`frame` not 0; x right, y down from its top left). Button 1
-/// left, 2 middle, 3 right, 4 wheel up, 5 wheel down.
+/// left, 2 middle, 3 right, 4 wheel up, 5 wheel down; 0 (there only) the pointer moved, or left
+/// the window (x and y -1).
 struct MouseEvent {
   int col = 0;
   int row = 0;

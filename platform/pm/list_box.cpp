@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/dialog_scroll.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/painter.h"
@@ -313,6 +314,21 @@ bool listKey(HWND hwnd, ListExtra& e, MPARAM mp1, MPARAM mp2) {
   return false;
 }
 
+// The desktop's line about the drive a listing line names (a letter and a colon after blanks):
+// the line for that letter, or the one line that says where all drives come from.
+std::string letterTip(const std::string& item) {
+  std::size_t at = item.find_first_not_of(' ');
+  if (at == std::string::npos || at + 1 >= item.size() || item[at + 1] != ':') return "";
+  const char letter = item[at];
+  if (letter < 'A' || letter > 'Z') return "";
+  const std::vector<std::string>& lines = desktopLines();
+  for (const std::string& line : lines) {
+    if (line.size() >= 2 && line[0] == letter && line[1] == ':') return line;
+  }
+  if (lines.size() == 1 && !(lines[0].size() >= 2 && lines[0][1] == ':')) return lines[0];
+  return "";
+}
+
 void copyOut(const std::string& text, USHORT size, char* buffer) {
   if (buffer == nullptr || size == 0) return;
   std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
@@ -464,6 +480,19 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         moveCursor(hwnd, *e, e->top + cell.row);
       }
       return MRFROMLONG(TRUE);
+    }
+    case WM_MOUSEMOVE: {
+      // Over a line that starts with a drive letter: the desktop's line for that letter.
+      if (s->windows() == nullptr) return nullptr;
+      const Layout l = layoutOf(hwnd);
+      const int y = static_cast<int>(w->cy) - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1));
+      const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (!l.text.contains(x, y)) return nullptr;
+      const int line = e->top + (y - l.text.y) / l.lineHeight;
+      if (line >= n) return nullptr;
+      const std::string tip = letterTip(e->items[static_cast<std::size_t>(line)]);
+      if (!tip.empty()) s->showTip(tip);
+      return nullptr;
     }
     case WM_WHEEL:
       e->top += 3 * static_cast<LONG>(LONGFROMMP(mp2));

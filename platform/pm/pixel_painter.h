@@ -17,6 +17,8 @@ FontSpec fontOf(HWND hwnd);
 std::optional<FontSpec> parseFontName(std::string_view name);
 /// The font of dialogs that name none.
 inline constexpr FontSpec kDialogFont{FontFace::Proportional, 10, false};
+/// The font of tooltips: the monospaced face, as the listing's lines they explain.
+inline constexpr FontSpec kTipFont{FontFace::Monospaced, 10, false};
 
 /// The boxes the controls are drawn in: each a few rings of edges, outermost first.
 enum class BoxType : std::uint8_t {

@@ -10,6 +10,7 @@
 #include "platform/pm/frame_data.h"
 #include "platform/pm/key_table.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/program_window.h"
 #include "platform/pm/shell.h"
@@ -388,6 +389,7 @@ void System::renderWindows() {
     paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height});
     desktopWindows_->show(top);
   }
+  drawTip();
   bool popup = tracker_ != nullptr && tracker_->hasPopup();
   if (popup) tracker_->drawWindows(*desktopWindows_);
   if (popupShown_ && !popup) desktopWindows_->hide(kPopupWindow);
@@ -581,7 +583,70 @@ HWND System::hitTestPixels(HWND hwnd, LONG x, LONG y) {
   return hwnd;
 }
 
+void System::showTip(const std::string& text) {
+  tipAsked_ = true;
+  if (text == tip_.text && tip_.frame == pointer_.frame) return;
+  tip_ = pointer_;
+  tip_.text = text;
+  dirty_ = true;
+}
+
+void System::drawTip() {
+  Window* w = window(tip_.frame);
+  const bool wanted = !tip_.text.empty() && w != nullptr && (w->style & WS_MINIMIZED) == 0 &&
+                      (w->style & WS_VISIBLE) != 0 && tracker_ == nullptr;
+  if (!wanted) {
+    if (tipShown_) desktopWindows_->hide(kTipWindow);
+    tipShown_ = false;
+    return;
+  }
+  DesktopWindows& d = *desktopWindows_;
+  const FontMetrics m = d.metrics(kTipFont);
+  std::u32string chars;
+  for (char32_t ch : decodeText(tip_.text)) chars.push_back(safeGlyph(ch));
+  FramePlacement place;
+  place.popup = true;
+  place.owner = tip_.frame;
+  place.width = d.textWidth(kTipFont, chars) + 2 * m.averageWidth;
+  place.height = m.height() + 6;
+  // Below and right of the pointer, on the screen.
+  const int frameTop = static_cast<int>(desktopHeight() - w->y - w->cy);
+  place.x = std::clamp(static_cast<int>(w->x) + tip_.x + 12, 0,
+                       std::max(static_cast<int>(desktopWidth()) - place.width, 0));
+  place.y = std::clamp(frameTop + tip_.y + 20, 0,
+                       std::max(static_cast<int>(desktopHeight()) - place.height, 0));
+  Canvas& c = d.draw(kTipWindow, place);
+  const PixelRect whole{0, 0, place.width, place.height};
+  c.setClip(whole);
+  c.fill(whole, kTextColor);
+  c.fill(PixelRect{1, 1, place.width - 2, place.height - 2}, kTipColor);
+  c.text(m.averageWidth, 3 + m.ascent, chars, kTipFont, kTextColor);
+  d.show(kTipWindow);
+  tipShown_ = true;
+}
+
 void System::routePixelMouse(const MouseEvent& mouse) {
+  if (mouse.button == 0) {
+    // The pointer moved (or left the window: no frame): the window under it may show a tip.
+    pointer_ = Tip{"", mouse.frame, mouse.x, mouse.y};
+    tipAsked_ = false;
+    Window* f = window(mouse.frame);
+    if (f != nullptr && f->parent == HWND_DESKTOP && mouse.x >= 0) {
+      LONG x = mouse.x, y = f->cy - 1 - mouse.y;
+      HWND target = hitTestPixels(mouse.frame, x, y);
+      POINTL o = desktopOrigin(target), fo = desktopOrigin(mouse.frame);
+      send(target, WM_MOUSEMOVE, MPFROM2SHORT(x - (o.x - fo.x), y - (o.y - fo.y)), MPVOID);
+    }
+    if (!tipAsked_ && !tip_.text.empty()) {
+      tip_ = Tip{};
+      dirty_ = true;
+    }
+    return;
+  }
+  if (!tip_.text.empty()) {
+    tip_ = Tip{};  // a click puts the tip away
+    dirty_ = true;
+  }
   if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
   Window* w = window(mouse.frame);
   if (w == nullptr || w->parent != HWND_DESKTOP || (w->style & WS_VISIBLE) == 0) return;

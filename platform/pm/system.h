@@ -99,6 +99,8 @@ struct PaintSpace {
 /// The window of the open pop-up menu on a device with windows of its own (no window handle
 /// of the window system names it).
 inline constexpr HWND kPopupWindow = 0xFFFFFF00;
+/// The window of the tooltip there.
+inline constexpr HWND kTipWindow = 0xFFFFFF01;
 
 /// The window system (one per process).
 class System {
@@ -224,6 +226,10 @@ class System {
   /// Slots of minimised windows on the desktop, in minimising order.
   std::vector<HWND>& iconSlots() { return iconSlots_; }
 
+  /// Shows a tooltip (code-page text) by the pointer while it stays over the window that
+  /// answers WM_MOUSEMOVE with it (a device with windows of its own only).
+  void showTip(const std::string& text);
+
   /// Starts dragging a frame by its title bar: the button's release moves it.
   void startDrag(HWND frame, int col, int row) { drag_ = Drag{frame, col, row}; }
 
@@ -244,6 +250,15 @@ class System {
   DesktopWindows* desktopWindows_ = nullptr;
   HWND focusedWindow_ = 0;  // the frame whose window last got the keyboard from us
   bool popupShown_ = false;
+  struct Tip {
+    std::string text;
+    HWND frame = 0;
+    int x = 0, y = 0;  // the pointer in the frame's window
+  };
+  Tip tip_, pointer_;  // the tip shown, and where the pointer is now
+  bool tipAsked_ = false;
+  bool tipShown_ = false;
+  void drawTip();
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::map<std::string, PFNWP> classes_;
   HWND lastHandle_ = 0x100;

@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 constexpr double kDialogCx = 437, kDialogCy = 131;
 constexpr double kQuitX = 340, kQuitY = 7;   // the Quit button
 constexpr double kListX = 218, kListY = 76;  // the list box
+constexpr double kFirstLineY = 105;          // the list box's first line (drive C:)
 
 // The fonts the pictures are taken with: two files of Debian's fonts-dejavu-core in a font
 // configuration of the tests' own, so that a picture depends on the program alone and not on
@@ -316,6 +317,26 @@ TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   click(kListX, kListY, 4);
   expectPicture("main");
   EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// The letter map is one glance away: pointing at a drive line names what stands behind its
+// letter (here the machine file), in a tooltip that goes when the pointer leaves the line.
+TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
+  start();
+  expectPicture("main");
+  const auto [x, y] = pixelOf(20, kFirstLineY);
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(x), std::to_string(y)}),
+            0);
+  const unsigned long tip = otherWindow();
+  ASSERT_NE(tip, 0u);
+  EXPECT_TRUE(client_->facts(tip).overrideRedirect);
+  expectPictureOf(tip, "tooltip");
+  const auto [qx, qy] = pixelOf(kQuitX, kQuitY);
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(qx), std::to_string(qy)}),
+            0);
+  EXPECT_TRUE(onlyTheMainWindow());
 }
 
 // Minimise and Hide, by their keys, iconify the real window; without a window manager the

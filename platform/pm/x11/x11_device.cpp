@@ -174,7 +174,8 @@ struct X11Device::State : Canvas {
     attributes.background_pixel = color(Rgb{204, 204, 204})->pixel;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            StructureNotifyMask | PropertyChangeMask;
+                            StructureNotifyMask | PropertyChangeMask | PointerMotionMask |
+                            LeaveWindowMask;
     attributes.override_redirect = p.popup ? True : False;
     attributes.save_under = p.popup ? True : False;
     f.window = XCreateWindow(
@@ -609,6 +610,18 @@ InputEvent X11Device::waitEvent() {
         e.mouse.frame = frame;
         e.mouse.x = event.xbutton.x;
         e.mouse.y = event.xbutton.y;
+        return e;
+      }
+      case MotionNotify:
+      case LeaveNotify: {
+        // Only where the pointer is now: the moves queued before it are past.
+        while (event.type == MotionNotify &&
+               XCheckTypedWindowEvent(s.display, f->window, MotionNotify, &event)) {
+        }
+        InputEvent e = mouseEvent(0, 0, 0, false);
+        e.mouse.frame = frame;
+        e.mouse.x = event.type == MotionNotify ? event.xmotion.x : -1;
+        e.mouse.y = event.type == MotionNotify ? event.xmotion.y : -1;
         return e;
       }
       case ClientMessage:
