@@ -58,5 +58,6 @@ int main(int argc, char** argv) {
     return put(volsum::machine::machineMapText(*machine));
   }
   volsum::machine::HostMachine machine;
-  return put(volsum::machine::driveMapText(machine));
+  return put(volsum::machine::driveMapText(machine) +
+             volsum::machine::leftOutText(volsum::machine::readMountTable("/proc/self/mountinfo")));
 }
