@@ -91,7 +91,7 @@ std::string driveMapUsage() {
          "With VOLSUM_MACHINE naming a machine file: that file's drives, each with its\n"
          "letter, file system and label (the remote name for a remote drive).\n"
          "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
-         "file or an unknown option.\n";
+         "file, an unknown option or any other argument.\n";
 }
 
 }  // namespace volsum::machine

@@ -67,6 +67,10 @@ TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
   const CommandResult wrong = runArgv({VOLSUM_DRIVEMAP, "-x\x1b[2J"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.err, "drivemap: unknown option -x?[2J (see drivemap --help)\n");
+  const CommandResult argument = runArgv({VOLSUM_DRIVEMAP, "x"});
+  EXPECT_EQ(argument.exitCode, 2);
+  EXPECT_EQ(argument.out, "");
+  EXPECT_EQ(argument.err, "drivemap: unexpected argument x (see drivemap --help)\n");
 
   const std::string file =
       "VOLSUM_MACHINE=" + std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml";

@@ -74,8 +74,44 @@ options_documented)
       fail "completion for $program offers '$offered', the program accepts '$accepted'"
     echo "$program: accepts $accepted; page describes $documented"
   done
-  options=$(section "$man_dir/drivemap.1" OPTIONS)
-  echo "$options" | grep -qi none || fail "drivemap.1 must say that drivemap takes no option"
+  # drivemap does what its page says: the synopsis is the usage line, every option described
+  # is taken, anything else is refused with status 2, and the machine-file example is its output.
+  page=$man_dir/drivemap.1
+  usage=$("$bin/drivemap" --help) || fail "drivemap --help failed"
+  synopsis=$(section "$page" SYNOPSIS | sed 's/^ *//')
+  [ "Usage: $synopsis" = "$(echo "$usage" | head -1)" ] ||
+    fail "drivemap.1's synopsis '$synopsis' is not the usage line '$(echo "$usage" | head -1)'"
+  for option in $(section "$page" OPTIONS | grep -oE '(^| )--[a-z-]+' | sort -u); do
+    "$bin/drivemap" "$option" >/dev/null || fail "drivemap.1 describes $option, which drivemap refuses"
+  done
+  for wrong in x --bogus -h /?; do
+    set +e
+    out=$("$bin/drivemap" "$wrong" 2>"$tmp/err")
+    code=$?
+    set -e
+    [ $code -eq 2 ] || fail "drivemap $wrong exits $code, drivemap.1 promises 2"
+    [ -z "$out" ] || fail "drivemap $wrong printed a listing"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "drivemap $wrong did not say why in one line"
+  done
+  for code in 0 1 2; do
+    section "$page" "EXIT STATUS" | grep -qE "^ +$code " || fail "drivemap.1 does not describe status $code"
+  done
+  for name in VOLSUM_MACHINE VOLSUM_DEADLINE_MS; do
+    section "$page" ENVIRONMENT | grep -qE "^ +$name\$" || fail "drivemap.1 does not describe $name"
+  done
+  command=$(render "$page" | grep -oE '\$ VOLSUM_MACHINE=[^ ]+ drivemap$') ||
+    fail "drivemap.1 shows no machine-file example"
+  example=$(render "$page" | awk -v c="$command" 'index($0, c) { on = 1; next } on && /^ *$/ { exit }
+                                                  on { sub(/^ +/, ""); print }')
+  file=${command#\$ VOLSUM_MACHINE=}
+  file=${file% drivemap}
+  listed=$(cd "$src" && VOLSUM_MACHINE=$file LC_ALL=C.UTF-8 "$bin/drivemap") ||
+    fail "drivemap with VOLSUM_MACHINE=$file failed"
+  [ "$listed" = "$example" ] || fail "drivemap.1's example is not what drivemap lists:
+$example
+---
+$listed"
+  echo "drivemap: synopsis, options, statuses and the machine-file example agree with the page"
   ;;
 
 machine_keys_documented)
