@@ -151,6 +151,20 @@ machine_keys_documented)
     fail "volsum-machine.5 and the reader disagree"
   fi
   echo "$(wc -l <"$tmp/page") keys, all described"
+  # The page's example of DOS limits holds: the dialog's figure is the drive's whole geometry,
+  # the console program's the one the DOS free-space answer can hold.
+  example=$(render "$man_dir/volsum-machine.5" | tr -s ' \n' '  ' |
+            grep -oE 'drive L: has [0-9,]+ bytes in the dialog and [0-9,]+ in volsumd /T') ||
+    fail "volsum-machine.5 shows no example of DOS limits"
+  dialog=$(echo "$example" | awk '{ print $4 }' | tr -d ,)
+  console=$(echo "$example" | awk '{ print $10 }')
+  whole=$(awk '/^\[drive\.L\]/ { on = 1; next } /^\[/ { on = 0 }
+               on && $1 == "sectors_per_unit" { s = $3 } on && $1 == "units_total" { u = $3 }
+               END { printf "%.0f", s * u * 512 }' "$src/examples/office.toml")
+  [ "$dialog" = "$whole" ] || fail "volsum-machine.5 says $dialog bytes in the dialog, L: has $whole"
+  VOLSUM_MACHINE=$src/examples/office.toml "$bin/volsumd" /T | grep -qE "^  L:  +$console " ||
+    fail "volsumd /T does not list L: with $console bytes as volsum-machine.5 says"
+  echo "the example of DOS limits holds: $dialog in the dialog, $console in volsumd"
   ;;
 
 destdir_files)
