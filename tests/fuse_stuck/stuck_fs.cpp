@@ -44,10 +44,10 @@ void* interruptibleInit(struct fuse_conn_info*, struct fuse_config* config) {
 
 void wakeOnly(int) {}
 
-/// The library tells the thread that runs an interrupted operation with SIGUSR1. It installs a
-/// handler for that only when interrupts are asked for before the file system is made, which
-/// the init callback is too late for: without this one, the first interrupt would end the
-/// whole daemon. No SA_RESTART, so that the waiting thread's sleep is cut short.
+/// The library tells the thread that runs an interrupted operation with SIGUSR1, but with
+/// interrupts turned on from the init callback it installs no handler for that signal: without
+/// this one, the first interrupt ends the whole daemon. No SA_RESTART, so that the waiting
+/// thread's sleep is cut short.
 bool catchInterruptSignal() {
   struct sigaction action {};
   action.sa_handler = wakeOnly;
