@@ -101,7 +101,7 @@ TEST(CodePageReference, EveryCharacterIsWrittenAsTheConverterWritesIt) {
     // they are characters the page lacks like any other.
     const bool tag = ch >= 0xE0000 && ch <= 0xE007F;
     if (!fromUtf8Reference.convert(utf8, expected) || (tag && expected.empty())) {
-      expected = "?";
+      expected.assign(1, '?');
     } else {
       ++inPage;
     }
