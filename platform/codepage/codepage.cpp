@@ -57,7 +57,7 @@ constexpr std::array<Entry, 128> kByCharacter = [] {
 char byteOf(char32_t ch) {
   if (ch > 0xFFFF) return '?';
   const auto wanted = static_cast<char16_t>(ch);
-  const auto* found =
+  const auto found =
       std::lower_bound(kByCharacter.begin(), kByCharacter.end(), wanted,
                        [](const Entry& entry, char16_t c) { return entry.character < c; });
   if (found == kByCharacter.end() || found->character != wanted) return '?';

@@ -75,10 +75,10 @@ TEST(CodePageReference, EveryByteReadsAsTheConverterReadsIt) {
     ASSERT_TRUE(toUnicode32.convert(one, utf32)) << byte;
     ASSERT_TRUE(toUtf8Reference.convert(one, utf8)) << byte;
     ASSERT_EQ(utf32.size(), 4u) << byte;
-    const char32_t expected = static_cast<unsigned char>(utf32[0]) |
-                              static_cast<unsigned char>(utf32[1]) << 8 |
-                              static_cast<unsigned char>(utf32[2]) << 16 |
-                              static_cast<char32_t>(static_cast<unsigned char>(utf32[3])) << 24;
+    char32_t expected = 0;  // little-endian
+    for (std::size_t k = 4; k-- > 0;) {
+      expected = (expected << 8) | static_cast<unsigned char>(utf32[k]);
+    }
     EXPECT_EQ(character(static_cast<unsigned char>(byte)), expected) << byte;
     // What a display gets: the same, except that controls are '?'.
     const bool control = byte < 0x20 || byte == 0x7F;
