@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,9 @@ bool sameRect(const CellRect& a, const CellRect& b) {
 }
 
 std::string describe(const CellRect& r) {
-  return "[" + std::to_string(r.col0) + "," + std::to_string(r.row0) + " - " +
-         std::to_string(r.col1) + "," + std::to_string(r.row1) + ")";
+  std::ostringstream out;
+  out << '[' << r.col0 << ',' << r.row0 << " - " << r.col1 << ',' << r.row1 << ')';
+  return out.str();
 }
 
 // Every control shows at least one cell, all of it inside the frame's border and on the
