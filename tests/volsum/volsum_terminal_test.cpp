@@ -85,6 +85,41 @@ TEST_P(PmProgram, AltF4ClosesAndTheDesktopNamesTheMachine) {
   EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
 }
 
+// /T asks for the plain listing: typed at a terminal, it is printed there and no dialog
+// opens; the usage lines say so. Asked for the dialog by name (VOLSUM_SYSTEM=os2), /T is an
+// option the dialog does not know: the usage lines, and the dialog still opens.
+TEST_P(PmProgram, SlashTAtATerminalPrintsThePlainListingInsteadOfTheDialog) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  {
+    TmuxSession s({.cols = 100, .rows = 40});
+    ASSERT_TRUE(s.start({p.path, "/T"}, {kOffice, "TERM=xterm-256color", "NO_COLOR"})) << s.error();
+    EXPECT_EQ(s.exitStatus(), 0);
+    const std::string shown = s.captureHistory(200);
+    EXPECT_EQ(shown.find(p.title), std::string::npos) << shown;
+    for (const char* line : {"C:", "L:", "Local", "Total"}) {
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("Usage:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(s.captureHistory(200, true).find("\x1b[3"), std::string::npos)
+        << "a colour on screen";
+    EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  }
+  {
+    TmuxSession s({.cols = 100, .rows = 30});
+    ASSERT_TRUE(s.start({p.path, "/T"}, {kOffice, "TERM=xterm-256color", "VOLSUM_SYSTEM=os2"}))
+        << s.error();
+    ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+    s.keys("M-q");
+    EXPECT_EQ(s.exitStatus(), 0);
+    const std::string after = s.captureHistory(200);
+    EXPECT_NE(after.find("/T  print the listing as plain text on standard output"),
+              std::string::npos)
+        << after;
+  }
+}
+
 /// The state of a process from /proc/PID/stat: 'T' stopped, 'S' sleeping, '?' gone.
 char processState(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
