@@ -192,6 +192,50 @@ TEST_P(PmProgram, CtrlZAndFgResumeEveryTimeUnderAShellThatStartedIt) {
   EXPECT_EQ(s.errors(), "");
 }
 
+// Continued in the background (bg) the program must not take the terminal from the shell: the
+// job stops again on the terminal's modes, the shell keeps its settings and its prompt, and
+// the next fg draws the dialog again.
+TEST_P(PmProgram, BgLeavesTheTerminalToTheShellAndFgTakesItBack) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  TmuxSession s({.cols = 80, .rows = 24});
+  ASSERT_TRUE(
+      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
+      << s.error();
+  const std::string d = s.dir();
+  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
+             shellQuoted(d + "/err"));
+  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+  const pid_t sh = s.shellChild();
+  ASSERT_GT(sh, 0);
+  const pid_t program = childOrSelf(sh);
+  s.keys("C-z");
+  ASSERT_TRUE(TmuxSession::waitUntil(
+      [&] { return processState(sh) == 'T' && processState(program) == 'T'; }));
+  s.typeLine("clear; bg");
+  ASSERT_TRUE(s.waitFor("[1]+")) << s.capture();  // bash names the job it continued
+  // Both stopped again, by the terminal's modes (bash tells at its next prompt).
+  EXPECT_TRUE(TmuxSession::waitUntil([&] {
+    return processState(sh) == 'T' && processState(program) == 'T';
+  })) << "sh "
+      << processState(sh) << ", program " << processState(program);
+  s.typeLine("stty -g > " + shellQuoted(d + "/background") + "; echo shell > " +
+             shellQuoted(d + "/shell"));
+  EXPECT_EQ(s.waitForFile("shell"), "shell\n") << s.capture();
+  EXPECT_NE(s.capture().find("Stopped"), std::string::npos) << s.capture();
+  EXPECT_EQ(s.file("background"), s.settingsBefore());
+  EXPECT_EQ(s.capture().find(p.title), std::string::npos) << s.capture();
+  s.typeLine("fg");
+  EXPECT_TRUE(s.waitFor(p.title)) << s.capture();
+  s.keys("Enter");  // Refresh: it takes keys again
+  s.keys("M-q");
+  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
+  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
+  EXPECT_EQ(s.waitForFile("rc"), "done\n");
+  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  EXPECT_EQ(s.errors(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, PmProgram, ::testing::ValuesIn(kPrograms), [](const auto& param) {
   return std::string(param.param.gauge ? "volsum" : "volsum16");
 });
