@@ -105,7 +105,7 @@ bool haveXTools(std::string* missing) {
   return true;
 }
 
-XServer::XServer() {
+XServer::XServer(LastClient lastClient) {
   std::string lastLog;
   Gate gate;
   for (int number = 90; number < 100; ++number) {
@@ -123,10 +123,12 @@ XServer::XServer() {
     posix_spawn_file_actions_addclose(&actions, ready[0]);
     const std::string name = ":" + std::to_string(number);
     // 96 dpi: the font's 10 points are the same pixels on every machine.
-    const pid_t pid = spawn("/usr/bin/Xvfb",
-                            {name, "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp",
-                             "-noreset", "-displayfd", std::to_string(ready[1])},
-                            cleanEnvironment(), &actions);
+    std::vector<std::string> args = {
+        name,     "-screen",   "0",   "1280x800x24", "-dpi",
+        "96",     "-nolisten", "tcp", "-displayfd",  std::to_string(ready[1]),
+        "-audit", "2"};
+    if (lastClient == LastClient::KeepGoing) args.push_back("-noreset");
+    const pid_t pid = spawn("/usr/bin/Xvfb", args, cleanEnvironment(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(ready[1]);
     // The server writes its display number once it accepts clients.
@@ -158,9 +160,15 @@ XServer::XServer() {
 }
 
 XServer::~XServer() {
+  end();
+  if (!log_.empty()) unlink(log_.c_str());
+}
+
+void XServer::end() {
+  if (pid_ <= 0) return;
   Gate gate;
   stop(pid_);
-  if (!log_.empty()) unlink(log_.c_str());
+  pid_ = 0;
 }
 
 Program::Program(const std::string& path, const std::vector<std::string>& env,
@@ -198,7 +206,19 @@ std::optional<int> Program::wait(std::chrono::milliseconds timeout) {
 }
 
 std::string XServer::log() const {
-  return readFile(log_) + (kill(pid_, 0) == 0 ? " (running)" : " (gone)");
+  return readFile(log_) + (pid_ > 0 && kill(pid_, 0) == 0 ? " (running)" : " (gone)");
+}
+
+int XServer::connectionsFrom(pid_t pid) const {
+  // "AUDIT: <date>: <server>: client 1 connected from local host ( uid=0 gid=0 pid=123 )"
+  std::istringstream lines(readFile(log_));
+  const std::string mark = " pid=" + std::to_string(pid) + " ";
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" connected from ") != std::string::npos && line.find(mark) != std::string::npos)
+      ++count;
+  }
+  return count;
 }
 
 std::string Program::errors() const { return readFile(dir_ + "/err"); }
