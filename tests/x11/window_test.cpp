@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -401,6 +402,22 @@ TEST(VolsumDevice, EachProgramConnectsToAFreshServerOnceAndGetsItsWindow) {
     }
   }
   fs::remove_all(dir);
+}
+
+// The window tests of several checkouts run side by side: more servers at once than any fixed
+// range of display numbers would hold, each on its own display.
+TEST(XServers, ManyRunSideBySideEachOnItsOwnDisplay) {
+  std::string missing;
+  if (!haveXTools(&missing)) GTEST_SKIP() << "skipped: the window tests need " << missing;
+  std::vector<std::unique_ptr<XServer>> servers;
+  std::set<std::string> names;
+  for (int i = 0; i < 16; ++i) {
+    servers.push_back(std::make_unique<XServer>());
+    ASSERT_TRUE(servers.back()->ok()) << "server " << i << ": " << servers.back()->error();
+    names.insert(servers.back()->name());
+    EXPECT_TRUE(XClient(servers.back()->name()).ok()) << servers.back()->name();
+  }
+  EXPECT_EQ(names.size(), servers.size());
 }
 
 // On a terminal (tmux), a display that does not open leaves the dialog to the terminal, with

@@ -25,7 +25,7 @@ enum class LastClient {
   Reset,      // as a session's server does: it resets, and refuses connections meanwhile
 };
 
-/// An Xvfb of our own on a free display number from :90 up, ended by its PID.
+/// An Xvfb of our own on a display number it finds free, ended by its PID.
 class XServer {
  public:
   explicit XServer(LastClient lastClient = LastClient::KeepGoing);
