@@ -72,8 +72,8 @@ std::string connectionKey(const char* name) {
 }
 
 // The connection connectDisplay() made, until a device takes it. A display is opened once: a
-// server that has just started (or just lost its only other client) may refuse a connection
-// that follows a closed one at once.
+// server whose only client closes its connection resets, and refuses the connection that
+// follows meanwhile (a session's first program is such a client).
 struct HeldConnection {
   Display* display = nullptr;
   std::string key;
