@@ -88,7 +88,7 @@ class DiskSurvey {
 extern DiskSurvey* theDiskSurvey;
 extern SizeCalculator* theSizeCalculator;
 
-/// Whether this executable accepts /T (the DOS program); defined per executable.
+/// Whether this program accepts /T (the DOS program); defined with the program's text table.
 extern const bool programAcceptsPlainOption;
 
 }  // namespace VOLSUM_PROGRAM
