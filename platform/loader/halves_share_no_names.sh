@@ -14,15 +14,19 @@ while [ "$1" != "--" ]; do
   shift
 done
 shift
+for archive in $dos "$@"; do
+  [ -r "$archive" ] || { echo "$archive: no such archive" >&2; exit 2; }
+done
 defined() {
-  # shellcheck disable=SC2086
-  "$nm" --defined-only "$@" 2>/dev/null | awk 'NF == 3 && $2 ~ /^[TDBRVWiu]$/ { print $3 }' |
+  "$nm" --defined-only "$@" | awk 'NF == 3 && $2 ~ /^[TDBRVWiu]$/ { print $3 }' |
     grep -Ev '^_Z(T[ISV]|Z)?N?K?(S[tabsiod]|9__gnu_cxx)|^_Z(nw|na|dl|da)|^DW\.ref\.' | sort -u
 }
 list=$(mktemp)
 trap 'rm -f "$list" "$list.dos"' EXIT
 # shellcheck disable=SC2086
 defined $dos > "$list.dos"
+# A DOS half without names of its own means the archives were not read: no pass by default.
+[ -s "$list.dos" ] || { echo "no names read from$dos" >&2; exit 2; }
 defined "$@" | comm -12 "$list.dos" - > "$list"
 if [ -s "$list" ]; then
   echo "both halves define these names:"
