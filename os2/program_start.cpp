@@ -80,15 +80,15 @@ int startProgram(const char* name, int argc, char** argv) {
   const bool canPresent = !plainAsked && (device == x11::DeviceKind::X11 ||
                                           volsum::pm::TerminalDevice::usable(&whyNot));
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
-  const std::optional<volsum::loader::Part> part =
-      volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);
-  if (!part) {
+  const std::optional<volsum::loader::Half> half =
+      volsum::loader::chooseHalf(systemSetting, canPresent, whyNot, &error);
+  if (!half) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     // A setting that names no system is a usage error; the system asked for by name that cannot
     // start here is not.
     return setting == "os2" ? 1 : 2;
   }
-  if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
+  if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
