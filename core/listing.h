@@ -9,6 +9,9 @@
 #include "core/big_size.h"
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 class SizeCalculator;
 
@@ -34,7 +37,7 @@ const char* formatDriveLine(DiskSurvey& survey, SizeCalculator& calc, const Driv
 const char* formatTotalsLine(DiskSurvey& survey, SizeCalculator& calc, int textEntry,
                              const BigSize& capacity, const BigSize& free);
 
-/// Step 3's rule: probed, in the single list or local, and shown with /A or not a CD.
+/// The first section's rule: probed, in the single list or local, and shown with /A or not a CD.
 bool listedInFirstSection(const DiskSurvey& survey, const DriveEntry& entry);
 /// The remote section's rule: probed, remote and not a CD.
 bool listedInRemoteSection(const DriveEntry& entry);
@@ -79,3 +82,5 @@ void walkListingBody(DiskSurvey& survey, SizeCalculator& calc, bool marks, Sink&
        nullptr);
   sink(ListingPiece::RemoteSeparatorClose, text(textid::kSeparator), nullptr);
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -8,7 +8,7 @@
 #include "platform/codepage/display.h"
 #include "platform/dos/process_console.h"
 #include "platform/dos/shown_text.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 

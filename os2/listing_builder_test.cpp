@@ -11,7 +11,7 @@
 #include "os2/dialog_ids.h"
 #include "os2/program_test_support.h"
 #include "platform/pm/pm.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 
@@ -130,6 +130,21 @@ TEST_F(ProgramTest, GoldenScreensAt80x24OfTheMainAndTheHelpDialog) {
   run();
   expectGolden("main-office-80x24", main);
   expectGolden("help-80x24", help);
+}
+
+// At 60 columns the dialog is fitted at its coarsest: the buttons keep their whole labels and
+// the gauge shows every second scale text rather than running them together.
+TEST_F(ProgramTest, GoldenScreensAt60x24OfTheMainAndTheHelpDialog) {
+  useMachine("examples/office.toml");
+  start(60, 24);
+  std::string main, help;
+  then([&] { main = screen(); });
+  keys("\x1bOP");  // F1
+  then([&] { help = screen(); });
+  keys("\x1b\x1bq");
+  run();
+  expectGolden("main-office-60x24", main);
+  expectGolden("help-60x24", help);
 }
 
 TEST_P(GoldenScreen, MainDialog) {

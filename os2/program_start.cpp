@@ -64,7 +64,10 @@ int startProgram(const char* name, int argc, char** argv) {
   // listing is wanted there, so the DOS program prints it even where a display is at hand.
   const bool listingRedirected = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) == 0;
   const std::string_view setting = systemSetting != nullptr ? systemSetting : "";
-  if (setting != "dos" && (!listingRedirected || setting == "os2")) {
+  // /T asks for the plain listing, which only the DOS program prints: it runs wherever the
+  // command was typed, unless VOLSUM_SYSTEM=os2 asks for the dialog by name.
+  const bool plainAsked = setting != "os2" && volsum::loader::asksForPlainListing(argc, argv);
+  if (setting != "dos" && !plainAsked && (!listingRedirected || setting == "os2")) {
     const std::optional<x11::DevicePlan> plan =
         x11::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
     if (!plan) {
@@ -74,18 +77,18 @@ int startProgram(const char* name, int argc, char** argv) {
     device = x11::probeDevice(*plan, &fallback);
   }
   std::string whyNot;
-  const bool canPresent =
-      device == x11::DeviceKind::X11 || volsum::pm::TerminalDevice::usable(&whyNot);
+  const bool canPresent = !plainAsked && (device == x11::DeviceKind::X11 ||
+                                          volsum::pm::TerminalDevice::usable(&whyNot));
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
-  const std::optional<volsum::loader::Part> part =
-      volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);
-  if (!part) {
+  const std::optional<volsum::loader::Half> half =
+      volsum::loader::chooseHalf(systemSetting, canPresent, whyNot, &error);
+  if (!half) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     // A setting that names no system is a usage error; the system asked for by name that cannot
     // start here is not.
     return setting == "os2" ? 1 : 2;
   }
-  if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
+  if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());

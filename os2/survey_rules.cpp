@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/doscalls/os2_types.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace volsum::os2 {
 

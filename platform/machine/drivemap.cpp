@@ -1,5 +1,14 @@
 #include "platform/machine/drivemap.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/machine/system_text.h"
+#include "platform/machine/volume_identity.h"
+
 namespace volsum::machine {
 namespace {
 
@@ -27,6 +36,37 @@ std::string driveMapText(const HostMachine& machine) {
   return out;
 }
 
+std::string leftOutText(const std::vector<MountEntry>& mounts) {
+  // The visible mount of each point is the last one mounted there; of one device the earliest
+  // visible mount stands for the others, as in the letter rules.
+  std::map<std::string, std::size_t> visible;
+  for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
+  std::vector<std::size_t> order;
+  for (const auto& [target, index] : visible) order.push_back(index);
+  std::sort(order.begin(), order.end());
+  std::set<std::pair<std::uint32_t, std::uint32_t>> devices;
+  std::vector<const MountEntry*> left;
+  for (const std::size_t index : order) {
+    const MountEntry& m = mounts[index];
+    if (m.target == "/" || m.pseudo || m.fileTarget || m.fstype == "autofs") continue;
+    if (!devices.insert({m.major, m.minor}).second) continue;
+    if (volumeKind(m) == VolumeKind::None) left.push_back(&m);
+  }
+  std::sort(left.begin(), left.end(),
+            [](const MountEntry* a, const MountEntry* b) { return a->target < b->target; });
+  std::string out;
+  for (const MountEntry* m : left) {
+    out += "--  " + codePageText(m->target, std::string::npos);
+    out += "  " + codePageText(osFsName(m->fstype, Superblock{}), 254);
+    out += "  " + shown(codePageText(m->source, std::string::npos));
+    // With pseudo types, bound files and autofs out, a mount is no volume either because it
+    // names no device or because its type is one of the image file systems.
+    out += namesDevice(*m) ? "  left out: an image file system\n"
+                           : "  left out: no device behind it\n";
+  }
+  return out;
+}
+
 std::string machineMapText(Machine& machine) {
   std::string out;
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
@@ -45,11 +85,13 @@ std::string driveMapUsage() {
          "Lists the drive letters the programs see, one line each.\n"
          "On this host: letter, mount point, file system, source (device or server) and\n"
          "whether the volume answers (\"ready\", \"not ready\"); volumes beyond Z: are shown\n"
-         "with \"--\". Memory and pseudo file systems get no letter.\n"
+         "with \"--\". Memory and pseudo file systems get no letter; other mounts left\n"
+         "out follow with \"--\" and the reason (\"no device behind it\", \"an image file\n"
+         "system\").\n"
          "With VOLSUM_MACHINE naming a machine file: that file's drives, each with its\n"
          "letter, file system and label (the remote name for a remote drive).\n"
          "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
-         "file or an unknown option.\n";
+         "file, an unknown option or any other argument.\n";
 }
 
 }  // namespace volsum::machine

@@ -2,6 +2,7 @@
 // The drivemap command: which host volume is which drive letter, for people on Linux.
 
 #include <string>
+#include <vector>
 
 #include "platform/machine/host_machine.h"
 #include "platform/machine/machine.h"
@@ -12,6 +13,14 @@ namespace volsum::machine {
 /// "C:  /  EXT4  /dev/vda  ready". Code-page text as the model holds it, no control character;
 /// whoever shows it converts it for its display.
 std::string driveMapText(const HostMachine& machine);
+
+/// One line per visible mount of a mount table that gets no letter although it is no pseudo
+/// file system, no bound file and no other mount of a lettered volume, and why:
+/// "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: no device behind it" (a FUSE file system
+/// over an image file, or any other without a device), "... left out: an image file system"
+/// (squashfs and the like). Once per device, in mount-point order. Code-page text, as
+/// driveMapText.
+std::string leftOutText(const std::vector<MountEntry>& mounts);
 
 /// One line per drive of any machine (a machine file), in letter order:
 /// "D:  HPFS  TOOLKIT  ready", the label's place taken by the remote name for a remote drive

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--help") return put(volsum::machine::driveMapUsage());
     // The option is shown as text, never as a format, and without its control bytes.
     const std::string option = volsum::codepage::forDisplay(volsum::codepage::fromUtf8(argv[i]));
-    std::fprintf(stderr, "drivemap: unknown option %s (see drivemap --help)\n", option.c_str());
+    const char* what = argv[i][0] == '-' ? "unknown option" : "unexpected argument";
+    std::fprintf(stderr, "drivemap: %s %s (see drivemap --help)\n", what, option.c_str());
     return 2;
   }
   const char* path = std::getenv("VOLSUM_MACHINE");
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
     return put(volsum::machine::machineMapText(*machine));
   }
   volsum::machine::HostMachine machine;
-  return put(volsum::machine::driveMapText(machine));
+  return put(volsum::machine::driveMapText(machine) +
+             volsum::machine::leftOutText(volsum::machine::readMountTable("/proc/self/mountinfo")));
 }

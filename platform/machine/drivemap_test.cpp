@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/machine/file_machine.h"
+#include "platform/machine/mount_info.h"
 
 namespace volsum::machine {
 namespace {
@@ -66,6 +67,46 @@ TEST(DriveMap, OneCleanLinePerVolumeAndNoLetterBeyondZ) {
   EXPECT_EQ(machine.allocation('A').error, kErrorInvalidDrive);
   EXPECT_TRUE(machine.info().dosLongNames);
   EXPECT_TRUE(machine.info().dosExtendedFree);
+}
+
+// What gets no letter though it may look like a volume is listed with the reason; pseudo
+// file systems, bound files, hidden mounts and second mounts of a volume are not.
+TEST(DriveMap, MountsLeftOutOfTheLettersAreListedWithTheReason) {
+  std::vector<MountEntry> table = parseMountInfo(
+      "1 0 254:0 / / rw - ext4 /dev/vda rw\n"
+      "2 1 0:20 / /proc rw - proc proc rw\n"
+      "3 1 0:21 / /run rw - tmpfs tmpfs rw\n"
+      "4 1 0:50 / /mnt/fat rw - fuse.fusefat /srv/fat.img rw\n"
+      "5 1 0:50 / /mnt/another-fat rw - fuse.fusefat /srv/fat.img rw\n"  // bound later
+      "6 1 0:51 / /mnt/dev-fuse rw - fuse.myfs /dev/fuse rw\n"
+      "7 1 0:52 / /mnt/x\\033[2Jy rw - fuse.pix\\033]0;T\\007 src\\033[1m rw\n"
+      "8 1 7:3 / /snap/core rw - squashfs /dev/loop3 ro\n"
+      "9 1 0:53 / /run/user/1/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+      "10 1 0:54 / /mnt/hidden rw - fuse.myfs hidden rw\n"
+      "11 1 8:2 / /mnt/hidden rw - ext4 /dev/vdb rw\n"  // mounted over the FUSE one
+      "12 1 0:55 / /mnt/ssh rw - fuse.sshfs me@host:/x rw\n"
+      "13 1 0:56 / /auto rw - autofs systemd-1 rw\n"
+      "15 1 254:0 / /mnt/root-again rw - ext4 /dev/vda rw\n");
+  MountEntry bound;
+  bound.target = "/etc/hosts";
+  bound.fstype = "fuse.myfs";
+  bound.source = "boundfile";
+  bound.major = 0;
+  bound.minor = 58;
+  bound.fileTarget = true;
+  table.push_back(bound);
+  MountEntry blank = bound;  // no source at all
+  blank.target = "/mnt/blank";
+  blank.source = "";
+  blank.minor = 57;
+  blank.fileTarget = false;
+  table.push_back(blank);
+  EXPECT_EQ(leftOutText(table),
+            "--  /mnt/blank  MYFS  -  left out: no device behind it\n"
+            "--  /mnt/dev-fuse  MYFS  /dev/fuse  left out: no device behind it\n"
+            "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: no device behind it\n"
+            "--  /mnt/x?[2Jy  PIX?]0;T?  src?[1m  left out: no device behind it\n"
+            "--  /snap/core  SQUASHFS  /dev/loop3  left out: an image file system\n");
 }
 
 TEST(HostDrives, DescribedFromTheirHelpersAnswer) {

@@ -45,6 +45,9 @@ TEST(HostInPrivateNamespace, StuckFuseVolumeCostsOneDrive) {
 TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
   runInNamespace("InterruptibleFuseVolumeCostsOneDrive");
 }
+TEST(HostInPrivateNamespace, AFuseVolumeWithoutADeviceIsListedAsLeftOut) {
+  runInNamespace("AFuseVolumeWithoutADeviceIsListedAsLeftOut");
+}
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 
 TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
@@ -64,6 +67,10 @@ TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
   const CommandResult wrong = runArgv({VOLSUM_DRIVEMAP, "-x\x1b[2J"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.err, "drivemap: unknown option -x?[2J (see drivemap --help)\n");
+  const CommandResult argument = runArgv({VOLSUM_DRIVEMAP, "x"});
+  EXPECT_EQ(argument.exitCode, 2);
+  EXPECT_EQ(argument.out, "");
+  EXPECT_EQ(argument.err, "drivemap: unexpected argument x (see drivemap --help)\n");
 
   const std::string file =
       "VOLSUM_MACHINE=" + std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml";
@@ -370,6 +377,26 @@ TEST_F(InnerHostInNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
 
 TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
 TEST_F(InnerHostInNamespace, InterruptibleFuseVolumeCostsOneDrive) { stuckFuseScenario(true); }
+
+// A FUSE file system over an image file (as a FAT driver in user space mounts one) names no
+// device: it gets no letter, and drivemap says where it went.
+TEST_F(InnerHostInNamespace, AFuseVolumeWithoutADeviceIsListedAsLeftOut) {
+  const std::string image = dir_ + "/fat.img";
+  std::ofstream(image) << std::string(4096, '\0');
+  const std::string f = mountPoint("fat");
+  if (std::string why; !scratch_->startFuse(VOLSUM_FUSE_ANSWERS, f,
+                                            {"--fsname", image, "--subtype", "fusefat"}, why)) {
+    GTEST_SKIP() << "a FUSE file system cannot be mounted here: " << why;
+  }
+  HostMachine machine(std::chrono::milliseconds(2000));
+  EXPECT_EQ(volumeAt(machine, f), nullptr) << driveMapText(machine);
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP});
+  EXPECT_EQ(map.exitCode, 0) << map.describe();
+  EXPECT_NE(
+      map.out.find("\n--  " + f + "  FUSEFAT  " + image + "  left out: no device behind it\n"),
+      std::string::npos)
+      << map.out;
+}
 
 }  // namespace
 }  // namespace volsum::machine

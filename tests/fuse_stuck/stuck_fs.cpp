@@ -5,7 +5,9 @@
 //                                          ever sent, interrupts are never read: the caller
 //                                          waits where no signal, not even SIGKILL, reaches it
 //   fuse_stuck MOUNTPOINT --interruptible  statfs waits until the kernel interrupts it (the
-//                                          caller got a signal) and then fails with EINTR
+//                                          caller got a signal) and then fails with EINTR; the
+//                                          file system goes on answering after any number of
+//                                          interrupts
 //
 // It runs in the foreground until it is killed.
 
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +42,19 @@ void* interruptibleInit(struct fuse_conn_info*, struct fuse_config* config) {
   return nullptr;
 }
 
+void wakeOnly(int) {}
+
+/// The library tells the thread that runs an interrupted operation with SIGUSR1, but with
+/// interrupts turned on from the init callback it installs no handler for that signal: without
+/// this one, the first interrupt ends the whole daemon. No SA_RESTART, so that the waiting
+/// thread's sleep is cut short.
+bool catchInterruptSignal() {
+  struct sigaction action {};
+  action.sa_handler = wakeOnly;
+  sigemptyset(&action.sa_mask);
+  return sigaction(SIGUSR1, &action, nullptr) == 0;
+}
+
 int interruptibleStatfs(const char*, struct statvfs*) {
   while (fuse_interrupted() == 0) usleep(10000);
   return -EINTR;
@@ -52,7 +68,10 @@ int main(int argc, char** argv) {
   fuse_operations ops{};
   ops.getattr = stuckGetattr;
   ops.statfs = interruptible ? interruptibleStatfs : stuckStatfs;
-  if (interruptible) ops.init = interruptibleInit;
+  if (interruptible) {
+    ops.init = interruptibleInit;
+    if (!catchInterruptSignal()) return 1;
+  }
   // A server-like source makes the model treat the volume as a network one.
   char name[] = "fuse_stuck";
   char foreground[] = "-f";

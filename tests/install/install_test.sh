@@ -74,8 +74,44 @@ options_documented)
       fail "completion for $program offers '$offered', the program accepts '$accepted'"
     echo "$program: accepts $accepted; page describes $documented"
   done
-  options=$(section "$man_dir/drivemap.1" OPTIONS)
-  echo "$options" | grep -qi none || fail "drivemap.1 must say that drivemap takes no option"
+  # drivemap does what its page says: the synopsis is the usage line, every option described
+  # is taken, anything else is refused with status 2, and the machine-file example is its output.
+  page=$man_dir/drivemap.1
+  usage=$("$bin/drivemap" --help) || fail "drivemap --help failed"
+  synopsis=$(section "$page" SYNOPSIS | sed 's/^ *//')
+  [ "Usage: $synopsis" = "$(echo "$usage" | head -1)" ] ||
+    fail "drivemap.1's synopsis '$synopsis' is not the usage line '$(echo "$usage" | head -1)'"
+  for option in $(section "$page" OPTIONS | grep -oE '(^| )--[a-z-]+' | sort -u); do
+    "$bin/drivemap" "$option" >/dev/null || fail "drivemap.1 describes $option, which drivemap refuses"
+  done
+  for wrong in x --bogus -h /?; do
+    set +e
+    out=$("$bin/drivemap" "$wrong" 2>"$tmp/err")
+    code=$?
+    set -e
+    [ $code -eq 2 ] || fail "drivemap $wrong exits $code, drivemap.1 promises 2"
+    [ -z "$out" ] || fail "drivemap $wrong printed a listing"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "drivemap $wrong did not say why in one line"
+  done
+  for code in 0 1 2; do
+    section "$page" "EXIT STATUS" | grep -qE "^ +$code " || fail "drivemap.1 does not describe status $code"
+  done
+  for name in VOLSUM_MACHINE VOLSUM_DEADLINE_MS; do
+    section "$page" ENVIRONMENT | grep -qE "^ +$name\$" || fail "drivemap.1 does not describe $name"
+  done
+  command=$(render "$page" | grep -oE '\$ VOLSUM_MACHINE=[^ ]+ drivemap$') ||
+    fail "drivemap.1 shows no machine-file example"
+  example=$(render "$page" | awk -v c="$command" 'index($0, c) { on = 1; next } on && /^ *$/ { exit }
+                                                  on { sub(/^ +/, ""); print }')
+  file=${command#\$ VOLSUM_MACHINE=}
+  file=${file% drivemap}
+  listed=$(cd "$src" && VOLSUM_MACHINE=$file LC_ALL=C.UTF-8 "$bin/drivemap") ||
+    fail "drivemap with VOLSUM_MACHINE=$file failed"
+  [ "$listed" = "$example" ] || fail "drivemap.1's example is not what drivemap lists:
+$example
+---
+$listed"
+  echo "drivemap: synopsis, options, statuses and the machine-file example agree with the page"
   ;;
 
 machine_keys_documented)
@@ -115,6 +151,20 @@ machine_keys_documented)
     fail "volsum-machine.5 and the reader disagree"
   fi
   echo "$(wc -l <"$tmp/page") keys, all described"
+  # The page's example of DOS limits holds: the dialog's figure is the drive's whole geometry,
+  # the console program's the one the DOS free-space answer can hold.
+  example=$(render "$man_dir/volsum-machine.5" | tr -s ' \n' '  ' |
+            grep -oE 'drive L: has [0-9,]+ bytes in the dialog and [0-9,]+ in volsumd /T') ||
+    fail "volsum-machine.5 shows no example of DOS limits"
+  dialog=$(echo "$example" | awk '{ print $4 }' | tr -d ,)
+  console=$(echo "$example" | awk '{ print $10 }')
+  whole=$(awk '/^\[drive\.L\]/ { on = 1; next } /^\[/ { on = 0 }
+               on && $1 == "sectors_per_unit" { s = $3 } on && $1 == "units_total" { u = $3 }
+               END { printf "%.0f", s * u * 512 }' "$src/examples/office.toml")
+  [ "$dialog" = "$whole" ] || fail "volsum-machine.5 says $dialog bytes in the dialog, L: has $whole"
+  VOLSUM_MACHINE=$src/examples/office.toml "$bin/volsumd" /T | grep -qE "^  L:  +$console " ||
+    fail "volsumd /T does not list L: with $console bytes as volsum-machine.5 says"
+  echo "the example of DOS limits holds: $dialog in the dialog, $console in volsumd"
   ;;
 
 destdir_files)
