@@ -140,7 +140,8 @@ void System::destroy(HWND hwnd) {
 MRESULT System::send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Window* w = window(hwnd);
   if (w == nullptr || w->proc == nullptr) return nullptr;
-  if (msg != WM_PAINT) dirty_ = true;
+  // A paint changes nothing, and a pointer moving over a window only what it asks for (a tip).
+  if (msg != WM_PAINT && msg != WM_MOUSEMOVE) dirty_ = true;
   return w->proc(hwnd, msg, mp1, mp2);
 }
 
@@ -530,7 +531,7 @@ void System::dispatchInput(const InputEvent& event) {
     case InputEvent::Kind::Mouse:
       if (tracker_ != nullptr) {
         tracker_->mouse(event.mouse);
-        dirty_ = true;
+        if (event.mouse.button != 0) dirty_ = true;
       } else {
         routeMouse(event.mouse);
       }
