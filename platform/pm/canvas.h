@@ -94,6 +94,8 @@ class DesktopWindows {
   virtual void hide(std::uint32_t frame) = 0;
   /// Iconifies a frame's window (the window manager keeps it on its task bar).
   virtual void iconify(std::uint32_t frame) = 0;
+  /// Asks the window manager to move a frame's window by the keyboard (as its own Move does).
+  virtual void move(std::uint32_t frame) = 0;
   /// Gives a frame's window the keyboard.
   virtual void focus(std::uint32_t frame) = 0;
   /// Forgets a frame that was destroyed (its window goes).

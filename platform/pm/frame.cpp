@@ -176,7 +176,10 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           s->activate(hwnd);
           break;
         case SC_MOVE:
-          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
+          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) != 0) break;
+          if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
+            s->windows()->move(hwnd);  // the window manager moves windows on a desktop
+          } else {
             openFrameTracker(hwnd, FrameTrack::Move);
           }
           break;

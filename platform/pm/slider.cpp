@@ -168,6 +168,24 @@ int pixelOf(const PixelLayout& l, const SliderExtra& e, int increment) {
   return l.x0 + (increment * (l.x1 - l.x0) + (e.increments - 1) / 2) / (e.increments - 1);
 }
 
+// The pixel layout outside a paint: the scale texts measured in the slider's font.
+PixelLayout pixelLayoutNow(HWND hwnd, const SliderExtra& e) {
+  DesktopWindows* windows = currentSystem()->windows();
+  const FontSpec font = fontOf(hwnd);
+  int widestText = 0;
+  for (const std::string& t : e.scaleTexts) {
+    if (!t.empty()) widestText = std::max(widestText, windows->textWidth(font, decodeText(t)));
+  }
+  return pixelLayoutOf(hwnd, e, widestText);
+}
+
+// The increment nearest a window x (pixels from the left).
+int incrementAtPixel(const PixelLayout& l, const SliderExtra& e, int x) {
+  const int span = std::max(l.x1 - l.x0, 1);
+  const int along = std::clamp(x, l.x0, l.x1) - l.x0;
+  return (along * (e.increments - 1) + span / 2) / span;
+}
+
 void paintSliderPixels(PixelPainter& p, HWND hwnd, SliderExtra& e, HPS hps) {
   Window* w = currentSystem()->window(hwnd);
   const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
@@ -322,6 +340,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (first == SMA_SLIDERARMPOSITION) {
         if (second == SMA_INCREMENTVALUE) {
           setArm(hwnd, *e, static_cast<SHORT>(SHORT1FROMMP(mp2)), false);
+        } else if (s->windows() != nullptr) {
+          const PixelLayout l = pixelLayoutNow(hwnd, *e);
+          setArm(hwnd, *e, incrementAtPixel(l, *e, l.x0 + static_cast<SHORT>(SHORT1FROMMP(mp2))),
+                 false);
         } else {
           Layout l = layoutOf(hwnd, *e);
           int span = std::max(l.col1 - l.col0, 1);
@@ -335,6 +357,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (first == SMA_SHAFTDIMENSIONS) return MRFROM2SHORT(e->shaftBreadth, e->shaftLength);
       if (first == SMA_SLIDERARMPOSITION) {
         if (second == SMA_INCREMENTVALUE) return MRFROMSHORT(e->arm);
+        if (s->windows() != nullptr) {
+          const PixelLayout l = pixelLayoutNow(hwnd, *e);
+          return MRFROM2SHORT(pixelOf(l, *e, e->arm) - l.x0, l.x1 - l.x0);
+        }
         Layout l = layoutOf(hwnd, *e);
         return MRFROM2SHORT((columnOf(l, *e, e->arm) - l.col0) * kCellWidth,
                             (l.col1 - l.col0) * kCellWidth);
@@ -370,6 +396,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case SLM_QUERYTICKPOS: {
       if (first >= e->ticks.size()) return MRFROMLONG(0);
+      if (s->windows() != nullptr) {
+        const PixelLayout l = pixelLayoutNow(hwnd, *e);
+        return MRFROM2SHORT(pixelOf(l, *e, first), w->cy - l.shaft.y);
+      }
       Layout l = layoutOf(hwnd, *e);
       CellRect cells = s->cellRect(hwnd);
       POINTL o = s->desktopOrigin(hwnd);
@@ -403,6 +433,11 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN: {
       if (readOnly) return MRFROMLONG(TRUE);
       s->setFocus(hwnd);
+      if (s->windows() != nullptr) {
+        setArm(hwnd, *e, incrementAtPixel(pixelLayoutNow(hwnd, *e), *e, static_cast<SHORT>(first)),
+               true);
+        return MRFROMLONG(TRUE);
+      }
       Layout l = layoutOf(hwnd, *e);
       CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(first), static_cast<SHORT>(second));
       int span = std::max(l.col1 - l.col0, 1);

@@ -393,8 +393,8 @@ TEST_F(VolsumWindow, TheMainWindowTakesNoCloseWhileTheHelpIsOpen) {
 }
 
 // Under a real window manager: decorations around both dialogs, minimise to an icon and back
-// by the window manager and by the program's own key, the help as a second framed window,
-// and the window manager's close ending the program.
+// by the window manager and by the program's own key, Move as the window manager's move, the
+// help as a second framed window, and the window manager's close ending the program.
 TEST_F(VolsumWindow, UnderAWindowManagerTheDialogsAreDecoratedMinimiseAndCloseAsWindowsDo) {
   if (!WindowManager::installed()) GTEST_SKIP() << "skipped: needs openbox (Debian openbox)";
   WindowManager wm(server_->name(), dir_.string());
@@ -420,6 +420,12 @@ TEST_F(VolsumWindow, UnderAWindowManagerTheDialogsAreDecoratedMinimiseAndCloseAs
   ASSERT_EQ(xdotool(server_->name(), {"windowactivate", std::to_string(window_)}), 0);
   EXPECT_TRUE(waitUntil([&] { return state() == 1; }, 5s)) << state();
   expectPicture("main");
+  // Move (Alt+F7) is the window manager's keyboard move.
+  const int before = client_->facts(window_).x;
+  keys({"alt+F7"});
+  std::this_thread::sleep_for(200ms);
+  keys({"Right", "Right", "Right", "Return"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).x > before; }, 5s));
   // The help, decorated too, and Esc.
   keys({"F1"});
   const unsigned long help = otherWindow();

@@ -140,7 +140,7 @@ struct X11Device::State : Canvas {
   Atom protocols = 0, deleteWindow = 0, netWmName = 0, netWmIcon = 0, utf8 = 0, wmState = 0,
        netWmState = 0, netWmStateModal = 0, netWmType = 0, netWmTypeDialog = 0, netWmTypeNormal = 0,
        netWmTypePopup = 0, netWmPid = 0, motifHints = 0, netActiveWindow = 0,
-       netSupportingCheck = 0;
+       netSupportingCheck = 0, netMoveResize = 0;
   std::map<std::uint32_t, XftColor> colors;
   std::map<std::uint32_t, FrameWindow> frames;
   std::map<std::string, XftFont*> fonts;
@@ -450,6 +450,7 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, std::string*
   s->motifHints = atom("_MOTIF_WM_HINTS");
   s->netActiveWindow = atom("_NET_ACTIVE_WINDOW");
   s->netSupportingCheck = atom("_NET_SUPPORTING_WM_CHECK");
+  s->netMoveResize = atom("_NET_WM_MOVERESIZE");
   return std::unique_ptr<X11Device>(new X11Device(std::move(s)));
 }
 
@@ -561,6 +562,25 @@ void X11Device::iconify(std::uint32_t frame) {
   XIconifyWindow(s.display, f.window, s.screen);
   // Without a window manager nobody else takes the window off the screen.
   if (!s.wmRunning()) XUnmapWindow(s.display, f.window);
+  XFlush(s.display);
+}
+
+void X11Device::move(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end() || !it->second.mapped || it->second.iconic || !s.wmRunning()) return;
+  // A keyboard move, as the window manager's own menu starts it (_NET_WM_MOVERESIZE_MOVE_KEYBOARD).
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = it->second.window;
+  e.xclient.message_type = s.netMoveResize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = it->second.look.x;
+  e.xclient.data.l[1] = it->second.look.y;
+  e.xclient.data.l[2] = 10;
+  e.xclient.data.l[3] = 0;
+  e.xclient.data.l[4] = 1;
+  XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XFlush(s.display);
 }
 

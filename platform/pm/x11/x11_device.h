@@ -38,6 +38,7 @@ class X11Device : public Device, public DesktopWindows {
   void show(std::uint32_t frame) override;
   void hide(std::uint32_t frame) override;
   void iconify(std::uint32_t frame) override;
+  void move(std::uint32_t frame) override;
   void focus(std::uint32_t frame) override;
   void forget(std::uint32_t frame) override;
 
