@@ -1,6 +1,5 @@
 #include "os2/program_start.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
