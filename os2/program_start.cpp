@@ -48,7 +48,7 @@ int gRefusalsReported = 0;
 // when its last version was refused, that the figures are still the last good file's.
 void showDriveMap() {
   volsum::machine::Machine& machine = volsum::machine::processMachine();
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, notice;
   if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
     lines = splitLines(volsum::machine::driveMapText(*host));
     volsum::pm::setDesktopMoreCommand("drivemap");  // which lists every volume
@@ -56,8 +56,8 @@ void showDriveMap() {
     lines.push_back("Machine file: " + machine.info().description);
     if (auto* file = dynamic_cast<volsum::machine::FileMachine*>(&machine)) {
       if (!file->lastRefusal().empty()) {
-        lines.push_back("Refused at Refresh; the figures are the last good file's:");
-        lines.push_back(file->lastRefusal());
+        notice.push_back("Refused at Refresh; the figures are the last good file's:");
+        notice.push_back(file->lastRefusal());
       }
       // The full line goes to stderr too; while the dialog owns that terminal it is held
       // back until the dialog has ended (see StderrHold).
@@ -69,6 +69,7 @@ void showDriveMap() {
     }
   }
   volsum::pm::setDesktopLines(std::move(lines));
+  volsum::pm::setDesktopNotice(std::move(notice));
 }
 
 // While the dialog owns the terminal that stderr writes to, whatever is written to stderr (by

@@ -351,6 +351,18 @@ void System::paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const Pixe
   }
 }
 
+HWND System::programWindow() {
+  for (const SwitchEntry& entry : switches_) {
+    Window* w = window(entry.data.hwnd);
+    if (w != nullptr && w->parent == HWND_DESKTOP) return entry.data.hwnd;
+  }
+  for (HWND top : topLevels()) {
+    Window* w = window(top);
+    if (w != nullptr && w->owner == 0) return top;
+  }
+  return 0;
+}
+
 FramePlacement System::placementOf(HWND frame) {
   Window* w = window(frame);
   FramePlacement p;
@@ -386,8 +398,28 @@ void System::renderWindows() {
     }
     if ((w->style & WS_MINIMIZED) != 0) continue;  // the window manager shows its icon
     FramePlacement placement = placementOf(top);
+    // The desktop's notice goes in a strip below the program's window: there is no desktop
+    // of the window system's own to show it.
+    const std::vector<std::string>& notice = desktopNotice();
+    const FontMetrics noticeFont = desktopWindows_->metrics(kDialogFont);
+    const int strip = !notice.empty() && top == programWindow()
+                          ? static_cast<int>(notice.size()) * noticeFont.height() + 7
+                          : 0;
+    placement.height += strip;
     Canvas& canvas = desktopWindows_->draw(top, placement);
-    paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height});
+    paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height - strip});
+    if (strip > 0) {
+      const int y0 = placement.height - strip;
+      canvas.setClip(PixelRect{0, y0, placement.width, strip});
+      canvas.fill(PixelRect{0, y0, placement.width, strip}, kTipColor);
+      canvas.fill(PixelRect{0, y0, placement.width, 1}, kTextColor);
+      for (std::size_t i = 0; i < notice.size(); ++i) {
+        std::u32string chars;
+        for (char32_t ch : decodeText(notice[i])) chars.push_back(safeGlyph(ch));
+        canvas.text(4, y0 + 4 + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
+                    chars, kDialogFont, kTextColor);
+      }
+    }
     desktopWindows_->show(top);
   }
   drawTip();

@@ -238,6 +238,7 @@ class System {
   void paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip);
   void renderWindows();
   FramePlacement placementOf(HWND frame);
+  HWND programWindow();  // the frame of the first switch entry, else the first without owner
   void frameEvent(const FrameEvent& event);
   void drawDesktop();
   void routeKey(const KeyEvent& key);

@@ -329,6 +329,24 @@ TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
   EXPECT_TRUE(onlyTheMainWindow());
 }
 
+// A machine file refused at Refresh is said in the window: a strip below the dialog while the
+// figures are the last good file's, gone at the next good Refresh.
+TEST_F(VolsumWindow, ARefusedMachineFileIsSaidInAStripBelowTheDialogUntilAGoodRefresh) {
+  start();
+  expectPicture("main");
+  const int height = client_->facts(window_).height;
+  const std::string good = readFile(machine_);
+  std::ofstream(machine_, std::ios::app) << "bogus = 1\n";
+  keys({"alt+r"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).height > height; }, 5s));
+  const WindowFacts f = client_->facts(window_);
+  EXPECT_EQ(f.minHeight, f.height);  // still not resizable
+  std::ofstream(machine_) << good;
+  keys({"alt+r"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).height == height; }, 5s));
+  expectPicture("main");
+}
+
 // Minimise and Hide, by their keys, iconify the real window; without a window manager the
 // program takes it off the screen itself, and mapping it again shows the dialog.
 TEST_F(VolsumWindow, MinimiseAndHideTakeTheWindowAwayAndMappingItShowsTheDialogAgain) {
