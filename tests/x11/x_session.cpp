@@ -375,6 +375,22 @@ bool XClient::windowManagerRuns() {
              .size() == 1;
 }
 
+bool XClient::windowManagerManages(std::chrono::milliseconds timeout) {
+  ::Window probe =
+      XCreateSimpleWindow(display_, XDefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+  const auto end = Clock::now() + timeout;
+  bool managed = false;
+  while (!managed && Clock::now() < end) {
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    managed = waitUntil([&] { return facts(probe).wmState == 1; }, std::chrono::seconds(1));
+    if (!managed) XUnmapWindow(display_, probe);
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return managed;
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
@@ -404,8 +420,10 @@ WindowManager::WindowManager(const std::string& display, const std::string& dir)
   posix_spawn_file_actions_destroy(&actions);
   if (pid_ <= 0) return;
   XClient client(display);
+  // Running is not yet managing: a map request in between may be lost.
   ok_ = client.ok() &&
-        waitUntil([&] { return client.windowManagerRuns(); }, std::chrono::seconds(10));
+        waitUntil([&] { return client.windowManagerRuns(); }, std::chrono::seconds(10)) &&
+        client.windowManagerManages(std::chrono::seconds(10));
 }
 
 WindowManager::~WindowManager() { stop(pid_); }

@@ -124,6 +124,10 @@ class XClient {
   WindowFacts facts(unsigned long window);
   /// Whether the window manager runs (_NET_SUPPORTING_WM_CHECK on the root).
   bool windowManagerRuns();
+  /// Whether the window manager manages new windows: a window of the test's own, mapped,
+  /// gets its WM_STATE within `timeout` (mapped again while it does not: a window manager that
+  /// is still starting may lose a map request).
+  bool windowManagerManages(std::chrono::milliseconds timeout);
   /// The window's title (_NET_WM_NAME) and its icon's size from _NET_WM_ICON (0 x 0: none).
   std::string title(unsigned long window);
   std::pair<long, long> iconSize(unsigned long window);
