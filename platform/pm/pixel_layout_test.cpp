@@ -16,15 +16,15 @@ TEST(PixelFonts, APresentationParameterNamesTheFaceAndItsPoints) {
   };
   const Case cases[] = {
       {"10.System Monospaced", FontSpec{FontFace::Monospaced, 10, false}},
-      {"10.System Proportional", FontSpec{FontFace::Proportional, 10, false}},
-      {"8.Helv", FontSpec{FontFace::Proportional, 8, false}},
+      {"10.Sans", FontSpec{FontFace::Proportional, 10, false}},
+      {"8.Helvetica", FontSpec{FontFace::Proportional, 8, false}},
       {"12.Courier", FontSpec{FontFace::Monospaced, 12, false}},
-      {"9.WarpSans Bold", FontSpec{FontFace::Proportional, 9, true}},
+      {"9.Sans Bold", FontSpec{FontFace::Proportional, 9, true}},
       {"System Monospaced", std::nullopt},
-      {".Helv", std::nullopt},
-      {"x.Helv", std::nullopt},
-      {"2.Helv", std::nullopt},
-      {"99999999999.Helv", std::nullopt},
+      {".Helvetica", std::nullopt},
+      {"x.Helvetica", std::nullopt},
+      {"2.Helvetica", std::nullopt},
+      {"99999999999.Helvetica", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
