@@ -383,6 +383,17 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
        [](VolsumWindow& t) {
          t.keys({"shift+Escape", "c"});
        }},
+      {"a click on Close in the system menu",
+       [](VolsumWindow& t) {
+         t.keys({"F10"});
+         const unsigned long menu = t.otherWindow();
+         ASSERT_NE(menu, 0u);
+         // Its fourth row (Move, Minimize, Hide, Close, Window list): rows of the dialog
+         // font's height (17 pixels) and 4 more, below a 3-pixel border.
+         ASSERT_EQ(xdotool(t.server_->name(), {"mousemove", "--window", std::to_string(menu), "20",
+                                               std::to_string(3 + 3 * 21 + 10), "click", "1"}),
+                   0);
+       }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
