@@ -542,9 +542,10 @@ void X11Device::hide(std::uint32_t frame) {
   auto it = s.frames.find(frame);
   if (it == s.frames.end() || !it->second.mapped) return;
   FrameWindow& f = it->second;
+  // An icon is unmapped already: no unmap of ours is then on its way.
+  f.unmapping = !f.iconic;
   f.mapped = false;
   f.iconic = false;
-  f.unmapping = true;
   if (f.look.popup) {
     XUnmapWindow(s.display, f.window);
   } else {
