@@ -82,7 +82,6 @@ void CellGrid::resize(int cols, int rows) {
   cols_ = cols < 0 ? 0 : cols;
   rows_ = rows < 0 ? 0 : rows;
   cells_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), Cell{});
-  images_.clear();
 }
 
 void CellGrid::set(int col, int row, Cell cell) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace volsum::pm {
@@ -48,18 +47,6 @@ std::u32string decodeUtf8(std::string_view text);
 /// Encodes one character as UTF-8.
 void appendUtf8(std::string& out, char32_t ch);
 
-struct IconImage;
-
-/// An icon drawn into cells as blocks, kept for a device that can show its pixels instead:
-/// the cells it fills, and for each one the cell before the icon and the cell it made there.
-struct CellImage {
-  const IconImage* image = nullptr;  ///< owned by the window system; valid while presented
-  int col0 = 0, row0 = 0, cols = 0, rows = 0;
-  std::vector<Cell> under;          ///< cols x rows, row by row
-  std::vector<Cell> drawn;          ///< cols x rows: what the icon left in each cell
-  std::vector<std::uint8_t> shown;  ///< cols x rows: 1 where the icon could draw (the clip)
-};
-
 /// A grid of cols x rows cells, row 0 at the top.
 class CellGrid {
  public:
@@ -82,9 +69,6 @@ class CellGrid {
   std::string rowText(int row) const;
   /// Every row, each followed by a newline.
   std::string text() const;
-  /// Icons drawn since the last resize, in drawing order (later drawing may cover them).
-  const std::vector<CellImage>& images() const { return images_; }
-  void addImage(CellImage image) { images_.push_back(std::move(image)); }
 
  private:
   std::size_t index(int col, int row) const {
@@ -93,7 +77,6 @@ class CellGrid {
   }
   int cols_ = 0, rows_ = 0;
   std::vector<Cell> cells_;
-  std::vector<CellImage> images_;
 };
 
 }  // namespace volsum::pm

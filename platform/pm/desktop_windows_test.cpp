@@ -154,6 +154,23 @@ TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameCo
   EXPECT_EQ(desk->log.back(), "forget frame");
 }
 
+// Window texts are code-page text: the window manager gets the characters they stand for.
+TEST_F(DesktopWindowsTest, TheTitleReachesTheWindowManagerAsUtf8) {
+  HWND dialog =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(dialog, 0u);
+  WinSetWindowText(dialog,
+                   "\x81"
+                   "ber");  // "über" in code page 850
+  std::string seen;
+  desk->then([&] { seen = desk->placements[dialog].title; });
+  WinProcessDlg(dialog);
+  EXPECT_EQ(seen,
+            "\xC3\xBC"
+            "ber");
+  WinDestroyWindow(dialog);
+}
+
 TEST_F(DesktopWindowsTest, ADialogOfAnotherIsModalCentredOnItAndItsOwnerTakesNoClose) {
   HWND main =
       WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "platform/pm/canvas.h"
 #include "platform/pm/cell_grid.h"
@@ -32,12 +31,6 @@ class Device {
   virtual InputEvent waitEvent() = 0;
   /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
   virtual void beep(unsigned frequency, unsigned duration) = 0;
-  /// The program's title (UTF-8) and icon (null: none) after each picture, for a device that
-  /// is a window among others on a desktop; the icon lives until the next call.
-  virtual void setLook(const std::string& title, const IconImage* icon) {
-    (void)title;
-    (void)icon;
-  }
   /// A device that shows each top-level frame as a window of its own, drawn in pixels, gives
   /// its windows here; null for a device that shows one screen of cells (present() then).
   virtual DesktopWindows* desktopWindows() { return nullptr; }

@@ -59,25 +59,6 @@ void drawIconCells(CellGrid& grid, const IconImage& image, const CellRect& area,
   int cols = area.col1 - area.col0;
   int rows = area.row1 - area.row0;
   if (cols <= 0 || rows <= 0 || image.cx == 0 || image.cy == 0) return;
-  // Kept beside the blocks for a device that shows the icon's pixels.
-  CellImage kept;
-  kept.image = &image;
-  kept.col0 = area.col0;
-  kept.row0 = area.row0;
-  kept.cols = cols;
-  kept.rows = rows;
-  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
-  kept.under.resize(count);
-  kept.shown.resize(count);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      int col = area.col0 + c, row = area.row0 + r;
-      if (!clip.contains(col, row) || !grid.contains(col, row)) continue;
-      const std::size_t i = static_cast<std::size_t>(r * cols + c);
-      kept.under[i] = grid.at(col, row);
-      kept.shown[i] = 1;
-    }
-  }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       int col = area.col0 + c, row = area.row0 + r;
@@ -100,14 +81,6 @@ void drawIconCells(CellGrid& grid, const IconImage& image, const CellRect& area,
       grid.set(col, row, cell);
     }
   }
-  kept.drawn.resize(count);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r * cols + c);
-      if (kept.shown[i] != 0) kept.drawn[i] = grid.at(area.col0 + c, area.row0 + r);
-    }
-  }
-  grid.addImage(std::move(kept));
 }
 
 }  // namespace volsum::pm

@@ -1,7 +1,9 @@
-// Pointers: the image of a bitmap array that fits the device is the one loaded.
+// Pointers: the image of a bitmap array that fits the device is the one loaded, and an icon
+// drawn into character cells.
 
 #include <gtest/gtest.h>
 
+#include "platform/pm/painter.h"
 #include "platform/pm/system.h"
 #include "platform/pm/test_dialogs.h"
 
@@ -55,6 +57,27 @@ TEST_F(BrokenPointerTest, ImagesWithTheWrongNumberOfPixelsAreNotUsed) {
   EXPECT_EQ(currentSystem()->pointer(hptr)->palette[0], 0x555555u);
   EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 257), 0u);
   EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 1, 256), 0u);  // no other modules
+}
+
+// Each cell shows the icon's upper and lower half as a block where it is opaque, keeps what was
+// there where it is transparent, and the clip bounds it.
+TEST(IconCells, AnIconDrawsBlocksWhereItIsOpaqueAndNothingOutsideItsClip) {
+  IconImage icon;
+  icon.cx = 4;
+  icon.cy = 4;
+  icon.palette = {0xFF0000};
+  // The left half opaque, the right half transparent.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) icon.pixels.push_back(x < 2 ? 0 : IconImage::kTransparent);
+  }
+  CellGrid grid(6, 3);
+  const Cell text{U'x', Rgb{1, 2, 3}, Rgb{9, 9, 9}, 0};
+  for (int col = 0; col < 6; ++col) grid.set(col, 1, text);
+  // Three cells wide, one high; the clip leaves out the last.
+  drawIconCells(grid, icon, CellRect{1, 1, 4, 2}, CellRect{0, 0, 3, 3});
+  EXPECT_EQ(grid.at(1, 1), (Cell{U'▀', Rgb{255, 0, 0}, Rgb{255, 0, 0}, 0}));
+  EXPECT_EQ(grid.at(2, 1), text);  // transparent there
+  EXPECT_EQ(grid.at(3, 1), text);  // outside the clip: untouched
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
-#include "platform/pm/program_window.h"
 #include "platform/pm/shell.h"
 #include "platform/pm/system_colors.h"
 
@@ -432,7 +431,6 @@ void System::renderWindows() {
     desktopWindows_->focus(active_);
     focusedWindow_ = active_;
   }
-  describeProgramWindow(*this);
   dirty_ = false;
 }
 
@@ -539,7 +537,6 @@ void System::render() {
   }
   if (tracker_ != nullptr) tracker_->draw(grid_);
   device_->present(grid_, cursor_);
-  describeProgramWindow(*this);
   dirty_ = false;
 }
 
