@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/system.h"
+#include "platform/pm/system_colors.h"
 #include "platform/pm/test_dialogs.h"
 
 namespace volsum::pm {
@@ -48,6 +50,12 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
   Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
     placements[frame] = p;
     texts[frame].clear();
+    Picture& picture = pictures[frame];
+    picture.width = p.width;
+    picture.height = p.height;
+    picture.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height),
+                          Rgb{1, 2, 3});
+    clip = PixelRect{0, 0, p.width, p.height};
     current = frame;
     return *this;
   }
@@ -58,8 +66,14 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
   void focus(std::uint32_t) override {}
   void forget(std::uint32_t frame) override { log.push_back("forget " + name(frame)); }
 
-  void setClip(const PixelRect&) override {}
-  void fill(const PixelRect&, Rgb) override {}
+  void setClip(const PixelRect& r) override { clip = r; }
+  void fill(const PixelRect& r, Rgb colour) override {
+    Picture& picture = pictures[current];
+    const PixelRect c = r.intersect(clip).intersect(PixelRect{0, 0, picture.width, picture.height});
+    for (int y = c.y; y < c.bottom(); ++y) {
+      for (int x = c.x; x < c.right(); ++x) picture.at(x, y) = colour;
+    }
+  }
   void text(int, int, std::u32string_view chars, const FontSpec&, Rgb) override {
     std::string utf8;
     for (char32_t ch : chars) appendUtf8(utf8, ch);
@@ -88,7 +102,19 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
     return frame == kPopupWindow ? "popup" : frame == kTipWindow ? "tip" : "frame";
   }
 
+  /// What the fills left in a window (text and images are not drawn; unpainted is 1, 2, 3).
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb& at(int x, int y) {
+      return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)];
+    }
+  };
+
   std::deque<std::function<std::optional<InputEvent>()>> script;
+  std::map<std::uint32_t, Picture> pictures;
+  PixelRect clip;
   std::map<std::uint32_t, FramePlacement> placements;
   std::map<std::uint32_t, std::vector<std::string>> texts;
   std::vector<std::string> log;
@@ -168,6 +194,52 @@ TEST_F(DesktopWindowsTest, TheTitleReachesTheWindowManagerAsUtf8) {
   EXPECT_EQ(seen,
             "\xC3\xBC"
             "ber");
+  WinDestroyWindow(dialog);
+}
+
+// The focused button's dotted rectangle, inside its bevel, has a dot on every other pixel all
+// the way round, whether its sides are of odd or even length.
+TEST_F(DesktopWindowsTest, TheFocusRectangleIsDottedOnAllFourSides) {
+  HWND dialog =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(dialog, 0u);
+  const HWND ok = WinWindowFromID(dialog, DID_OK);
+  FakeDesktop::Picture seen;
+  HWND focus = 0;
+  desk->then([&] {
+    seen = desk->pictures[dialog];
+    focus = WinQueryFocus(HWND_DESKTOP);
+  });
+  WinProcessDlg(dialog);
+  ASSERT_EQ(focus, ok);
+  const Window& button = *currentSystem()->window(ok);  // pixels from the frame's lower left
+  const int left = static_cast<int>(button.x);
+  const int top = seen.height - static_cast<int>(button.y) - static_cast<int>(button.cy);
+  // The focused button has the default button's dark ring: three rings, then two pixels.
+  ASSERT_EQ(seen.at(left, top), kTextColor);
+  const int inset = static_cast<int>(boxRings(BoxType::DefaultRaised).size()) + 2;
+  const PixelRect r{left + inset, top + inset, static_cast<int>(button.cx) - 2 * inset,
+                    static_cast<int>(button.cy) - 2 * inset};
+  ASSERT_FALSE(r.empty());
+  int dots = 0, wrong = 0;
+  for (int y = r.y; y < r.bottom(); ++y) {
+    for (int x = r.x; x < r.right(); ++x) {
+      if (x != r.x && x != r.right() - 1 && y != r.y && y != r.bottom() - 1) continue;
+      const bool dot = ((x - r.x) + (y - r.y)) % 2 == 0;
+      const Rgb expected = dot ? kTextColor : kDialogColor;
+      if (seen.at(x, y) == expected) {
+        dots += dot ? 1 : 0;
+      } else {
+        ++wrong;
+        ADD_FAILURE() << "at " << x - r.x << ", " << y - r.y << " of " << r.width << " x "
+                      << r.height;
+        if (wrong > 4) break;
+      }
+    }
+    if (wrong > 4) break;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(dots, r.width + r.height - 2);
   WinDestroyWindow(dialog);
 }
 

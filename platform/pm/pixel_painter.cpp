@@ -137,12 +137,14 @@ PixelRect PixelPainter::box(const PixelRect& r, BoxType type) {
 
 void PixelPainter::dottedRect(const PixelRect& r, Rgb colour) {
   if (r.empty()) return;
-  for (int x = r.x; x < r.right(); x += 2) {
-    fill(PixelRect{x, r.y, 1, 1}, colour);
+  // The dots of a checkerboard anchored at the top left: the far sides keep the pattern
+  // whether the sides are of odd or even length.
+  for (int x = r.x; x < r.right(); ++x) {
+    if ((x - r.x) % 2 == 0) fill(PixelRect{x, r.y, 1, 1}, colour);
     if (((x - r.x) + r.height - 1) % 2 == 0) fill(PixelRect{x, r.bottom() - 1, 1, 1}, colour);
   }
-  for (int y = r.y; y < r.bottom(); y += 2) {
-    fill(PixelRect{r.x, y, 1, 1}, colour);
+  for (int y = r.y; y < r.bottom(); ++y) {
+    if ((y - r.y) % 2 == 0) fill(PixelRect{r.x, y, 1, 1}, colour);
     if (((y - r.y) + r.width - 1) % 2 == 0) fill(PixelRect{r.right() - 1, y, 1, 1}, colour);
   }
 }
