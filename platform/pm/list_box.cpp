@@ -81,6 +81,31 @@ Thumb thumbOf(int track, int shown, int total, int first, int shortest) {
   return Thumb{start, length};
 }
 
+// A scroll bar in pixels: its arrow buttons are square (at most half the bar each), and its
+// thumb at least 8 pixels long on the track between them.
+int barButton(const PixelRect& bar, bool vertical) {
+  return vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
+}
+Thumb pixelThumb(const PixelRect& bar, bool vertical, int shown, int total, int first) {
+  const int track = (vertical ? bar.height : bar.width) - 2 * barButton(bar, vertical);
+  return thumbOf(track, shown, total, first, 8);
+}
+
+// The parts of a scroll bar a click can meet.
+enum class BarPart { None, Back, PageBack, Thumb, PageForth, Forth };
+// The part at `at` along a bar `length` long with arrows `button` long at its ends and the
+// thumb on the track between them.
+BarPart barPart(int at, int length, int button, const Thumb& thumb) {
+  if (at < 0 || at >= length) return BarPart::None;
+  if (at < button) return BarPart::Back;
+  if (at >= length - button) return BarPart::Forth;
+  if (thumb.length == 0) return BarPart::None;  // everything shows: nothing to page
+  const int along = at - button;
+  if (along < thumb.start) return BarPart::PageBack;
+  if (along >= thumb.start + thumb.length) return BarPart::PageForth;
+  return BarPart::Thumb;
+}
+
 int widest(const ListExtra& e) {
   std::size_t w = 0;
   for (std::size_t n : e.widths) w = std::max(w, n);
@@ -123,8 +148,7 @@ void paintBarPixels(PixelPainter& p, const PixelRect& bar, bool vertical, int sh
                     int first) {
   if (bar.empty()) return;
   p.fill(bar, kBarColor);
-  const int button =
-      vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
+  const int button = barButton(bar, vertical);
   const PixelRect back = vertical ? PixelRect{bar.x, bar.y, bar.width, button}
                                   : PixelRect{bar.x, bar.y, button, bar.height};
   const PixelRect forth = vertical ? PixelRect{bar.x, bar.bottom() - button, bar.width, button}
@@ -140,8 +164,7 @@ void paintBarPixels(PixelPainter& p, const PixelRect& bar, bool vertical, int sh
     p.triangle(cx0 + 2, cy0 - 4, cx0 + 2, cy0 + 4, cx0 - 2, cy0, arrow);
     p.triangle(cx1 - 2, cy1 - 4, cx1 - 2, cy1 + 4, cx1 + 2, cy1, arrow);
   }
-  const int track = (vertical ? bar.height : bar.width) - 2 * button;
-  const Thumb thumb = thumbOf(track, shown, total, first, 8);
+  const Thumb thumb = pixelThumb(bar, vertical, shown, total, first);
   if (thumb.length == 0) return;
   const PixelRect t =
       vertical ? PixelRect{bar.x, bar.y + button + thumb.start, bar.width, thumb.length}
@@ -440,44 +463,53 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1DOWN: {
       s->setFocus(hwnd);
-      Layout l = layoutOf(hwnd);
-      CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                                 static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      const Layout l = layoutOf(hwnd);
+      const int px = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      const int py = static_cast<SHORT>(SHORT2FROMMP(mp1));
+      // Where the click fell: a line, or a place on a scroll bar, counted along the bar in
+      // pixels or in cells.
+      BarPart part = BarPart::None;
+      bool onVertical = false, onHorizontal = false;
+      int line = -1;
       if (s->windows() != nullptr) {
-        // The same places in pixels: a line, the bars' ends and the bars between them.
-        const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
-        const int y = static_cast<int>(w->cy) - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1));
+        const int x = px, y = static_cast<int>(w->cy) - 1 - py;
         if (l.vbar.contains(x, y)) {
-          cell.col = l.cols;
-          const int end = l.vbar.width;
-          cell.row = y < l.vbar.y + end                   ? 0
-                     : y >= l.vbar.bottom() - end         ? l.rows - 1
-                     : (y - l.vbar.y) * 2 < l.vbar.height ? 1
-                                                          : l.rows - 1 - (l.rows > 2 ? 1 : 0);
-          if (l.rows <= 2) cell.row = y < l.vbar.y + l.vbar.height / 2 ? 0 : l.rows - 1;
+          onVertical = true;
+          part = barPart(y - l.vbar.y, l.vbar.height, barButton(l.vbar, true),
+                         pixelThumb(l.vbar, true, l.rows, n, e->top));
         } else if (l.horizontal && l.hbar.contains(x, y)) {
-          cell.row = l.rows;
-          cell.col = (x - l.hbar.x) * 2 < l.hbar.width ? 0 : l.cols - 1;
-        } else {
-          cell.col = std::max((x - l.text.x) / l.charWidth, 0);
-          cell.row = (y - l.text.y) / l.lineHeight;
-          if (y < l.text.y || cell.row >= l.rows) cell.col = -1;
+          onHorizontal = true;
+          part = barPart(x - l.hbar.x, l.hbar.width, barButton(l.hbar, false),
+                         pixelThumb(l.hbar, false, l.cols, widest(*e), e->column));
+        } else if (y >= l.text.y && x >= l.text.x - kMargin &&
+                   (y - l.text.y) / l.lineHeight < l.rows) {
+          line = (y - l.text.y) / l.lineHeight;
+        }
+      } else {
+        const CellPos cell = cellOfPoint(hwnd, px, py);
+        if (cell.col == l.cols && cell.row >= 0 && cell.row < l.rows) {
+          onVertical = true;
+          part = barPart(cell.row, l.rows, 1, thumbOf(l.rows - 2, l.rows, n, e->top, 1));
+        } else if (l.horizontal && cell.row == l.rows && cell.col >= 0 && cell.col < l.cols) {
+          onHorizontal = true;
+          part =
+              barPart(cell.col, l.cols, 1, thumbOf(l.cols - 2, l.cols, widest(*e), e->column, 1));
+        } else if (cell.col >= 0 && cell.col < l.cols && cell.row >= 0 && cell.row < l.rows) {
+          line = cell.row;
         }
       }
-      if (cell.col == l.cols && cell.row < l.rows) {
-        if (cell.row == 0) {
-          e->top -= 1;
-        } else if (cell.row == l.rows - 1) {
-          e->top += 1;
-        } else {
-          e->top += cell.row * 2 < l.rows ? -l.rows : l.rows;
-        }
+      // An arrow scrolls a line (a column), the bar beside the thumb a page that way; the
+      // thumb itself stays where it is.
+      const int step = part == BarPart::Back ? -1 : part == BarPart::Forth ? 1 : 0;
+      const int page = part == BarPart::PageBack ? -1 : part == BarPart::PageForth ? 1 : 0;
+      if (onVertical) {
+        e->top += step + page * l.rows;
         clampView(hwnd, *e);
-      } else if (l.horizontal && cell.row == l.rows) {
-        e->column += cell.col * 2 < l.cols ? -std::max(l.cols / 2, 1) : std::max(l.cols / 2, 1);
+      } else if (onHorizontal) {
+        e->column += step + page * std::max(l.cols / 2, 1);
         clampView(hwnd, *e);
-      } else if (cell.col >= 0 && cell.col < l.cols && e->top + cell.row < n) {
-        moveCursor(hwnd, *e, e->top + cell.row);
+      } else if (line >= 0 && e->top + line < n) {
+        moveCursor(hwnd, *e, e->top + line);
       }
       return MRFROMLONG(TRUE);
     }

@@ -149,5 +149,43 @@ TEST_F(ListBoxTest, UsesItsColoursForItemsAndTheSelection) {
   EXPECT_EQ(selected.ch, U't');
 }
 
+// A click on a scroll bar: an arrow scrolls one line (one column), the bar beside the thumb a
+// page towards where it was clicked, and the thumb itself leaves the view as it is.
+TEST_F(ListBoxTest, AClickOnAScrollBarPagesTowardsItAndOnTheThumbLeavesTheView) {
+  fill();
+  std::vector<std::string> rows;
+  then([&] {
+    const CellRect r = currentSystem()->cellRect(WinWindowFromID(dialogWindow, 101));
+    auto click = [this, r](int col, int row) {
+      device->push(mouseEvent(r.col0 + col, r.row0 + row));
+    };
+    auto note = [&] { device->then([&] { rows.push_back(firstRow()); }); };
+    click(24, 2);  // the vertical bar below its thumb (row 1): a page down
+    note();
+    click(24, 2);  // the thumb, there now
+    note();
+    click(24, 1);  // above it: a page up
+    note();
+    click(24, 3);  // the down arrow
+    note();
+    click(20, 4);  // the horizontal bar right of its thumb (columns 1 to 17)
+    note();
+    click(10, 4);  // the thumb, on columns 6 to 22 now
+    note();
+    click(0, 4);  // the left arrow
+    note();
+  });
+  run(100);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "item 4 with a tail that",
+                      "item 4 with a tail that",
+                      "item 0 with a tail that",
+                      "item 1 with a tail that",
+                      "with a tail that is long",
+                      "with a tail that is long",
+                      " with a tail that is lon",
+                  }));
+}
+
 }  // namespace
 }  // namespace volsum::pm::testing
