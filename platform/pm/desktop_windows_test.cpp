@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm.h"
 #include "platform/pm/system.h"
@@ -241,6 +242,40 @@ TEST_F(DesktopWindowsTest, TheFocusRectangleIsDottedOnAllFourSides) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(dots, r.width + r.height - 2);
   WinDestroyWindow(dialog);
+}
+
+// The desktop's notice (a machine file refused at Refresh) shows in a strip below the program's
+// window, its lines wrapped to the window's width: at the spaces, and inside a word (a long
+// path) where a word alone is wider. Nothing of it is cut off at the window's edge.
+TEST_F(DesktopWindowsTest, TheNoticeBelowTheProgramWindowIsWrappedToItsWidth) {
+  HWND dialog =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(dialog, 0u);
+  const std::vector<std::string> notice = {
+      "Refused at Refresh; the figures are",
+      "machine file /tmp/a-rather-long-directory/big.toml:60: not valid"};
+  SWCNTRL entry{};  // the program's window, as its switch entry names it
+  entry.hwnd = dialog;
+  WinAddSwitchEntry(&entry);
+  setDesktopNotice(notice);
+  FramePlacement seen;
+  std::vector<std::string> texts;
+  desk->then([&] {
+    seen = desk->placements[dialog];
+    texts = desk->texts[dialog];
+  });
+  WinProcessDlg(dialog);
+  setDesktopNotice({});
+  WinDestroyWindow(dialog);
+  // The window is 140 pixels wide (7 a character) with 4 pixels each side of the text: 18
+  // characters a line.
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Ok");
+  const std::vector<std::string> lines(texts.begin() + 1, texts.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Refused at", "Refresh; the", "figures are",
+                                             "machine file", "/tmp/a-rather-long",
+                                             "-directory/big.tom", "l:60: not valid"}));
+  EXPECT_EQ(seen.height, 85 + 7 * 17 + 7);
 }
 
 TEST_F(DesktopWindowsTest, ADialogOfAnotherIsModalCentredOnItAndItsOwnerTakesNoClose) {

@@ -25,6 +25,32 @@ MRESULT EXPENTRY desktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// A line of text broken into lines no wider than `width` pixels: at the last space that
+// fits, or inside a word wider than the whole width.
+std::vector<std::u32string> wrapToWidth(DesktopWindows& windows, const FontSpec& font,
+                                        std::u32string_view text, int width) {
+  std::vector<std::u32string> out;
+  for (;;) {
+    if (text.size() <= 1 || windows.textWidth(font, text) <= width) {
+      out.emplace_back(text);
+      return out;
+    }
+    std::size_t fit = 1;  // at least a character a line
+    while (fit < text.size() && windows.textWidth(font, text.substr(0, fit + 1)) <= width) ++fit;
+    const std::size_t space = text.rfind(U' ', fit);
+    std::size_t next = fit;
+    if (space != std::u32string_view::npos && space > 0) {
+      out.emplace_back(text.substr(0, space));
+      next = space;
+    } else {
+      out.emplace_back(text.substr(0, fit));
+    }
+    while (next < text.size() && text[next] == U' ') ++next;
+    if (next >= text.size()) return out;
+    text = text.substr(next);
+  }
+}
+
 }  // namespace
 
 System* currentSystem() { return gSystem; }
@@ -399,11 +425,21 @@ void System::renderWindows() {
     FramePlacement placement = placementOf(top);
     // The desktop's notice goes in a strip below the program's window: there is no desktop
     // of the window system's own to show it.
-    const std::vector<std::string>& notice = desktopNotice();
+    // Its lines are wrapped to the window's width, 4 pixels in from each side.
+    std::vector<std::u32string> notice;
+    if (top == programWindow()) {
+      for (const std::string& line : desktopNotice()) {
+        std::u32string chars;
+        for (char32_t ch : decodeText(line)) chars.push_back(safeGlyph(ch));
+        for (std::u32string& part :
+             wrapToWidth(*desktopWindows_, kDialogFont, chars, placement.width - 8)) {
+          notice.push_back(std::move(part));
+        }
+      }
+    }
     const FontMetrics noticeFont = desktopWindows_->metrics(kDialogFont);
-    const int strip = !notice.empty() && top == programWindow()
-                          ? static_cast<int>(notice.size()) * noticeFont.height() + 7
-                          : 0;
+    const int strip =
+        !notice.empty() ? static_cast<int>(notice.size()) * noticeFont.height() + 7 : 0;
     placement.height += strip;
     Canvas& canvas = desktopWindows_->draw(top, placement);
     paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height - strip});
@@ -413,10 +449,8 @@ void System::renderWindows() {
       canvas.fill(PixelRect{0, y0, placement.width, strip}, kTipColor);
       canvas.fill(PixelRect{0, y0, placement.width, 1}, kTextColor);
       for (std::size_t i = 0; i < notice.size(); ++i) {
-        std::u32string chars;
-        for (char32_t ch : decodeText(notice[i])) chars.push_back(safeGlyph(ch));
         canvas.text(4, y0 + 4 + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
-                    chars, kDialogFont, kTextColor);
+                    notice[i], kDialogFont, kTextColor);
       }
     }
     desktopWindows_->show(top);
