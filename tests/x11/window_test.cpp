@@ -309,6 +309,29 @@ TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
+// The list's vertical scroll bar (7 of the 9 lines of the office machine show): a click on an
+// arrow scrolls one line, a click on the thumb leaves the list where it is, even where the
+// thumb reaches into the lower half of the bar.
+TEST_F(VolsumWindow, AClickOnTheListsScrollThumbLeavesTheListWhereItIs) {
+  constexpr double kBarX = 430.5;       // the vertical bar, inside the list's right edge
+  constexpr double kUpArrowY = 105.5;   // its arrows
+  constexpr double kDownArrowY = 55.5;  //
+  constexpr double kThumbY = 76;        // on the thumb, below the bar's middle
+  start();
+  expectPicture("main");
+  const RgbImage main = client_->picture(window_);
+  click(kBarX, kDownArrowY);
+  const RgbImage oneDown = client_->waitForChange(window_, main, 5s);
+  click(kBarX, kUpArrowY);
+  const RgbImage top = client_->waitForChange(window_, oneDown, 5s);
+  click(kBarX, kThumbY);
+  click(kBarX, kDownArrowY);
+  const RgbImage after = client_->waitForPicture(window_, oneDown, 5s);
+  EXPECT_GT(compareImages(oneDown, top, kFuzz).blocks, 0);
+  EXPECT_EQ(compareImages(oneDown, after, kFuzz).blocks, 0);
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
 // The letter map is one glance away: pointing at a drive line names what stands behind its
 // letter (here the machine file), in a tooltip that goes when the pointer leaves the line.
 TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
