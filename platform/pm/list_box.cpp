@@ -25,6 +25,9 @@ struct ListExtra : WindowExtra {
   int top = 0;
   int cursor = -1;
   int column = 0;  // first shown column (horizontal scrolling)
+  // A thumb being dragged (in pixels): which bar, and where along the thumb it was taken.
+  enum class Drag { None, Vertical, Horizontal } drag = Drag::None;
+  int grab = 0;
 };
 
 // In pixels: the sunken border, the scroll bars' breadth and the margin before the text.
@@ -475,12 +478,22 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const int x = px, y = static_cast<int>(w->cy) - 1 - py;
         if (l.vbar.contains(x, y)) {
           onVertical = true;
-          part = barPart(y - l.vbar.y, l.vbar.height, barButton(l.vbar, true),
-                         pixelThumb(l.vbar, true, l.rows, n, e->top));
+          const Thumb thumb = pixelThumb(l.vbar, true, l.rows, n, e->top);
+          part = barPart(y - l.vbar.y, l.vbar.height, barButton(l.vbar, true), thumb);
+          if (part == BarPart::Thumb) {
+            e->drag = ListExtra::Drag::Vertical;
+            e->grab = y - l.vbar.y - barButton(l.vbar, true) - thumb.start;
+            s->capturePointer(hwnd);
+          }
         } else if (l.horizontal && l.hbar.contains(x, y)) {
           onHorizontal = true;
-          part = barPart(x - l.hbar.x, l.hbar.width, barButton(l.hbar, false),
-                         pixelThumb(l.hbar, false, l.cols, widest(*e), e->column));
+          const Thumb thumb = pixelThumb(l.hbar, false, l.cols, widest(*e), e->column);
+          part = barPart(x - l.hbar.x, l.hbar.width, barButton(l.hbar, false), thumb);
+          if (part == BarPart::Thumb) {
+            e->drag = ListExtra::Drag::Horizontal;
+            e->grab = x - l.hbar.x - barButton(l.hbar, false) - thumb.start;
+            s->capturePointer(hwnd);
+          }
         } else if (y >= l.text.y && x >= l.text.x - kMargin &&
                    (y - l.text.y) / l.lineHeight < l.rows) {
           line = (y - l.text.y) / l.lineHeight;
@@ -513,12 +526,34 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       return MRFROMLONG(TRUE);
     }
+    case WM_BUTTON1UP:
+      e->drag = ListExtra::Drag::None;
+      return MRFROMLONG(TRUE);
     case WM_MOUSEMOVE: {
-      // Over a line that starts with a drive letter: the desktop's line for that letter.
       if (s->windows() == nullptr) return nullptr;
       const Layout l = layoutOf(hwnd);
       const int y = static_cast<int>(w->cy) - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1));
       const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (e->drag != ListExtra::Drag::None) {
+        // The thumb follows the pointer, and the view follows the thumb.
+        const bool vertical = e->drag == ListExtra::Drag::Vertical;
+        const PixelRect& bar = vertical ? l.vbar : l.hbar;
+        const int shown = vertical ? l.rows : l.cols, total = vertical ? n : widest(*e);
+        int& first = vertical ? e->top : e->column;
+        const Thumb thumb = pixelThumb(bar, vertical, shown, total, first);
+        const int free =
+            (vertical ? bar.height : bar.width) - 2 * barButton(bar, vertical) - thumb.length;
+        if (thumb.length == 0 || free <= 0) return nullptr;
+        const int start = (vertical ? y - bar.y : x - bar.x) - barButton(bar, vertical) - e->grab;
+        const int range = total - shown;
+        const int wanted = std::clamp((start * range + free / 2) / free, 0, range);
+        if (wanted != first) {
+          first = wanted;
+          s->invalidate();
+        }
+        return nullptr;
+      }
+      // Over a line that starts with a drive letter: the desktop's line for that letter.
       if (!l.text.contains(x, y)) return nullptr;
       const int line = e->top + (y - l.text.y) / l.lineHeight;
       if (line >= n) return nullptr;

@@ -154,6 +154,7 @@ void System::destroy(HWND hwnd) {
   forgetDialogLayout(hwnd);
   if (desktopWindows_ != nullptr && w->parent == HWND_DESKTOP) desktopWindows_->forget(hwnd);
   if (focusedWindow_ == hwnd) focusedWindow_ = 0;
+  if (capture_ == hwnd) capture_ = 0;
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
   if (wasActive) active_ = 0;
@@ -690,6 +691,24 @@ void System::drawTip() {
 }
 
 void System::routePixelMouse(const MouseEvent& mouse) {
+  if (capture_ != 0) {
+    // The window that has the pointer gets its moves and the release, in its own coordinates
+    // even outside it; the release ends the capture.
+    const HWND target = capture_;
+    Window* t = window(target);
+    Window* f = window(mouse.frame);
+    const bool release = mouse.button == 1 && !mouse.press;
+    if (release || t == nullptr) capture_ = 0;
+    if (t == nullptr || f == nullptr || topLevel(target) != mouse.frame) return;
+    if (mouse.button == 0 && mouse.x < 0) return;  // the pointer left the window: it stays
+    if (mouse.button != 0 && !release) return;
+    const POINTL o = desktopOrigin(target), fo = desktopOrigin(mouse.frame);
+    const LONG x = mouse.x - (o.x - fo.x), y = f->cy - 1 - mouse.y - (o.y - fo.y);
+    const MPARAM at = MPFROM2SHORT(static_cast<SHORT>(std::clamp<LONG>(x, -32768, 32767)),
+                                   static_cast<SHORT>(std::clamp<LONG>(y, -32768, 32767)));
+    send(target, release ? WM_BUTTON1UP : WM_MOUSEMOVE, at, MPVOID);
+    return;
+  }
   if (mouse.button == 0) {
     // The pointer moved (or left the window: no frame): the window under it may show a tip.
     pointer_ = Tip{"", mouse.frame, mouse.x, mouse.y};

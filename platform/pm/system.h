@@ -230,6 +230,11 @@ class System {
   /// answers WM_MOUSEMOVE with it (a device with windows of its own only).
   void showTip(const std::string& text);
 
+  /// Sends the pointer's moves and the button's release (WM_MOUSEMOVE, WM_BUTTON1UP) to this
+  /// window until the release, wherever the pointer is in its frame's window: a scroll bar's
+  /// thumb dragged (a device with windows of its own only).
+  void capturePointer(HWND hwnd) { capture_ = hwnd; }
+
   /// Starts dragging a frame by its title bar: the button's release moves it.
   void startDrag(HWND frame, int col, int row) { drag_ = Drag{frame, col, row}; }
 
@@ -257,6 +262,7 @@ class System {
     int x = 0, y = 0;  // the pointer in the frame's window
   };
   Tip tip_, pointer_;  // the tip shown, and where the pointer is now
+  HWND capture_ = 0;   // the window that has the pointer until the button's release
   bool tipAsked_ = false;
   bool tipShown_ = false;
   void drawTip();

@@ -312,11 +312,12 @@ TEST_F(VolsumWindow, TheWheelScrollsTheList) {
 // The list's vertical scroll bar (7 of the 9 lines of the office machine show): a click on an
 // arrow scrolls one line, a click on the thumb leaves the list where it is, even where the
 // thumb reaches into the lower half of the bar.
+constexpr double kBarX = 430.5;       // the vertical bar, inside the list's right edge
+constexpr double kUpArrowY = 105.5;   // its arrows
+constexpr double kDownArrowY = 55.5;  //
+constexpr double kThumbY = 76;        // on the thumb at the top, below the bar's middle
+
 TEST_F(VolsumWindow, AClickOnTheListsScrollThumbLeavesTheListWhereItIs) {
-  constexpr double kBarX = 430.5;       // the vertical bar, inside the list's right edge
-  constexpr double kUpArrowY = 105.5;   // its arrows
-  constexpr double kDownArrowY = 55.5;  //
-  constexpr double kThumbY = 76;        // on the thumb, below the bar's middle
   start();
   expectPicture("main");
   const RgbImage main = client_->picture(window_);
@@ -329,6 +330,31 @@ TEST_F(VolsumWindow, AClickOnTheListsScrollThumbLeavesTheListWhereItIs) {
   const RgbImage after = client_->waitForPicture(window_, oneDown, 5s);
   EXPECT_GT(compareImages(oneDown, top, kFuzz).blocks, 0);
   EXPECT_EQ(compareImages(oneDown, after, kFuzz).blocks, 0);
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// The thumb dragged with the pointer: the list follows it a line for every 10 of the 20 pixels
+// the thumb can travel (7 of 9 lines show), and stays at its ends however far the pointer goes.
+TEST_F(VolsumWindow, DraggingTheListsScrollThumbScrollsTheList) {
+  start();
+  expectPicture("main");
+  const RgbImage main = client_->picture(window_);
+  click(kBarX, kDownArrowY);
+  const RgbImage oneDown = client_->waitForChange(window_, main, 5s);
+  click(kBarX, kUpArrowY);
+  const RgbImage top = client_->waitForChange(window_, oneDown, 5s);
+  const auto [x, y] = pixelOf(kBarX, kThumbY);
+  auto drag = [&](int from, int to) {
+    ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                        std::to_string(x), std::to_string(from), "mousedown", "1",
+                                        "mousemove", "--window", std::to_string(window_),
+                                        std::to_string(x), std::to_string(to), "mouseup", "1"}),
+              0);
+  };
+  drag(y, y + 10);  // half the way: one line
+  EXPECT_EQ(compareImages(oneDown, client_->waitForPicture(window_, oneDown, 5s), kFuzz).blocks, 0);
+  drag(y + 10, y - 200);  // far above the bar: the first line again
+  EXPECT_EQ(compareImages(top, client_->waitForPicture(window_, top, 5s), kFuzz).blocks, 0);
   EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
