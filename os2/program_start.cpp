@@ -1,9 +1,11 @@
 #include "os2/program_start.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
 #include "platform/machine/drivemap.h"
+#include "platform/machine/file_machine.h"
 #include "platform/machine/host_machine.h"
 #include "platform/machine/machine.h"
 #include "platform/pm/desktop.h"
@@ -38,17 +41,86 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-// The desktop says which host volume each letter stands for, or what the machine file is.
+// Refusals of the machine file already written to stderr.
+int gRefusalsReported = 0;
+
+// The desktop says which host volume each letter stands for, or what the machine file is and,
+// when its last version was refused, that the figures are still the last good file's.
 void showDriveMap() {
   volsum::machine::Machine& machine = volsum::machine::processMachine();
   std::vector<std::string> lines;
   if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
     lines = splitLines(volsum::machine::driveMapText(*host));
+    volsum::pm::setDesktopMoreCommand("drivemap");  // which lists every volume
   } else {
     lines.push_back("Machine file: " + machine.info().description);
+    if (auto* file = dynamic_cast<volsum::machine::FileMachine*>(&machine)) {
+      if (!file->lastRefusal().empty()) {
+        lines.push_back("Refused at Refresh; the figures are the last good file's:");
+        lines.push_back(file->lastRefusal());
+      }
+      // The full line goes to stderr too; while the dialog owns that terminal it is held
+      // back until the dialog has ended (see StderrHold).
+      if (file->refusals() != gRefusalsReported) {
+        gRefusalsReported = file->refusals();
+        std::fprintf(stderr, "%s\n", file->lastRefusal().c_str());
+        std::fflush(stderr);
+      }
+    }
   }
   volsum::pm::setDesktopLines(std::move(lines));
 }
+
+// While the dialog owns the terminal that stderr writes to, whatever is written to stderr (by
+// the program or a library) goes to a file of its own instead, and is written to the terminal
+// once the dialog has given it back: a line written over the dialog would scroll the screen
+// under the curses picture of it.
+class StderrHold {
+ public:
+  StderrHold() {
+    struct stat err {};
+    struct stat out {};
+    if (isatty(STDERR_FILENO) == 0 || fstat(STDERR_FILENO, &err) != 0 ||
+        fstat(STDOUT_FILENO, &out) != 0 || err.st_rdev != out.st_rdev) {
+      return;  // stderr is not the dialog's terminal: it is written at once
+    }
+    std::FILE* held = std::tmpfile();
+    if (held == nullptr) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0 || dup2(fileno(held), STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+      std::fclose(held);
+      return;
+    }
+    held_ = held;
+  }
+  StderrHold(const StderrHold&) = delete;
+  StderrHold& operator=(const StderrHold&) = delete;
+  ~StderrHold() { release(); }
+
+  /// Gives stderr back and writes what was held to it.
+  void release() {
+    if (held_ == nullptr) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::rewind(held_);
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, held_)) > 0) {
+      std::fwrite(buffer, 1, n, stderr);
+    }
+    std::fflush(stderr);
+    std::fclose(held_);
+    held_ = nullptr;
+  }
+
+ private:
+  std::FILE* held_ = nullptr;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -100,7 +172,11 @@ int startProgram(const char* name, int argc, char** argv) {
   volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
   volsum::doscalls::setBeepSink(beepOnDevice);
   setRefreshObserver(showDriveMap);
+  // On X the dialog owns no terminal: stderr is written at once.
+  std::optional<StderrHold> hold;
+  if (device == x11::DeviceKind::Terminal) hold.emplace();
   const int code = volsumMain(argc, argv);
+  if (hold) hold->release();
   const std::string deviceError = x11::deviceError(device);
   if (!deviceError.empty()) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", name, deviceError.c_str());

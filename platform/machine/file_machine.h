@@ -24,6 +24,8 @@ class FileMachine final : public Machine {
 
   /// The refusal line of the last re-read that failed ("" when the last read succeeded).
   const std::string& lastRefusal() const { return lastRefusal_; }
+  /// How many re-reads were refused so far (each version of the file counts once).
+  int refusals() const { return refusals_; }
 
  private:
   struct Stamp {
@@ -41,6 +43,7 @@ class FileMachine final : public Machine {
   MachineModel model_;
   Stamp stamp_;  ///< the version last read, good or refused
   std::string lastRefusal_;
+  int refusals_ = 0;
 };
 
 }  // namespace volsum::machine
