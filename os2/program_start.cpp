@@ -17,6 +17,7 @@
 #include "platform/machine/file_machine.h"
 #include "platform/machine/host_machine.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/metrics_machine.h"
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
@@ -41,17 +42,38 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-// Refusals of the machine file already written to stderr.
+// Refusals of the machine file (or the remote machine's answer) already written to stderr.
 int gRefusalsReported = 0;
 
-// The desktop says which host volume each letter stands for, or what the machine file is and,
-// when its last version was refused, that the figures are still the last good file's.
+// The full refusal line goes to stderr too, once per refusal; while the dialog owns that
+// terminal it is held back until the dialog has ended (see StderrHold).
+void reportRefusal(int refusals, const std::string& line) {
+  if (refusals == gRefusalsReported) return;
+  gRefusalsReported = refusals;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// The desktop says which host volume each letter stands for, or what the machine file is, or
+// which machine the metrics come from and which of its volumes each letter stands for; when
+// the last reading was refused, that the figures are still the last good ones.
 void showDriveMap() {
   volsum::machine::Machine& machine = volsum::machine::processMachine();
   std::vector<std::string> lines;
   if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
     lines = splitLines(volsum::machine::driveMapText(*host));
     volsum::pm::setDesktopMoreCommand("drivemap");  // which lists every volume
+  } else if (auto* remote = dynamic_cast<volsum::machine::MetricsMachine*>(&machine)) {
+    lines.push_back("Machine: " + remote->name());
+    if (!remote->lastRefusal().empty()) {
+      lines.push_back("Refused at Refresh; the figures are the last good answer's:");
+      lines.push_back(remote->lastRefusal());
+    }
+    for (std::string& line : splitLines(volsum::machine::volumeMapText(remote->volumes()))) {
+      lines.push_back(std::move(line));
+    }
+    volsum::pm::setDesktopMoreCommand("drivemap");
+    reportRefusal(remote->refusals(), remote->lastRefusal());
   } else {
     lines.push_back("Machine file: " + machine.info().description);
     if (auto* file = dynamic_cast<volsum::machine::FileMachine*>(&machine)) {
@@ -59,13 +81,7 @@ void showDriveMap() {
         lines.push_back("Refused at Refresh; the figures are the last good file's:");
         lines.push_back(file->lastRefusal());
       }
-      // The full line goes to stderr too; while the dialog owns that terminal it is held
-      // back until the dialog has ended (see StderrHold).
-      if (file->refusals() != gRefusalsReported) {
-        gRefusalsReported = file->refusals();
-        std::fprintf(stderr, "%s\n", file->lastRefusal().c_str());
-        std::fflush(stderr);
-      }
+      reportRefusal(file->refusals(), file->lastRefusal());
     }
   }
   volsum::pm::setDesktopLines(std::move(lines));

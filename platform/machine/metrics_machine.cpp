@@ -6,7 +6,9 @@
 
 #include "platform/machine/deadline_statvfs.h"
 #include "platform/machine/host_volumes.h"
+#include "platform/machine/machine_file.h"
 #include "platform/machine/mount_info.h"
+#include "platform/machine/system_text.h"
 
 namespace volsum::machine {
 namespace {
@@ -70,12 +72,13 @@ bool looksLikeHtml(const FetchAnswer& answer) {
 }  // namespace
 
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
-                                          const MachineInfo& info) {
+                                          const MachineInfo& info,
+                                          const std::vector<HostDrive>& before,
+                                          std::map<std::string, std::uint32_t>& deviceIds) {
   // Series in the order the answer gives them; a device's text names it (the minor number
   // stands for it in the letter rules, the major stays 0: no device number is known).
   std::vector<Series> series;
   std::map<std::tuple<std::string, std::string, std::string>, std::size_t> index;
-  std::map<std::string, std::uint32_t> devices;
   for (const MetricSample& sample : samples) {
     const bool isSize = sample.name == kSize;
     const bool isAvail = sample.name == kAvail;
@@ -96,7 +99,7 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       s.mount.network = isNetworkType(s.mount.fstype);
       s.mount.pseudo = isPseudoType(s.mount.fstype);
       const auto known =
-          devices.emplace(s.mount.source, static_cast<std::uint32_t>(devices.size() + 1)).first;
+          deviceIds.emplace(s.mount.source, static_cast<std::uint32_t>(deviceIds.size() + 1)).first;
       s.mount.minor = known->second;
       it = index.emplace(key, series.size()).first;
       series.push_back(std::move(s));
@@ -111,8 +114,10 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   std::map<std::string, const Series*> byKey;
   for (const Series& s : series) byKey[volumeKey(s.mount)] = &s;
 
+  std::vector<HostVolume> lettered = assignLetters(mounts);
+  keepLetters(lettered, before);
   std::vector<HostDrive> volumes;
-  for (const HostVolume& volume : assignLetters(mounts)) {
+  for (const HostVolume& volume : lettered) {
     std::optional<VolumeAnswer> answer;
     if (volume.letter != 0) answer = answerOf(*byKey.at(volumeKey(volume.mount)));
     // Nothing is read from this machine's /sys: the major number 0 keeps it out.
@@ -122,11 +127,12 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
 }
 
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const MachineInfo& info) {
+                              const MachineInfo& info, const std::vector<HostDrive>& before,
+                              std::map<std::string, std::uint32_t>& deviceIds) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
-    read.refusal = head + answer.error;
+    read.refusal = head + refusalQuote(answer.error, 4 * kRefusalQuoteBytes);
     return read;
   }
   if (answer.status < 200 || answer.status > 299) {
@@ -150,7 +156,7 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, info);
+  read.volumes = volumesFromMetrics(parse.samples, info, before, deviceIds);
   return read;
 }
 
@@ -169,28 +175,31 @@ std::unique_ptr<MetricsMachine> MetricsMachine::load(const std::string& url, std
       return fetchUrl(target, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath());
     };
   }
-  MetricsRead read = readMetricsAnswer(url, fetch(url), metricsMachineInfo(url));
+  std::map<std::string, std::uint32_t> deviceIds;
+  MetricsRead read = readMetricsAnswer(url, fetch(url), metricsMachineInfo(url), {}, deviceIds);
   if (!read.volumes) {
     refusal = read.refusal;
     return nullptr;
   }
   return std::unique_ptr<MetricsMachine>(
-      new MetricsMachine(url, std::move(fetch), std::move(*read.volumes)));
+      new MetricsMachine(url, std::move(fetch), std::move(*read.volumes), std::move(deviceIds)));
 }
 
-MetricsMachine::MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes)
+MetricsMachine::MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes,
+                               std::map<std::string, std::uint32_t> deviceIds)
     : url_(std::move(url)),
-      name_(machineName(url_)),
+      name_(codePageText(machineName(url_), std::string::npos)),
       fetch_(std::move(fetch)),
       info_(metricsMachineInfo(url_)),
-      volumes_(std::move(volumes)) {}
+      volumes_(std::move(volumes)),
+      deviceIds_(std::move(deviceIds)) {}
 
 void MetricsMachine::refresh() {
   if (fresh_) {
     fresh_ = false;  // the first survey lists what load() read a moment ago
     return;
   }
-  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), info_);
+  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), info_, volumes_, deviceIds_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;

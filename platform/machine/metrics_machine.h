@@ -4,7 +4,9 @@
 // letters and kinds by the same rules as the host's mounts.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +30,12 @@ inline constexpr std::size_t kMaxMetricsBytes = std::size_t{16} * 1024 * 1024;
 /// avail_bytes; labels blank and serials 0. Not ready: device_error other than 0, a size
 /// missing, a size that is not a whole number of at most 2^53 (negative, NaN, ±Inf, a
 /// fraction, larger), free space above capacity, or one series given twice.
+/// before: the volumes of the last reading, whose letters stay while they stay mounted (as on
+/// the host); deviceIds: the number each device text stands for, kept across readings.
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
-                                          const MachineInfo& info);
+                                          const MachineInfo& info,
+                                          const std::vector<HostDrive>& before,
+                                          std::map<std::string, std::uint32_t>& deviceIds);
 
 /// What one fetch gave: the volumes, or the one line that refuses the answer
 /// ("machine http://server:9100/metrics: line 12: not a number").
@@ -38,7 +44,8 @@ struct MetricsRead {
   std::string refusal;
 };
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const MachineInfo& info);
+                              const MachineInfo& info, const std::vector<HostDrive>& before,
+                              std::map<std::string, std::uint32_t>& deviceIds);
 
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
 /// answer that is refused keeps the last good volumes, and lastRefusal() says why.
@@ -65,13 +72,15 @@ class MetricsMachine final : public Machine {
   int refusals() const { return refusals_; }
 
  private:
-  MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes);
+  MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes,
+                 std::map<std::string, std::uint32_t> deviceIds);
 
   std::string url_;
   std::string name_;
   Fetch fetch_;
   MachineInfo info_;
   std::vector<HostDrive> volumes_;
+  std::map<std::string, std::uint32_t> deviceIds_;
   bool fresh_ = true;  ///< volumes_ were read by load(): the first survey needs no second read
   std::string lastRefusal_;
   int refusals_ = 0;

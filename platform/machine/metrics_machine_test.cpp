@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ std::string fileSystem(const std::string& device, const std::string& fstype,
 }
 
 std::vector<HostDrive> volumesOf(const std::string& body) {
-  const MetricsRead read = readMetricsAnswer(kUrl, served(body), metricsMachineInfo(kUrl));
+  std::map<std::string, std::uint32_t> ids;
+  const MetricsRead read = readMetricsAnswer(kUrl, served(body), metricsMachineInfo(kUrl), {}, ids);
   EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
   return read.volumes ? *read.volumes : std::vector<HostDrive>{};
 }
@@ -225,13 +227,15 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
        "(node_filesystem_size_bytes) in the answer"},
   };
   for (const Case& c : cases) {
-    const MetricsRead read = readMetricsAnswer(kUrl, c.answer, metricsMachineInfo(kUrl));
+    std::map<std::string, std::uint32_t> ids;
+    const MetricsRead read = readMetricsAnswer(kUrl, c.answer, metricsMachineInfo(kUrl), {}, ids);
     EXPECT_FALSE(read.volumes.has_value()) << c.line;
     EXPECT_EQ(read.refusal, c.line);
   }
   // The URL as the line shows it has no userinfo, query or fragment.
+  std::map<std::string, std::uint32_t> ids;
   const MetricsRead read = readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret",
-                                             failed, metricsMachineInfo(kUrl));
+                                             failed, metricsMachineInfo(kUrl), {}, ids);
   EXPECT_EQ(read.refusal.find("s3cret"), std::string::npos) << read.refusal;
   EXPECT_EQ(read.refusal.rfind("machine https://server:9100/metrics: ", 0), 0u) << read.refusal;
 }
@@ -242,6 +246,10 @@ TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
       served(fileSystem("/dev/vda", "ext4", "/", "8192", "2048")),
       served("<html></html>\n", "text/html"),
       served(fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
+             fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
+      // A new volume that sorts first: /data keeps its letter, as on the host.
+      served(fileSystem("/dev/vdc", "ext4", "/aaa", "4096", "4096") +
+             fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
              fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
   };
   std::size_t calls = 0;
@@ -276,6 +284,11 @@ TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
   ASSERT_NE(machine->drive('D'), nullptr);
   EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
   EXPECT_EQ(machine->allocation('E').error, kErrorInvalidDrive);
+  machine->refresh();
+  ASSERT_NE(machine->drive('D'), nullptr);
+  EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
+  ASSERT_NE(machine->drive('E'), nullptr);
+  EXPECT_EQ(machine->drive('E')->mountPoint, "/aaa");
 }
 
 TEST(MetricsMachineTest, LoadRefusesAnAnswerItCannotUse) {
