@@ -3,12 +3,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "tests/support/command.h"
 
 namespace volsum::machine {
 namespace {
@@ -190,6 +194,40 @@ TEST(HttpFetchTest, ASilentServerCostsTheDeadline) {
     // The helper gives up at the deadline; the program's own backstop is 200 ms later.
     EXPECT_LT(took, milliseconds(deadline + 400)) << deadline;
   }
+}
+
+TEST(HttpFetchTest, CertificatesAreChecked) {
+  // A TLS server with a certificate of its own making: the request is refused for it.
+  if (!volsum::testing::runArgv({"openssl", "version"}).ok()) GTEST_SKIP() << "no openssl here";
+  char pattern[] = "/tmp/volsum-tls-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const volsum::testing::CommandResult made = volsum::testing::runArgv(
+      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem",
+       "-out", dir + "/cert.pem"});
+  ASSERT_TRUE(made.ok()) << made.describe();
+  Listener probe;
+  const std::string port = probe.url("").substr(std::string("http://127.0.0.1:").size());
+  probe.close();
+  const pid_t server = volsum::testing::startInBackground(
+      {"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + port, "-cert",
+       dir + "/cert.pem", "-key", dir + "/key.pem"});
+  ASSERT_GT(server, 0);
+  FetchAnswer answer;
+  const auto due = steady_clock::now() + milliseconds(10000);
+  do {
+    std::this_thread::sleep_for(milliseconds(50));
+    answer = fetchUrl("https://127.0.0.1:" + port + "/", milliseconds(3000), 1 << 20, kHelper);
+  } while (!answer.ok && answer.error.find("onnect") != std::string::npos &&
+           steady_clock::now() < due);
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  for (const char* name : {"/key.pem", "/cert.pem"}) ::unlink((dir + name).c_str());
+  ::rmdir(dir.c_str());
+  // "SSL certificate problem: self-signed certificate"
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("certificate"), std::string::npos) << answer.error;
 }
 
 TEST(HttpFetchTest, AMissingHelperIsAnError) {
