@@ -59,7 +59,7 @@ void reportRefusal(int refusals, const std::string& line) {
 // the last reading was refused, that the figures are still the last good ones.
 void showDriveMap() {
   volsum::machine::Machine& machine = volsum::machine::processMachine();
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, notice;
   if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
     lines = splitLines(volsum::machine::driveMapText(*host));
     volsum::pm::setDesktopMoreCommand("drivemap");  // which lists every volume
@@ -78,13 +78,14 @@ void showDriveMap() {
     lines.push_back("Machine file: " + machine.info().description);
     if (auto* file = dynamic_cast<volsum::machine::FileMachine*>(&machine)) {
       if (!file->lastRefusal().empty()) {
-        lines.push_back("Refused at Refresh; the figures are the last good file's:");
-        lines.push_back(file->lastRefusal());
+        notice.push_back("Refused at Refresh; the figures are the last good file's:");
+        notice.push_back(file->lastRefusal());
       }
       reportRefusal(file->refusals(), file->lastRefusal());
     }
   }
   volsum::pm::setDesktopLines(std::move(lines));
+  volsum::pm::setDesktopNotice(std::move(notice));
 }
 
 // While the dialog owns the terminal that stderr writes to, whatever is written to stderr (by
