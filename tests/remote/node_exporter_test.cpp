@@ -207,6 +207,7 @@ TEST(NodeExporterMachine, ListsTheVolumesOfAnotherNamespaceToTheByte) {
   const std::vector<std::string> env = {"VOLSUM_MACHINE=" + url, "VOLSUM_DEADLINE_MS=5000",
                                         "LC_ALL=C.UTF-8"};
   std::string log;
+  std::string directory;  // the inner half's scratch directory
   {
     InnerHalfProcess inner(state, port);
     ASSERT_TRUE(inner.started());
@@ -222,7 +223,6 @@ TEST(NodeExporterMachine, ListsTheVolumesOfAnotherNamespaceToTheByte) {
     // What df -B1 said inside: "mountpoint size avail" a line, for the two volumes.
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> df;
     std::istringstream in(readFile(state + "/df"));
-    std::string directory;
     in >> directory;
     for (std::string mount; in >> mount;) in >> df[mount].first >> df[mount].second;
     ASSERT_EQ(df.size(), 2u) << readFile(state + "/df");
@@ -286,8 +286,13 @@ TEST(NodeExporterMachine, ListsTheVolumesOfAnotherNamespaceToTheByte) {
     EXPECT_EQ(inner.finish(milliseconds(30000)), 0) << readFile(state + "/inner.log");
     log = readFile(state + "/inner.log");
   }
-  // Nothing is left: the exporter has gone with its namespace.
+  // Nothing is left: the exporter has gone with its namespace, the loop devices with their
+  // mounts, the images with the scratch directory.
   EXPECT_FALSE(portAnswers(port));
+  struct stat st {};
+  EXPECT_NE(::stat(directory.c_str(), &st), 0) << directory;
+  const CommandResult loops = runArgv({"losetup", "-a"});
+  EXPECT_EQ(loops.out.find(directory), std::string::npos) << loops.out;
   EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
 }
 

@@ -220,8 +220,11 @@ TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
   }
 }
 
-TEST(RemoteMachine, TheDialogNamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
+class RemoteDialog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RemoteDialog, NamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
   VOLSUM_SKIP_WITHOUT_TMUX();
+  const char* program = GetParam();
   TestServer server;
   server.metrics(kFirst);
   server.start();
@@ -229,7 +232,7 @@ TEST(RemoteMachine, TheDialogNamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
   TmuxSession s({.cols = 80, .rows = 24});
   // stderr on the pane's terminal, as where a person starts the program from a shell.
   ASSERT_TRUE(
-      s.start({"sh", "-c", "exec \"$0\" 2>&1", VOLSUM_PATH},
+      s.start({"sh", "-c", "exec \"$0\" 2>&1", program},
               {"VOLSUM_MACHINE=" + url, "TERM=xterm-256color", "LC_ALL=C.UTF-8", "DISPLAY"}))
       << s.error();
   ASSERT_TRUE(s.waitFor("Machine: " + server.hostPort())) << s.capture();
@@ -270,5 +273,10 @@ TEST(RemoteMachine, TheDialogNamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
   EXPECT_EQ(after.find("Disk free space"), std::string::npos) << after;
   EXPECT_EQ(after.find("s3cret"), std::string::npos) << after;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, RemoteDialog, ::testing::Values(VOLSUM_PATH, VOLSUM16_PATH),
+                         [](const auto& param) {
+                           return std::string(param.param) == VOLSUM_PATH ? "volsum" : "volsum16";
+                         });
 
 }  // namespace
