@@ -1,5 +1,7 @@
 // The metrics parser over arbitrary text, then the mapping of whatever it read to drives: no
-// crash, every figure taken exactly or not at all, and the drives' texts clean.
+// crash, every figure taken exactly or not at all (and then as the C library reads the same
+// text), and the drives' texts clean.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -29,6 +31,12 @@ bool clean(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A value taken exactly is what the C library reads from the same text: the same number.
+  const std::string first(text.substr(0, std::min<std::size_t>(text.find('\n'), 64)));
+  if (const auto value = volsum::machine::parseMetricValue(first); value && value->exact) {
+    check(first.find('\0') == std::string::npos);
+    check(std::strtod(first.c_str(), nullptr) == static_cast<double>(*value->exact));
+  }
   const volsum::machine::MetricsParse all = volsum::machine::parseMetricsText(text);
   const volsum::machine::MetricsParse kept =
       volsum::machine::parseMetricsText(text, "node_filesystem_");
