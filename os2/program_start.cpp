@@ -11,8 +11,6 @@
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
-#include "platform/machine/drivemap.h"
-#include "platform/machine/host_machine.h"
 #include "platform/machine/machine.h"
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
@@ -26,29 +24,8 @@ namespace {
 
 void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
-
 // The desktop says which host volume each letter stands for, or what the machine file is.
-void showDriveMap() {
-  volsum::machine::Machine& machine = volsum::machine::processMachine();
-  std::vector<std::string> lines;
-  if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
-    lines = splitLines(volsum::machine::driveMapText(*host));
-  } else {
-    lines.push_back("Machine file: " + machine.info().description);
-  }
-  volsum::pm::setDesktopLines(std::move(lines));
-}
+void showDriveMap() { volsum::pm::setDesktopLines(volsum::machine::processMachine().mapLines()); }
 
 }  // namespace
 

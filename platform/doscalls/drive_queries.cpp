@@ -75,6 +75,20 @@ USHORT iTypeOf(Attach attach) {
 
 }  // namespace
 
+APIRET resultOf(const machine::Fault& fault) {
+  switch (fault.kind) {
+    case machine::FaultKind::None:
+      return NO_ERROR;
+    case machine::FaultKind::NoDrive:
+      return ERROR_INVALID_DRIVE;
+    case machine::FaultKind::NotReady:
+      return ERROR_NOT_READY;
+    case machine::FaultKind::Numbered:
+      break;
+  }
+  return fault.number;
+}
+
 ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
   testMachine = &model;
 }
@@ -116,7 +130,7 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
   if (letter == 'C') callsMachine().refresh();
   const Drive* drive = callsMachine().drive(letter);
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->attachError != 0) return hardError(drive->attachError, letter);
+  if (drive->attachFault) return hardError(resultOf(drive->attachFault), letter);
   if (drive->attach == Attach::None) return ERROR_INVALID_DRIVE;
   answer.iType = iTypeOf(drive->attach);
   answer.name = std::string(1, letter) + ":";
@@ -128,7 +142,7 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
 APIRET queryAllocation(char letter, machine::Geometry& geometry) {
   if (letter < 'C' || letter > 'Z') return ERROR_INVALID_DRIVE;
   const machine::AllocationAnswer answer = callsMachine().allocation(letter);
-  if (answer.error != 0) return hardError(answer.error, letter);
+  if (answer.fault) return hardError(resultOf(answer.fault), letter);
   geometry = answer.geometry;
   return NO_ERROR;
 }
@@ -136,7 +150,7 @@ APIRET queryAllocation(char letter, machine::Geometry& geometry) {
 APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->labelError != 0) return hardError(drive->labelError, letter);
+  if (drive->labelFault) return hardError(resultOf(drive->labelFault), letter);
   serial = drive->serial;
   label = drive->label.substr(0, 11);
   return NO_ERROR;
@@ -145,7 +159,7 @@ APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
 APIRET queryRemovable(char letter, BYTE& answer) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->ioctlError != 0) return hardError(drive->ioctlError, letter);
+  if (drive->removableFault) return hardError(resultOf(drive->removableFault), letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
   answer = drive->removable ? 0 : 1;
   return NO_ERROR;
@@ -154,7 +168,7 @@ APIRET queryRemovable(char letter, BYTE& answer) {
 APIRET openDrive(char letter, USHORT& handle) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->openError != 0) return hardError(drive->openError, letter);
+  if (drive->openFault) return hardError(resultOf(drive->openFault), letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
   ProcessState& s = state();
   if (s.handles.size() >= kMaxOpenDrives) return ERROR_TOO_MANY_OPEN_FILES;
