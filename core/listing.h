@@ -34,7 +34,7 @@ const char* formatDriveLine(DiskSurvey& survey, SizeCalculator& calc, const Driv
 const char* formatTotalsLine(DiskSurvey& survey, SizeCalculator& calc, int textEntry,
                              const BigSize& capacity, const BigSize& free);
 
-/// Step 3's rule: probed, in the single list or local, and shown with /A or not a CD.
+/// The first section's rule: probed, in the single list or local, and shown with /A or not a CD.
 bool listedInFirstSection(const DiskSurvey& survey, const DriveEntry& entry);
 /// The remote section's rule: probed, remote and not a CD.
 bool listedInRemoteSection(const DriveEntry& entry);

@@ -56,7 +56,10 @@ std::string mountinfo(std::string_view input) {
             std::to_string(seed % 4 == 0 ? 0 : seed) + ":" + std::to_string(id * 7 % 300) + " " +
             field(parts[0], "/") + " " + field(parts[1], "/") + " rw,relatime";
     for (const std::string_view tag : split(parts[2], ',')) {
-      if (!tag.empty()) text += " " + field(tag, "x");
+      if (!tag.empty()) {
+        text += ' ';
+        text += field(tag, "x");
+      }
     }
     text += " - " + field(parts[3], "ext4") + " " + field(parts[4], "none") + " " +
             field(parts[5], "rw") + "\n";

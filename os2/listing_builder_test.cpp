@@ -132,6 +132,21 @@ TEST_F(ProgramTest, GoldenScreensAt80x24OfTheMainAndTheHelpDialog) {
   expectGolden("help-80x24", help);
 }
 
+// At 60 columns the dialog is fitted at its coarsest: the buttons keep their whole labels and
+// the gauge shows every second scale text rather than running them together.
+TEST_F(ProgramTest, GoldenScreensAt60x24OfTheMainAndTheHelpDialog) {
+  useMachine("examples/office.toml");
+  start(60, 24);
+  std::string main, help;
+  then([&] { main = screen(); });
+  keys("\x1bOP");  // F1
+  then([&] { help = screen(); });
+  keys("\x1b\x1bq");
+  run();
+  expectGolden("main-office-60x24", main);
+  expectGolden("help-60x24", help);
+}
+
 TEST_P(GoldenScreen, MainDialog) {
   useMachine(GetParam().first);
   start(132, 43);

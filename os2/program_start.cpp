@@ -41,7 +41,10 @@ int startProgram(const char* name, int argc, char** argv) {
   // listing is wanted there, so the DOS program prints it even where a display is at hand.
   const bool listingRedirected = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) == 0;
   const std::string_view setting = systemSetting != nullptr ? systemSetting : "";
-  if (setting != "dos" && (!listingRedirected || setting == "os2")) {
+  // /T asks for the plain listing, which only the DOS program prints: it runs wherever the
+  // command was typed, unless VOLSUM_SYSTEM=os2 asks for the dialog by name.
+  const bool plainAsked = setting != "os2" && volsum::loader::asksForPlainListing(argc, argv);
+  if (setting != "dos" && !plainAsked && (!listingRedirected || setting == "os2")) {
     const std::optional<x11::DevicePlan> plan =
         x11::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
     if (!plan) {
@@ -51,8 +54,8 @@ int startProgram(const char* name, int argc, char** argv) {
     device = x11::probeDevice(*plan, &fallback);
   }
   std::string whyNot;
-  const bool canPresent =
-      device == x11::DeviceKind::X11 || volsum::pm::TerminalDevice::usable(&whyNot);
+  const bool canPresent = !plainAsked && (device == x11::DeviceKind::X11 ||
+                                          volsum::pm::TerminalDevice::usable(&whyNot));
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
   const std::optional<volsum::loader::Part> part =
       volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);

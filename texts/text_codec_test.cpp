@@ -151,8 +151,8 @@ TEST(TextSource, RefusesMalformedLines) {
 }
 
 TEST(TextTableSource, RoundTripsForEveryProgramName) {
-  std::ifstream in("texts/texts.txt");
-  ASSERT_TRUE(in) << "run from the source tree";
+  std::ifstream in(VOLSUM_TEXTS_FILE);
+  ASSERT_TRUE(in) << "cannot read " << VOLSUM_TEXTS_FILE;
   std::stringstream content;
   content << in.rdbuf();
   std::string error;

@@ -16,7 +16,7 @@ using volsum::os2::testing::useMachine;
 class Dialogs16 : public ProgramTest {};
 
 TEST_F(Dialogs16, MainDialogWithoutTheGauge) {
-  for (const auto& [cols, rows] : {std::pair{132, 43}, std::pair{80, 24}}) {
+  for (const auto& [cols, rows] : {std::pair{132, 43}, std::pair{80, 24}, std::pair{60, 24}}) {
     useMachine("examples/office.toml");
     start(cols, rows);
     std::string shown, refreshed;

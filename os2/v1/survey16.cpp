@@ -11,6 +11,7 @@
 
 using volsum::os2::attachText;
 using volsum::os2::wordAt;
+namespace v16 = volsum::doscalls::v16;
 
 namespace {
 
@@ -40,7 +41,7 @@ std::uint32_t longAt(const std::uint8_t* buffer, std::size_t offset) {
 }  // namespace
 
 void DiskSurvey::surveyDrives() {
-  doscalls16::DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
+  v16::DosError(FERR_DISABLEHARDERR | FERR_DISABLEEXCEPTION);
   DriveEntry* entry = nullptr;
   for (int i = 2; i <= 25; ++i) {
     entry = volsum::os2::nextSurveyRecord(*this, entry);
@@ -48,7 +49,7 @@ void DiskSurvey::surveyDrives() {
     deviceHandle = kNoHandle;
     if (queryRemovable(i, entry) == 0) entry->probed = queryAllocation(i, entry) == 0 ? 1 : 0;
     if (deviceHandle != kNoHandle) {
-      doscalls16::DosClose(static_cast<doscalls16::HFILE>(deviceHandle));  // result not needed
+      v16::DosClose(static_cast<v16::HFILE>(deviceHandle));  // result not needed
       deviceHandle = kNoHandle;
     }
   }
@@ -61,8 +62,7 @@ std::int32_t DiskSurvey::queryAttach(int i, DriveEntry* entry) {
   std::memset(attachBuffer, 0, sizeof attachBuffer);
   attachLength16 = kAttachBufferSize;
   attachLevel = FSAIL_QUERYNAME;
-  const USHORT rc =
-      doscalls16::DosQFSAttach(deviceName, 0, attachLevel, attachBuffer, &attachLength16, 0);
+  const USHORT rc = v16::DosQFSAttach(deviceName, 0, attachLevel, attachBuffer, &attachLength16, 0);
   // Each name right behind its own length: szFSDName at cbName + 7, rgFSAData at
   // cbName + cbFSDName + 10.
   const std::size_t cbName = wordAt(attachBuffer, 2);
@@ -75,7 +75,7 @@ std::int32_t DiskSurvey::queryAttach(int i, DriveEntry* entry) {
   infoBuffer = labelAnswer;
   infoBufferSize = kInfoBufferSize;
   const USHORT labelRc =
-      doscalls16::DosQFSInfo(static_cast<USHORT>(i + 1), infoLevel, labelAnswer, infoBufferSize);
+      v16::DosQFSInfo(static_cast<USHORT>(i + 1), infoLevel, labelAnswer, infoBufferSize);
   // The serial in the two creation words, low word first; the label text from byte 5.
   char label[12];
   std::memcpy(label, labelAnswer + 5, sizeof label - 1);
@@ -91,9 +91,9 @@ std::int32_t DiskSurvey::queryRemovable(int i, DriveEntry* entry) {
     entry->removable = 0;
     return 0;
   }
-  doscalls16::HFILE handle = 0;
-  const USHORT openRc = doscalls16::DosOpen(deviceName, &handle, &openAction, 0, kDriveAttribute,
-                                            OPEN_ACTION_OPEN_IF_EXISTS, kOpenMode, 0);
+  v16::HFILE handle = 0;
+  const USHORT openRc = v16::DosOpen(deviceName, &handle, &openAction, 0, kDriveAttribute,
+                                     OPEN_ACTION_OPEN_IF_EXISTS, kOpenMode, 0);
   if (openRc == ERROR_PATH_NOT_FOUND || openRc == ERROR_TOO_MANY_OPEN_FILES) {
     removableAnswer = 1;  // treated as a fixed disk
     entry->removable = 0;
@@ -103,9 +103,8 @@ std::int32_t DiskSurvey::queryRemovable(int i, DriveEntry* entry) {
   deviceHandle = handle;
   parameterPacket[0] = 0;
   parameterPacket[1] = 0;
-  const USHORT rc =
-      doscalls16::DosDevIOCtl(&removableAnswer, parameterPacket, DSK_BLOCKREMOVABLE, IOCTL_DISK,
-                              static_cast<doscalls16::HFILE>(deviceHandle));
+  const USHORT rc = v16::DosDevIOCtl(&removableAnswer, parameterPacket, DSK_BLOCKREMOVABLE,
+                                     IOCTL_DISK, static_cast<v16::HFILE>(deviceHandle));
   // After a failed call the answer byte is another drive's: the record keeps what it had.
   if (rc == 0) entry->removable = removableAnswer == 0 ? 1 : 0;
   return rc;
@@ -115,8 +114,8 @@ std::int32_t DiskSurvey::queryAllocation(int i, DriveEntry* entry) {
   infoLevel = FSIL_ALLOC;
   infoBuffer = allocationAnswer;
   infoBufferSize = kInfoBufferSize;
-  const USHORT rc = doscalls16::DosQFSInfo(static_cast<USHORT>(i + 1), infoLevel, allocationAnswer,
-                                           infoBufferSize);
+  const USHORT rc =
+      v16::DosQFSInfo(static_cast<USHORT>(i + 1), infoLevel, allocationAnswer, infoBufferSize);
   // idFileSystem at 0, cSectorUnit at 4, cUnit at 8, cUnitAvail at 12, cbSector at 16.
   volsum::os2::takeAllocation(entry, rc == 0, longAt(allocationAnswer, 4),
                               wordAt(allocationAnswer, 16), longAt(allocationAnswer, 12),

@@ -11,6 +11,6 @@ void addSwitchEntry(HWND window, const char* title) {
   os2sm::WinAddSwitchEntry(&entry);
 }
 
-void cancelBeep() { doscalls16::DosBeep(100, 100); }
+void cancelBeep() { doscalls::v16::DosBeep(100, 100); }
 
 }  // namespace volsum::os2

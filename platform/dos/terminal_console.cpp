@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/pc_colour_map.h"
 #include "platform/dos/shown_text.h"
-#include "platform/dos/terminal_colours.h"
 
 namespace volsum::dos {
 namespace {

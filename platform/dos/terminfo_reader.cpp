@@ -51,7 +51,8 @@ bool readTerminfo(int fd, const char* term, TerminalCapabilities& caps) {
   caps.screenRows = tigetnum("lines");
   caps.screenColumns = tigetnum("cols");
   del_curterm(cur_term);
-  if (caps.scrollForward.empty()) caps.scrollForward = "\n";
+  // One character assigned as such: GCC 12 at -O3 warns falsely of an overlapping copy for "\n".
+  if (caps.scrollForward.empty()) caps.scrollForward.assign(1, '\n');
   if (caps.cursorReport.empty()) caps.cursorReport = "\033[6n";
   return !caps.cursorAddress.empty();
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos/memory_screen.h"
-#include "platform/dos/terminal_colours.h"
+#include "platform/dos/pc_colour_map.h"
 
 namespace volsum::dos {
 namespace {

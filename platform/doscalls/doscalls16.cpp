@@ -5,10 +5,8 @@
 #include "platform/doscalls/doscalls.h"
 #include "platform/doscalls/drive_queries.h"
 
-namespace doscalls16 {
+namespace volsum::doscalls::v16 {
 namespace {
-
-using volsum::doscalls::AttachAnswer;
 
 USHORT code16(APIRET rc) { return static_cast<USHORT>(rc); }
 
@@ -109,4 +107,4 @@ USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
   return code16(::DosBeep(usFrequency, usDuration));
 }
 
-}  // namespace doscalls16
+}  // namespace volsum::doscalls::v16

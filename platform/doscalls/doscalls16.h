@@ -4,7 +4,7 @@
 
 #include "platform/doscalls/os2_types.h"
 
-namespace doscalls16 {
+namespace volsum::doscalls::v16 {
 
 typedef USHORT HFILE;  ///< 16-bit file handle; 0xFFFF names no file
 typedef HFILE* PHFILE;
@@ -59,4 +59,4 @@ USHORT DosError(USHORT fEnable);
 /// As the 32-bit DosBeep.
 USHORT DosBeep(USHORT usFrequency, USHORT usDuration);
 
-}  // namespace doscalls16
+}  // namespace volsum::doscalls::v16

@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace v16 = volsum::doscalls::v16;
+
 /// The machine file, copied so that one test can change it under the running process.
 const std::string& machinePath() {
   static const std::string path = [] {
@@ -263,7 +265,7 @@ TEST_F(DosCalls, BeepGoesToTheInstalledSink) {
   volsum::doscalls::setBeepSink(recordBeep);
   beeps.clear();
   EXPECT_EQ(DosBeep(100, 100), NO_ERROR);
-  EXPECT_EQ(doscalls16::DosBeep(440, 20), 0);
+  EXPECT_EQ(v16::DosBeep(440, 20), 0);
   EXPECT_EQ(DosBeep(36, 100), ERROR_INVALID_FREQUENCY);
   EXPECT_EQ(DosBeep(32768, 100), ERROR_INVALID_FREQUENCY);
   volsum::doscalls::setBeepSink(nullptr);
@@ -278,12 +280,12 @@ constexpr USHORT kDriveOpenMode = OPEN_FLAGS_DASD | OPEN_FLAGS_WRITE_THROUGH |
                                   OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY;
 static_assert(kDriveOpenMode == 0xF0C0);
 
-USHORT openDrive(const char* name, doscalls16::HFILE& handle) {
-  char device[4];
+USHORT openDrive(const char* name, v16::HFILE& handle) {
+  char device[8];
   std::snprintf(device, sizeof device, "%s", name);
   USHORT action = 0;
-  return doscalls16::DosOpen(device, &handle, &action, 0, 0x0027, OPEN_ACTION_OPEN_IF_EXISTS,
-                             kDriveOpenMode, 0);
+  return v16::DosOpen(device, &handle, &action, 0, 0x0027, OPEN_ACTION_OPEN_IF_EXISTS,
+                      kDriveOpenMode, 0);
 }
 
 TEST_F(DosCalls, Attach16LayoutByteByByte) {
@@ -291,7 +293,7 @@ TEST_F(DosCalls, Attach16LayoutByteByByte) {
   buffer.fill(0xEE);
   USHORT length = 64;
   char name[] = "C:";
-  ASSERT_EQ(doscalls16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 0), 0);
+  ASSERT_EQ(v16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 0), 0);
   // szFSDName at cbName + 7 = 9, rgFSAData at cbName + cbFSDName + 10 = 16.
   const Bytes want =
       concat({word(3), word(2), text("C:"), word(4), text("HPFS"), word(0), text("")});
@@ -299,56 +301,55 @@ TEST_F(DosCalls, Attach16LayoutByteByByte) {
   EXPECT_EQ(bytesOf(buffer.data(), want.size()), want);
   EXPECT_EQ(buffer[want.size()], 0xEE);
   length = static_cast<USHORT>(want.size() - 1);
-  EXPECT_EQ(doscalls16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 0), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(v16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 0), ERROR_BUFFER_OVERFLOW);
   length = 64;
-  EXPECT_EQ(doscalls16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 1),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(v16::DosQFSAttach(name, 0, 1, buffer.data(), &length, 1), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(DosCalls, Info16LayoutAndLengths) {
   std::array<unsigned char, 18> buffer;
   buffer.fill(0xEE);
-  ASSERT_EQ(doscalls16::DosQFSInfo(3, 2, buffer.data(), 18), 0);
+  ASSERT_EQ(v16::DosQFSInfo(3, 2, buffer.data(), 18), 0);
   // The serial's low word comes first; the label text starts at byte 5.
   const Bytes want = concat({word(0x3C4D), word(0x1A2B), {6}, text("SYSTEM"), Bytes(5, 0)});
   EXPECT_EQ(bytesOf(buffer.data(), 17), want);
-  doscalls16::FSINFO info{};
-  ASSERT_EQ(doscalls16::DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&info), sizeof info), 0);
+  v16::FSINFO info{};
+  ASSERT_EQ(v16::DosQFSInfo(3, 2, reinterpret_cast<PBYTE>(&info), sizeof info), 0);
   EXPECT_EQ(info.fdateCreation, 0x3C4D);
   EXPECT_EQ(info.ftimeCreation, 0x1A2B);
   buffer.fill(0xEE);
-  EXPECT_EQ(doscalls16::DosQFSInfo(3, 1, buffer.data(), 17), ERROR_BUFFER_OVERFLOW);
-  ASSERT_EQ(doscalls16::DosQFSInfo(3, 1, buffer.data(), 18), 0);
+  EXPECT_EQ(v16::DosQFSInfo(3, 1, buffer.data(), 17), ERROR_BUFFER_OVERFLOW);
+  ASSERT_EQ(v16::DosQFSInfo(3, 1, buffer.data(), 18), 0);
   EXPECT_EQ(bytesOf(buffer.data(), 18),
             concat({dword(0), dword(4), dword(65524), dword(1000), word(512)}));
-  EXPECT_EQ(doscalls16::DosQFSInfo(1, 1, buffer.data(), 18), ERROR_INVALID_DRIVE);
+  EXPECT_EQ(v16::DosQFSInfo(1, 1, buffer.data(), 18), ERROR_INVALID_DRIVE);
 }
 
 TEST_F(DosCalls, OpenedDrivesAreQueriedAndClosedWithoutLeaks) {
   const std::size_t before = volsum::doscalls::openDriveHandles();
-  doscalls16::HFILE c = 0;
-  doscalls16::HFILE d = 0;
+  v16::HFILE c = 0;
+  v16::HFILE d = 0;
   ASSERT_EQ(openDrive("C:", c), 0);
   ASSERT_EQ(openDrive("D:", d), 0);
   EXPECT_NE(c, d);
   EXPECT_EQ(volsum::doscalls::openDriveHandles(), before + 2);
   unsigned char packet[2] = {0, 0};
   BYTE answer = 9;
-  EXPECT_EQ(doscalls16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, c), 0);
+  EXPECT_EQ(v16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, c), 0);
   EXPECT_EQ(answer, 1);
-  EXPECT_EQ(doscalls16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, d), 0);
+  EXPECT_EQ(v16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, d), 0);
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(doscalls16::DosClose(c), 0);
-  EXPECT_EQ(doscalls16::DosClose(d), 0);
-  EXPECT_EQ(doscalls16::DosClose(d), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(doscalls16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, d),
+  EXPECT_EQ(v16::DosClose(c), 0);
+  EXPECT_EQ(v16::DosClose(d), 0);
+  EXPECT_EQ(v16::DosClose(d), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(v16::DosDevIOCtl(&answer, packet, DSK_BLOCKREMOVABLE, IOCTL_DISK, d),
             ERROR_INVALID_HANDLE);
   EXPECT_EQ(volsum::doscalls::openDriveHandles(), before);
 }
 
 TEST_F(DosCalls, OpenFailuresLeaveNoHandle) {
   const std::size_t before = volsum::doscalls::openDriveHandles();
-  doscalls16::HFILE h = 77;
+  v16::HFILE h = 77;
   EXPECT_EQ(openDrive("H:", h), ERROR_PATH_NOT_FOUND);  // open_error = 3
   EXPECT_EQ(openDrive("E:", h), ERROR_NOT_READY);
   EXPECT_EQ(openDrive("F:", h), ERROR_NOT_SUPPORTED);  // remote
@@ -357,15 +358,14 @@ TEST_F(DosCalls, OpenFailuresLeaveNoHandle) {
   EXPECT_EQ(h, 77);
   USHORT action = 0;
   char c[] = "C:";
-  EXPECT_EQ(doscalls16::DosOpen(c, &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, 0, 0),
+  EXPECT_EQ(v16::DosOpen(c, &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, 0, 0),
             ERROR_ACCESS_DENIED);  // not a device open
-  EXPECT_EQ(doscalls16::DosOpen(c, &h, &action, 0, 0, 0x0012, kDriveOpenMode, 0),
-            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(v16::DosOpen(c, &h, &action, 0, 0, 0x0012, kDriveOpenMode, 0), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(volsum::doscalls::openDriveHandles(), before);
 
-  std::vector<doscalls16::HFILE> handles;
+  std::vector<v16::HFILE> handles;
   for (;;) {
-    doscalls16::HFILE next = 0;
+    v16::HFILE next = 0;
     const USHORT rc = openDrive("C:", next);
     if (rc != 0) {
       EXPECT_EQ(rc, ERROR_TOO_MANY_OPEN_FILES);
@@ -375,7 +375,7 @@ TEST_F(DosCalls, OpenFailuresLeaveNoHandle) {
     ASSERT_LT(handles.size(), 100u);
   }
   EXPECT_EQ(handles.size(), 20u);
-  for (doscalls16::HFILE handle : handles) EXPECT_EQ(doscalls16::DosClose(handle), 0);
+  for (v16::HFILE handle : handles) EXPECT_EQ(v16::DosClose(handle), 0);
   EXPECT_EQ(volsum::doscalls::openDriveHandles(), before);
 }
 

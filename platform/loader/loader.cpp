@@ -21,4 +21,28 @@ std::optional<Part> choosePart(const char* systemSetting, bool canPresent,
   return std::nullopt;
 }
 
+bool asksForPlainListing(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg == nullptr || arg[0] != '/') continue;  // not an option
+    switch (arg[1]) {
+      case 'T':
+      case 't':
+        return true;
+      case 'K':
+      case 'k':
+      case 'M':
+      case 'm':
+      case 'S':
+      case 's':
+      case 'A':
+      case 'a':
+        break;
+      default:
+        return false;  // the usage lines: options after it are not read
+    }
+  }
+  return false;
+}
+
 }  // namespace volsum::loader

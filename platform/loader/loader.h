@@ -16,6 +16,11 @@ enum class Part { Pm, Dos };
 std::optional<Part> choosePart(const char* systemSetting, bool canPresent,
                                const std::string& whyNot, std::string* error);
 
+/// Whether these arguments, read as the DOS program reads them, ask for its listing as plain
+/// text: a /T (or /t) before any option that would print the usage lines. The PM program has no
+/// such option; with it the DOS program runs instead, wherever the program was started.
+bool asksForPlainListing(int argc, char** argv);
+
 /// Runs the DOS program carried in this executable with these arguments, in this process,
 /// and returns its exit status (its output is the process's own). Call it before anything of
 /// the PM program has started.

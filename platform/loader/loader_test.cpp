@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
+using volsum::loader::asksForPlainListing;
 using volsum::loader::choosePart;
 using volsum::loader::Part;
 
@@ -36,6 +40,31 @@ TEST(ChoosePart, NamesABadSettingWithoutItsControlCharacters) {
   EXPECT_EQ(error,
             "VOLSUM_SYSTEM=os2, but the dialog cannot be shown: standard input and output are not "
             "a terminal");
+}
+
+// Read as the DOS program reads its options: only the letter after the / counts, words without
+// a / are skipped, and nothing after an option that prints the usage lines is read.
+TEST(AsksForPlainListing, ReadsTheArgumentsAsTheDosProgramDoes) {
+  struct Case {
+    std::vector<std::string> args;
+    bool plain;
+  } cases[] = {
+      {{}, false},           {{"/T"}, true},
+      {{"/t"}, true},        {{"/k", "/A", "/T"}, true},
+      {{"/Text"}, true},     {{"T"}, false},
+      {{"x", "/T"}, true},   {{"/T", "/?"}, true},
+      {{"/?", "/T"}, false}, {{"/x", "/T"}, false},
+      {{"/", "/T"}, false},  {{"/k", "/m", "/S", "/s", "/a"}, false},
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("volsum")};
+    for (std::string& a : c.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    EXPECT_EQ(asksForPlainListing(static_cast<int>(argv.size()) - 1, argv.data()), c.plain)
+        << shown;
+  }
 }
 
 }  // namespace

@@ -192,9 +192,10 @@ void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
     root.major = rootMajor;
     root.minor = rootMinor;
   }
-  // The mount seen inside is not necessarily the one that holds "/": no mount check.
-  root.target = "/";
-  root.root = "/";
+  // The mount seen inside is not necessarily the one that holds "/": no mount check. (One
+  // character assigned as such: GCC 12 at -O3 warns falsely of an overlapping copy for "/".)
+  root.target.assign(1, '/');
+  root.root.assign(1, '/');
   root.mountId = -1;
   root.fileTarget = false;
   root.belowRemote = false;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,9 @@ bool sameRect(const CellRect& a, const CellRect& b) {
 }
 
 std::string describe(const CellRect& r) {
-  return "[" + std::to_string(r.col0) + "," + std::to_string(r.row0) + " - " +
-         std::to_string(r.col1) + "," + std::to_string(r.row1) + ")";
+  std::ostringstream out;
+  out << '[' << r.col0 << ',' << r.row0 << " - " << r.col1 << ',' << r.row1 << ')';
+  return out.str();
 }
 
 // Every control shows at least one cell, all of it inside the frame's border and on the
@@ -161,6 +163,49 @@ TEST_P(DialogFitSizes, ShowsEveryControlInsideTheFrameAndHeadersAboveTheirColumn
     for (const char* label : {"Refresh", "Quit", "Help", "ruler", "grand total", "line01"}) {
       EXPECT_NE(rowOf(label), -1) << label << " not shown whole";
     }
+    // Every button has room for its whole label inside the brackets of the default emphasis,
+    // and Quit and Refresh, apart in the template, keep a blank column between them when fitted.
+    struct Label {
+      USHORT id;
+      int width;
+    };
+    for (Label b : {Label{kRefresh, 7}, Label{kQuit, 4}, Label{kHelp, 4}}) {
+      CellRect r = currentSystem()->cellRect(WinWindowFromID(frame(), b.id));
+      EXPECT_GE(r.col1 - r.col0, b.width + 2) << "button " << b.id << " " << describe(r);
+    }
+    CellRect quit = currentSystem()->cellRect(WinWindowFromID(frame(), kQuit));
+    CellRect refresh = currentSystem()->cellRect(WinWindowFromID(frame(), kRefresh));
+    // (At the dialog's own scale, 112 columns, the template's one unit between them is less
+    // than a column, and the labels stand well inside their faces.)
+    if (c.frameCols < 112) {
+      EXPECT_LT(quit.col1, refresh.col0) << describe(quit) << " " << describe(refresh);
+    }
+    // The focused Refresh shows its brackets around the whole label.
+    int buttons = rowOf("Refresh");
+    ASSERT_NE(buttons, -1) << device->text();
+    std::string row = device->screen().rowText(buttons);
+    std::size_t open = row.rfind('[', row.find("Refresh")), close = row.find(']', open);
+    ASSERT_NE(open, std::string::npos) << device->text();
+    ASSERT_NE(close, std::string::npos) << device->text();
+    EXPECT_EQ(row.substr(open + 1, close - open - 1).find_first_not_of(' '),
+              row.substr(open + 1, close - open - 1).find("Refresh"))
+        << device->text();
+    // The gauge's scale: each number standing alone, in order (none run together).
+    int scale = rowOf(" 0 ");
+    ASSERT_NE(scale, -1) << device->text();
+    std::istringstream words(device->screen().rowText(scale));
+    int last = -1, shown = 0;
+    for (std::string word; words >> word;) {
+      if (word.empty() || word[0] < '0' || word[0] > '9') continue;
+      int value = std::stoi(word);
+      EXPECT_TRUE(value % 10 == 0 && value > last && value <= 100 && word == std::to_string(value))
+          << "scale text \"" << word << "\" after " << last << "\n"
+          << device->text();
+      last = value;
+      ++shown;
+    }
+    EXPECT_GE(shown, 4) << device->text();
+    EXPECT_EQ(last, 100) << device->text();
     int header = rowOf("header "), line = rowOf("line01 ");
     ASSERT_NE(header, -1);
     ASSERT_NE(line, -1);
@@ -173,7 +218,8 @@ TEST_P(DialogFitSizes, ShowsEveryControlInsideTheFrameAndHeadersAboveTheirColumn
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DialogFitSizes,
-                         ::testing::Values(ScreenCase{80, 24, 80, "fit_80x24.txt"},
+                         ::testing::Values(ScreenCase{60, 24, 60, "fit_60x24.txt"},
+                                           ScreenCase{80, 24, 80, "fit_80x24.txt"},
                                            ScreenCase{100, 30, 100, nullptr},
                                            ScreenCase{112, 30, 112, nullptr},
                                            ScreenCase{132, 43, 112, "fit_132x43.txt"}));

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 #include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {
@@ -17,8 +19,121 @@ constexpr LONG kCoarsestUnitsPerCol = 2 * kUnitsPerCol;
 
 LONG roundDiv(LONG a, LONG b) { return floorDiv(2 * a + b, 2 * b); }
 
+// The style bits that tell a push button from the other kinds of button.
+constexpr ULONG kButtonKindBits = 0x000F;
+
+bool isPushButton(const ControlTemplate& c) {
+  return c.className == WC_BUTTON && (c.style & kButtonKindBits) == BS_PUSHBUTTON;
+}
+
+// A push button's narrowest width in columns: its whole label and the brackets of the
+// default emphasis on either side.
+LONG buttonColumns(const ControlTemplate& c) {
+  return static_cast<LONG>(parseMnemonic(c.text).shown.size()) + 2;
+}
+
+// Columns [col0, col1) of each control in the fitted layout.
+struct Span {
+  LONG col0 = 0, col1 = 0;
+};
+
+// Controls moved together: push buttons stacked at the same place and width of the template
+// stay one above the other; any other control stands alone.
+struct Unit {
+  std::vector<std::size_t> members;
+  LONG x = 0, right = 0;  // the template's units
+  LONG width = 0;         // columns it needs
+  bool button = false;
+};
+
+bool rowsOverlap(const ControlTemplate& a, const ControlTemplate& b) {
+  return a.y < b.y + b.cy && b.y < a.y + a.cy;
+}
+
+// Whether unit a stands left of unit b in a row they share, and the columns between them: one
+// where a push button had room beside its neighbour in the template, else none (touching).
+bool leftOf(const DialogTemplate& t, const Unit& a, const Unit& b, LONG& gap) {
+  if (a.right > b.x) return false;
+  bool shareRow = false;
+  for (std::size_t i : a.members) {
+    for (std::size_t k : b.members)
+      shareRow = shareRow || rowsOverlap(t.controls[i], t.controls[k]);
+  }
+  gap = (a.button || b.button) && a.right < b.x ? 1 : 0;
+  return shareRow;
+}
+
+// Moves controls sideways so that every push button is wide enough for its whole label, first
+// pushing its right neighbours right, then, where that runs past the interior, everything back
+// left. A screen too narrow even for that keeps the spans as they were (labels are cut then).
+void widenButtons(const DialogTemplate& t, LONG interiorCols, std::vector<Span>& spans) {
+  std::vector<Unit> units;
+  std::map<std::pair<LONG, LONG>, std::size_t> stacked;
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const ControlTemplate& c = t.controls[i];
+    if (isPushButton(c)) {
+      auto [it, fresh] = stacked.try_emplace({c.x, c.cx}, units.size());
+      if (!fresh) {
+        Unit& u = units[it->second];
+        u.members.push_back(i);
+        u.width = std::max(u.width, buttonColumns(c));
+        continue;
+      }
+    }
+    Unit u;
+    u.members = {i};
+    u.x = c.x;
+    u.right = c.x + c.cx;
+    u.button = isPushButton(c);
+    u.width = spans[i].col1 - spans[i].col0;
+    if (u.button) u.width = std::max(u.width, buttonColumns(c));
+    units.push_back(u);
+  }
+  for (Unit& u : units) {
+    for (std::size_t i : u.members) {
+      u.width = std::max(u.width, spans[i].col1 - spans[i].col0);
+    }
+  }
+  std::vector<std::size_t> order(units.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return units[a].x < units[b].x; });
+  auto attempt = [&](bool gaps, std::vector<Span>& placed) {
+    placed.assign(units.size(), Span{});
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      std::size_t i = order[n];
+      LONG col0 = spans[units[i].members[0]].col0;
+      for (std::size_t m = 0; m < n; ++m) {
+        LONG gap = 0;
+        if (leftOf(t, units[order[m]], units[i], gap)) {
+          col0 = std::max(col0, placed[order[m]].col1 + (gaps ? gap : 0));
+        }
+      }
+      placed[i] = {col0, col0 + units[i].width};
+    }
+    for (std::size_t n = order.size(); n-- > 0;) {
+      std::size_t i = order[n];
+      LONG limit = interiorCols;
+      for (std::size_t m = n + 1; m < order.size(); ++m) {
+        LONG gap = 0;
+        if (leftOf(t, units[i], units[order[m]], gap)) {
+          limit = std::min(limit, placed[order[m]].col0 - (gaps ? gap : 0));
+        }
+      }
+      if (placed[i].col1 > limit) placed[i] = {limit - units[i].width, limit};
+      if (placed[i].col0 < 0) return false;
+    }
+    return true;
+  };
+  std::vector<Span> placed;
+  if (!attempt(true, placed) && !attempt(false, placed)) return;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    for (std::size_t i : units[u].members) spans[i] = placed[u];
+  }
+}
+
 struct Record {
-  DialogTemplate shape;  // the template's geometry (its texts are not used again)
+  DialogTemplate shape;  // the template: its geometry, and the buttons' labels for their widths
   std::vector<HWND> items;
   bool onDesktop = false;
   CellPos screen;
@@ -100,15 +215,23 @@ DialogGeometry layoutDialog(const DialogTemplate& t, int cols, int rows, bool on
   // Columns of a dialog-unit position: a monotone map, so controls apart in the template stay
   // apart (touching at most) at any scale.
   auto colOf = [&](LONG units) { return roundDiv(units * interiorCols, t.cx); };
-  for (const ControlTemplate& c : t.controls) {
+  std::vector<Span> spans;
+  if (fitted) {
+    for (const ControlTemplate& c : t.controls) {
+      Span s{colOf(c.x), colOf(c.x + c.cx)};
+      if (s.col1 == s.col0 && c.cx > 0) ++s.col1;  // a control never vanishes
+      spans.push_back(s);
+    }
+    widenButtons(t, interiorCols, spans);
+  }
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    const ControlTemplate& c = t.controls[i];
     PixelBox box;
     box.y = c.y * kPixelsPerUnit + kFrameInsetY;
     box.cy = c.cy * kPixelsPerUnit;
     if (fitted) {
-      LONG col0 = colOf(c.x), col1 = colOf(c.x + c.cx);
-      if (col1 == col0 && c.cx > 0) ++col1;  // a control never vanishes
-      box.x = col0 * kCellWidth + kFrameInsetX;
-      box.cx = (col1 - col0) * kCellWidth;
+      box.x = spans[i].col0 * kCellWidth + kFrameInsetX;
+      box.cx = (spans[i].col1 - spans[i].col0) * kCellWidth;
     } else {
       box.x = c.x * kPixelsPerUnit + kFrameInsetX;
       box.cx = c.cx * kPixelsPerUnit;

@@ -4,7 +4,9 @@
 // (down to 8 units a column, the coarsest that still keeps every control apart). Rows are
 // always 8 units: a frame taller than the screen keeps its title bar on the top row and is cut
 // at the bottom. Text keeps one character a column at every scale, so a header line above a
-// list box lines up with the list box's columns.
+// list box lines up with the list box's columns. Fitted, a push button is still wide enough for
+// its whole label between the brackets of the default emphasis, with a blank column beside a
+// neighbour it had room from in the template: its neighbours in the row move aside for it.
 
 #include <vector>
 

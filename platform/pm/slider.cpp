@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/pm/frame.h"
 #include "platform/pm/painter.h"
@@ -75,6 +76,34 @@ int columnOf(const Layout& l, const SliderExtra& e, int increment) {
   return l.col0 + (increment * span + (e.increments - 1) / 2) / (e.increments - 1);
 }
 
+struct ScaleText {
+  std::size_t increment = 0;
+  int col = 0, width = 0;  // the first column and the columns it takes
+};
+
+// The scale texts that are shown, each centred on its increment's column. Where neighbours
+// would touch or overlap (a short shaft), every second one is left out, or every third and so
+// on, so that those shown always have a blank column between them.
+std::vector<ScaleText> shownScaleTexts(const Layout& l, const SliderExtra& e) {
+  std::vector<ScaleText> all;
+  for (int i = 0; i < e.increments; ++i) {
+    const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
+    if (text.empty()) continue;
+    int n = static_cast<int>(decodeText(text).size());
+    all.push_back({static_cast<std::size_t>(i), columnOf(l, e, i) - (n - 1) / 2, n});
+  }
+  for (std::size_t step = 1; step <= all.size(); ++step) {
+    std::vector<ScaleText> shown;
+    bool apart = true;
+    for (std::size_t k = 0; k < all.size() && apart; k += step) {
+      apart = shown.empty() || shown.back().col + shown.back().width < all[k].col;
+      shown.push_back(all[k]);
+    }
+    if (apart) return shown;
+  }
+  return {};
+}
+
 // Offers a part to the owner; true when the owner drew it.
 bool ownerDraws(HWND hwnd, HPS hps, LONG part, const RECTL& rect) {
   System* s = currentSystem();
@@ -141,11 +170,8 @@ void paintSlider(HWND hwnd, SliderExtra& e) {
     }
   }
   if (l.textRow >= 0) {
-    for (int i = 0; i < e.increments; ++i) {
-      const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
-      if (text.empty()) continue;
-      int n = static_cast<int>(decodeText(text).size());
-      p.text(columnOf(l, e, i) - (n - 1) / 2, l.textRow, text, kTextColor, bg);
+    for (const ScaleText& t : shownScaleTexts(l, e)) {
+      p.text(t.col, l.textRow, e.scaleTexts[t.increment], kTextColor, bg);
     }
   }
   if (s->focus() == hwnd) p.cursor(armCol, l.shaftRow);

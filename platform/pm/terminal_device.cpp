@@ -55,13 +55,39 @@ void writeAll(const char* data, std::size_t length) {
   }
 }
 
+// Job control stops a process of the background that changes the terminal's modes (or writes
+// with TOSTOP set) by SIGTTOU. Held off, the change is made whoever owns the terminal: when
+// Ctrl+Z stops the shell that started us at the same moment as us, that shell may already have
+// taken the terminal back before our modes are given back.
+class HoldOffTtou {
+ public:
+  HoldOffTtou() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old_);
+  }
+  ~HoldOffTtou() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  HoldOffTtou(const HoldOffTtou&) = delete;
+  HoldOffTtou& operator=(const HoldOffTtou&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 void leaveTerminal() {
+  HoldOffTtou held;
   writeAll(gState.leave, gState.leaveLength);
   tcsetattr(STDIN_FILENO, TCSANOW, &gState.saved);
 }
 
+// Takes the terminal again once continued. Continued in the background (bg) the modes are
+// not ours to change: the first change stops the whole job by SIGTTOU, as the shell expects
+// of a program of the foreground, and the next fg finishes it here.
 void enterTerminal() {
-  tcsetattr(STDIN_FILENO, TCSANOW, &gState.program);
+  while (tcsetattr(STDIN_FILENO, TCSANOW, &gState.program) != 0 && errno == EINTR) {
+  }
+  HoldOffTtou held;
   writeAll(gState.enter, gState.enterLength);
 }
 
@@ -81,28 +107,48 @@ void onEndSignal(int sig) {
   errno = saved;
 }
 
+// Set while onStop gives the terminal back, stops and takes it again, so that the SIGCONT
+// that ends the stop does not take it a second time.
+volatile sig_atomic_t gInStop = 0;
+
 void onStop(int) {
   int saved = errno;
+  // A SIGCONT or resize in the middle waits until the terminal is ours again.
+  sigset_t held, old;
+  sigemptyset(&held);
+  sigaddset(&held, SIGCONT);
+  sigaddset(&held, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &held, &old);
+  gInStop = 1;
   if (gState.active) leaveTerminal();
   // Stop for real: the default action, with the signal no longer blocked by this handler.
   signal(SIGTSTP, SIG_DFL);
-  sigset_t stop, old;
+  sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, &old);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Continued (onContinue has taken the terminal back): catch the next stop again.
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  // Continued: block the stop again until the handler is back, then take the terminal.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
   struct sigaction sa {};
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
+  if (gState.active) {
+    enterTerminal();
+    wake('R');
+  }
+  // The SIGCONT held meanwhile is handled as the mask is restored, while gInStop still says so.
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  gInStop = 0;
   errno = saved;
 }
 
+// A continue after a stop that did not pass through onStop (SIGSTOP): the terminal was never
+// given back, but its owner may have changed its modes meanwhile.
 void onContinue(int) {
   int saved = errno;
-  if (gState.active) {
+  if (gState.active && !gInStop) {
     enterTerminal();
     wake('R');
   }

@@ -97,7 +97,10 @@ bool TmuxSession::newSession(const std::string& command) {
 bool TmuxSession::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   const std::string d = shellQuoted(dir_);
   std::string program;
-  for (const std::string& word : underEnv(env, argv)) program += " " + shellQuoted(word);
+  for (const std::string& word : underEnv(env, argv)) {
+    program += ' ';
+    program += shellQuoted(word);
+  }
   // The inner sh notes its PID and becomes the program: the program keeps the pane's
   // foreground, its PID is known, and the script sees how it ended.
   std::ofstream script(dir_ + "/run.sh");
@@ -119,7 +122,8 @@ bool TmuxSession::startShell(const std::vector<std::string>& argv,
                              const std::vector<std::string>& env) {
   std::string command;
   for (const std::string& word : underEnv(env, argv)) {
-    command += (command.empty() ? "" : " ") + shellQuoted(word);
+    if (!command.empty()) command += ' ';
+    command += shellQuoted(word);
   }
   return newSession(command);
 }
@@ -144,7 +148,9 @@ std::string TmuxSession::captureWithEscapes() const {
 }
 
 std::string TmuxSession::captureHistory(int lines, bool escapes) const {
-  std::vector<std::string> args = {"capture-pane", "-p", "-S", "-" + std::to_string(lines)};
+  std::string start = "-";
+  start += std::to_string(lines);
+  std::vector<std::string> args = {"capture-pane", "-p", "-S", start};
   if (escapes) args.push_back("-e");
   return tmux(args).out;
 }

@@ -1,7 +1,10 @@
 // volsum and volsum16 in a real terminal: the dialog by keys, as a person uses it, and the
 // terminal given back as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 
 namespace {
 
+using volsum::testing::shellQuoted;
 using volsum::testing::TmuxSession;
 
 const std::string kSource = VOLSUM_SOURCE_DIR;
@@ -79,6 +83,157 @@ TEST_P(PmProgram, AltF4ClosesAndTheDesktopNamesTheMachine) {
   s.keys("M-F4");
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+}
+
+// /T asks for the plain listing: typed at a terminal, it is printed there and no dialog
+// opens; the usage lines say so. Asked for the dialog by name (VOLSUM_SYSTEM=os2), /T is an
+// option the dialog does not know: the usage lines, and the dialog still opens.
+TEST_P(PmProgram, SlashTAtATerminalPrintsThePlainListingInsteadOfTheDialog) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  {
+    TmuxSession s({.cols = 100, .rows = 40});
+    ASSERT_TRUE(s.start({p.path, "/T"}, {kOffice, "TERM=xterm-256color", "NO_COLOR"})) << s.error();
+    EXPECT_EQ(s.exitStatus(), 0);
+    const std::string shown = s.captureHistory(200);
+    EXPECT_EQ(shown.find(p.title), std::string::npos) << shown;
+    for (const char* line : {"C:", "L:", "Local", "Total"}) {
+      EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("Usage:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(s.captureHistory(200, true).find("\x1b[3"), std::string::npos)
+        << "a colour on screen";
+    EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  }
+  {
+    TmuxSession s({.cols = 100, .rows = 30});
+    ASSERT_TRUE(s.start({p.path, "/T"}, {kOffice, "TERM=xterm-256color", "VOLSUM_SYSTEM=os2"}))
+        << s.error();
+    ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+    s.keys("M-q");
+    EXPECT_EQ(s.exitStatus(), 0);
+    const std::string after = s.captureHistory(200);
+    EXPECT_NE(after.find("/T  print the listing as plain text on standard output"),
+              std::string::npos)
+        << after;
+  }
+}
+
+/// The state of a process from /proc/PID/stat: 'T' stopped, 'S' sleeping, '?' gone.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : '?';
+}
+
+/// The first child of pid, or pid itself when it has none (a shell that ran its command in
+/// its own place).
+pid_t childOrSelf(pid_t pid) {
+  const std::string p = std::to_string(pid);
+  std::ifstream children("/proc/" + p + "/task/" + p + "/children");
+  long first = 0;
+  return children >> first && first > 0 ? static_cast<pid_t>(first) : pid;
+}
+
+// Started by a shell that an interactive bash runs (sh -c), the program is in the job's process
+// group beside that sh: Ctrl+Z stops both at once, and bash takes the terminal back as soon as
+// sh has stopped, perhaps before the program has given back the terminal's modes. Every fg
+// must find it running and drawn again, and the terminal as it was at the end. Twenty rounds:
+// the race was lost about one time in six.
+TEST_P(PmProgram, CtrlZAndFgResumeEveryTimeUnderAShellThatStartedIt) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  TmuxSession s({.cols = 80, .rows = 24});
+  ASSERT_TRUE(
+      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
+      << s.error();
+  const std::string d = s.dir();
+  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
+             shellQuoted(d + "/err"));
+  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+  const pid_t sh = s.shellChild();
+  ASSERT_GT(sh, 0);
+  const pid_t program = childOrSelf(sh);
+  constexpr int kRounds = 20;
+  int resumed = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    s.keys("C-z");
+    // Both stopped: what is typed now waits for bash (whose "Stopped" line may have gone to
+    // the dialog's screen, when bash wrote it before the program had given the screen back).
+    ASSERT_TRUE(TmuxSession::waitUntil([&] {
+      return processState(sh) == 'T' && processState(program) == 'T';
+    })) << "sh "
+        << processState(sh) << ", program " << processState(program) << "\n"
+        << s.capture();
+    s.typeLine("clear; fg");
+    const bool running = TmuxSession::waitUntil(
+        [&] {
+          return processState(program) != 'T' && s.capture().find(p.title) != std::string::npos;
+        },
+        TmuxSession::Timeout(3000));
+    if (!running) {
+      ADD_FAILURE() << "still stopped (" << processState(program) << ") after fg\n" << s.capture();
+      kill(program, SIGCONT);  // let the rounds go on, to count them all
+      ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+      continue;
+    }
+    ++resumed;
+  }
+  EXPECT_EQ(resumed, kRounds);
+  s.keys("M-q");
+  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
+  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
+  EXPECT_EQ(s.waitForFile("rc"), "done\n");
+  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  EXPECT_FALSE(s.settingsBefore().empty());
+  EXPECT_EQ(s.errors(), "");
+}
+
+// Continued in the background (bg) the program must not take the terminal from the shell: the
+// job stops again on the terminal's modes, the shell keeps its settings and its prompt, and
+// the next fg draws the dialog again.
+TEST_P(PmProgram, BgLeavesTheTerminalToTheShellAndFgTakesItBack) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  TmuxSession s({.cols = 80, .rows = 24});
+  ASSERT_TRUE(
+      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
+      << s.error();
+  const std::string d = s.dir();
+  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
+             shellQuoted(d + "/err"));
+  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+  const pid_t sh = s.shellChild();
+  ASSERT_GT(sh, 0);
+  const pid_t program = childOrSelf(sh);
+  s.keys("C-z");
+  ASSERT_TRUE(TmuxSession::waitUntil(
+      [&] { return processState(sh) == 'T' && processState(program) == 'T'; }));
+  s.typeLine("clear; bg");
+  ASSERT_TRUE(s.waitFor("[1]+")) << s.capture();  // bash names the job it continued
+  // Both stopped again, by the terminal's modes (bash tells at its next prompt).
+  EXPECT_TRUE(TmuxSession::waitUntil([&] {
+    return processState(sh) == 'T' && processState(program) == 'T';
+  })) << "sh "
+      << processState(sh) << ", program " << processState(program);
+  s.typeLine("stty -g > " + shellQuoted(d + "/background") + "; echo shell > " +
+             shellQuoted(d + "/shell"));
+  EXPECT_EQ(s.waitForFile("shell"), "shell\n") << s.capture();
+  EXPECT_NE(s.capture().find("Stopped"), std::string::npos) << s.capture();
+  EXPECT_EQ(s.file("background"), s.settingsBefore());
+  EXPECT_EQ(s.capture().find(p.title), std::string::npos) << s.capture();
+  s.typeLine("fg");
+  EXPECT_TRUE(s.waitFor(p.title)) << s.capture();
+  s.keys("Enter");  // Refresh: it takes keys again
+  s.keys("M-q");
+  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
+  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
+  EXPECT_EQ(s.waitForFile("rc"), "done\n");
+  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  EXPECT_EQ(s.errors(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, PmProgram, ::testing::ValuesIn(kPrograms), [](const auto& param) {

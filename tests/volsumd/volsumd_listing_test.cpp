@@ -192,6 +192,29 @@ TEST(VolsumdOutput, EveryExampleMachineFileRuns) {
   if (run == 0) GTEST_SKIP() << "no example machine files yet";
 }
 
+// Labels outside ASCII are turned into the code page and back by the program itself: a static
+// program that loaded the C library's converter modules would depend on the installed glibc
+// matching the one it was built with.
+TEST(VolsumdOutput, LabelsOutsideAsciiLoadNoConverterModule) {
+  const std::string trace = ::testing::TempDir() + "volsumd-codepage.strace";
+  const CommandResult r = volsum::testing::run(
+      {.argv = {"strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, VOLSUMD_PATH, "/T"},
+       .env = {"VOLSUM_MACHINE=" + kSource + "/tests/machines/codepage.toml", "LANG=C.UTF-8",
+               "LC_ALL", "LC_CTYPE",
+               // The leak checker of a sanitizer build cannot run under a tracer.
+               "ASAN_OPTIONS=detect_leaks=0"}});
+  if (!r.started) GTEST_SKIP() << "strace is not installed: " << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.describe();
+  EXPECT_NE(r.out.find("\u00dcn\u00efc\u00f8d\u00e9"), std::string::npos) << r.out;
+  std::ifstream in(trace);
+  ASSERT_TRUE(in) << trace;
+  int opened = 0;
+  for (std::string line; std::getline(in, line); ++opened) {
+    EXPECT_EQ(line.find("/gconv/"), std::string::npos) << line;
+  }
+  EXPECT_GE(opened, 1);  // the machine file at least: the trace saw the program's opens
+}
+
 TEST(VolsumdOutput, BadMachineFileIsRefused) {
   const std::string path = ::testing::TempDir() + "volsumd-bad.toml";
   std::ofstream(path) << "[drive.C]\nlable = \"X\"\n";

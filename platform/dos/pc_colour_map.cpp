@@ -1,4 +1,4 @@
-#include "platform/dos/terminal_colours.h"
+#include "platform/dos/pc_colour_map.h"
 
 namespace volsum::dos {
 
