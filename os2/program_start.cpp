@@ -11,7 +11,6 @@
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
-#include "platform/machine/machine.h"
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
@@ -25,7 +24,7 @@ namespace {
 void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
 
 // The desktop says which host volume each letter stands for, or what the machine file is.
-void showDriveMap() { volsum::pm::setDesktopLines(volsum::machine::processMachine().mapLines()); }
+void showDriveMap() { volsum::pm::setDesktopLines(volsum::doscalls::callsMachineLines()); }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ int startProgram(const char* name, int argc, char** argv) {
   }
   if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
-  if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
+  if (const std::optional<std::string>& refusal = volsum::doscalls::openCallsMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 2;
   }

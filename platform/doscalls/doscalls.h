@@ -3,6 +3,9 @@
 // model. Answer structures are byte-exact: the programs read them at raw offsets.
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/doscalls/os2_types.h"
 #include "platform/machine/machine.h"
@@ -80,6 +83,14 @@ class ScopedCallsMachine {
  private:
   machine::Machine* previous_;
 };
+
+/// Opens the machine the calls answer from: std::nullopt when they can answer (or a test's
+/// machine is set), else the line refusing the process's machine file, for main to report.
+const std::optional<std::string>& openCallsMachine();
+/// The machine the calls answer from: the one set, else machine::processMachine().
+machine::Machine& callsMachine();
+/// Lines for people saying what that machine's drives stand for (Machine::mapLines).
+std::vector<std::string> callsMachineLines();
 
 /// Where DosBeep's tones go. The default writes BEL to the controlling terminal, if any.
 using BeepSink = void (*)(ULONG hz, ULONG ms);

@@ -32,11 +32,6 @@ ProcessState& state() {
 
 machine::Machine* testMachine = nullptr;
 
-/// The machine every call answers from: the one a test set, else the process's.
-machine::Machine& callsMachine() {
-  return testMachine != nullptr ? *testMachine : machine::processMachine();
-}
-
 constexpr std::size_t kMaxOpenDrives = 20;
 
 void writeLe32(BYTE* out, ULONG value) {
@@ -88,6 +83,17 @@ APIRET resultOf(const machine::Fault& fault) {
   }
   return fault.number;
 }
+
+machine::Machine& callsMachine() {
+  return testMachine != nullptr ? *testMachine : machine::processMachine();
+}
+
+const std::optional<std::string>& openCallsMachine() {
+  static const std::optional<std::string> none;
+  return testMachine != nullptr ? none : machine::openProcessMachine();
+}
+
+std::vector<std::string> callsMachineLines() { return callsMachine().mapLines(); }
 
 ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
   testMachine = &model;
