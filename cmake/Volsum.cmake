@@ -38,6 +38,7 @@ if(VOLSUM_SANITIZE)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
 
 # volsum_library(name LAYER layer SOURCES ... [LIBS ...] [SYSTEM_LIBS ...]) : one static library
 # of a layer of the picture (cmake/Layers.cmake); its links are checked against the picture.
