@@ -70,7 +70,9 @@ endfunction()
 
 
 # volsum_program_texts(target PROGRAM) : gives an executable (or test) the stored text table of
-# PROGRAM (VOLSUM, VOLSUM16 or VOLSUMD), encoded from texts.txt at build time.
+# PROGRAM (VOLSUM, VOLSUM16 or VOLSUMD), encoded from texts.txt at build time, in the namespace of
+# the program it belongs to (texts/program.h). Given to a library (dos_program), the table goes
+# into every executable that library is linked into.
 function(volsum_program_texts target program)
   set(out ${CMAKE_BINARY_DIR}/texts/text_table_${program}.cpp)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/texts)
@@ -81,8 +83,19 @@ function(volsum_program_texts target program)
       COMMENT "Encoding the text table of ${program}")
     add_library(text_table_${program} OBJECT ${out})
     target_include_directories(text_table_${program} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(program STREQUAL "VOLSUMD")
+      target_compile_definitions(text_table_${program} PRIVATE VOLSUM_PROGRAM=dos_program)
+    else()
+      target_compile_definitions(text_table_${program} PRIVATE VOLSUM_PROGRAM=pm_program)
+    endif()
   endif()
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:text_table_${program}>)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    target_link_libraries(${target} INTERFACE $<TARGET_OBJECTS:text_table_${program}>)
+    add_dependencies(${target} text_table_${program})
+  else()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:text_table_${program}>)
+  endif()
   target_link_libraries(${target} PRIVATE texts)
 endfunction()
 

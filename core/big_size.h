@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
+
 /// An unsigned 64-bit byte count held as two 32-bit words: value = high × 2^32 + low.
 /// Constructed as zero; copied word by word. All arithmetic goes through SizeCalculator.
 struct BigSize {
@@ -15,3 +19,5 @@ struct BigSize {
     low = 0;
   }
 };
+
+}  // namespace VOLSUM_PROGRAM

@@ -7,6 +7,8 @@
 
 #include "texts/text_codec.h"
 
+inline namespace VOLSUM_PROGRAM {
+
 DiskSurvey* theDiskSurvey = nullptr;
 SizeCalculator* theSizeCalculator = nullptr;
 
@@ -113,3 +115,5 @@ void DiskSurvey::printUsage() {
   }
   std::fflush(stdout);
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -3,13 +3,16 @@
 
 #include "core/big_size.h"
 #include "core/drive_entry.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 class SizeCalculator;
 
 /// The application object: totals, drive list, option letters and the shared text buffer.
 /// One instance per process (theDiskSurvey); it owns textBuffer and every DriveEntry.
-/// Members marked "OS/2" are defined by the PM programs (os2/), "DOS" by the DOS program (dos/).
+/// Members marked "OS/2" are defined by the PM programs (os2/), "DOS" by the DOS program (dos/),
+/// each in its own program's namespace (texts/program.h).
 class DiskSurvey {
  public:
   /// Zero totals, empty list, options 0; allocates textBuffer (1024 zero bytes), then decodes
@@ -85,5 +88,7 @@ class DiskSurvey {
 extern DiskSurvey* theDiskSurvey;
 extern SizeCalculator* theSizeCalculator;
 
-/// Whether this executable accepts /T (the DOS program); defined per executable.
+/// Whether this program accepts /T (the DOS program); defined with the program's text table.
 extern const bool programAcceptsPlainOption;
+
+}  // namespace VOLSUM_PROGRAM

@@ -4,6 +4,8 @@
 
 #include "core/disk_survey.h"
 
+inline namespace VOLSUM_PROGRAM {
+
 DriveEntry::DriveEntry()
     : largestCapacityLetter(0),
       largestFreeLetter(0),
@@ -36,3 +38,5 @@ void copyTextField(char (&field)[255], const char* src) {
   }
   field[n] = '\0';
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -2,6 +2,9 @@
 #include <cstdint>
 
 #include "core/big_size.h"
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 /// One drive letter's record: the probe answers, the sizes derived from them and the
 /// largest-drive results of the last totals run. Constructing one appends it to the drive list
@@ -35,3 +38,5 @@ class DriveEntry {
 
 /// Copies at most 254 characters of src into a 255-char text field, always NUL-terminated.
 void copyTextField(char (&field)[255], const char* src);
+
+}  // namespace VOLSUM_PROGRAM

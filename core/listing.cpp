@@ -6,6 +6,8 @@
 #include "core/number_text.h"
 #include "core/size_calculator.h"
 
+inline namespace VOLSUM_PROGRAM {
+
 namespace {
 
 constexpr std::size_t kLineBufferSize = 1024;
@@ -112,3 +114,5 @@ bool listedInFirstSection(const DiskSurvey& survey, const DriveEntry& entry) {
 bool listedInRemoteSection(const DriveEntry& entry) {
   return entry.probed != 0 && entry.driveType == 'R' && entry.excluded == 0;
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -9,6 +9,9 @@
 #include "core/big_size.h"
 #include "core/disk_survey.h"
 #include "core/drive_entry.h"
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 class SizeCalculator;
 
@@ -79,3 +82,5 @@ void walkListingBody(DiskSurvey& survey, SizeCalculator& calc, bool marks, Sink&
        nullptr);
   sink(ListingPiece::RemoteSeparatorClose, text(textid::kSeparator), nullptr);
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -6,6 +6,8 @@
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 
+inline namespace VOLSUM_PROGRAM {
+
 void formatSize(SizeCalculator& calc, const BigSize* value, char mode, char* text) {
   BigSize pair;
   calc.toDecimalPair(value, &pair);
@@ -83,3 +85,5 @@ std::int32_t DiskSurvey::groupThousands(char* text) {
   text[kCellWidth] = '\0';
   return 0;
 }
+
+}  // namespace VOLSUM_PROGRAM

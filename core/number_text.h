@@ -1,5 +1,8 @@
 #pragma once
 #include "core/big_size.h"
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 class SizeCalculator;
 
@@ -10,3 +13,5 @@ void formatSize(SizeCalculator& calc, const BigSize* value, char mode, char* tex
 
 /// The text of a size cell for a count of zero, or below one unit.
 inline constexpr char kUnknownCell[] = "      Unknown";
+
+}  // namespace VOLSUM_PROGRAM

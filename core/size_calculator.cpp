@@ -2,6 +2,8 @@
 
 #include <limits>
 
+inline namespace VOLSUM_PROGRAM {
+
 // Row k holds 2^k as a decimal pair; toDecimalPair sums the rows of the set bits.
 const std::uint32_t powerOfTwoTable[62][2] = {
     {0u, 1u},                   // 2^0
@@ -175,3 +177,5 @@ double SizeCalculator::ratio(const BigSize* a, const BigSize* b) {
   if (divisor == 0) return std::numeric_limits<double>::infinity();
   return static_cast<double>(dividend) / static_cast<double>(divisor);
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -2,6 +2,9 @@
 #include <cstdint>
 
 #include "core/big_size.h"
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 
 /// Row k (0 ≤ k ≤ 61) is the pair (2^k div 10^9, 2^k mod 10^9), billions part first.
 extern const std::uint32_t powerOfTwoTable[62][2];
@@ -29,3 +32,5 @@ class SizeCalculator {
   /// Sizes, totals, largest local drives and remote count over the process's DiskSurvey.
   void computeTotals();
 };
+
+}  // namespace VOLSUM_PROGRAM

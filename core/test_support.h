@@ -10,7 +10,7 @@
 
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace volsum::testing {
 

@@ -1,6 +1,8 @@
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
 
+inline namespace VOLSUM_PROGRAM {
+
 void SizeCalculator::computeTotals() {
   DiskSurvey* survey = theDiskSurvey;
   survey->localCapacity.clear();
@@ -56,3 +58,5 @@ void SizeCalculator::computeTotals() {
   }
   if (survey->remoteCount == 0) survey->singleList = 'S';
 }
+
+}  // namespace VOLSUM_PROGRAM

@@ -7,7 +7,7 @@
 #include "core/listing.h"
 #include "platform/dos/process_console.h"
 #include "platform/dos/shown_text.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 

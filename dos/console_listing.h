@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include "texts/program.h"
+
+inline namespace VOLSUM_PROGRAM {
 class DiskSurvey;
+}  // namespace VOLSUM_PROGRAM
 
 /// What the line writer writes: a text in one colour pair, and one segment of it in another.
 struct LineRequest {

@@ -14,7 +14,7 @@
 #include "platform/dos/process_console.h"
 #include "platform/dos/process_dos.h"
 #include "platform/machine/fake_machine.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 

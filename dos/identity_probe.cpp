@@ -8,7 +8,7 @@
 #include "dos/probe_support.h"
 #include "platform/dos/dos_records.h"
 #include "platform/dos/process_dos.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 using volsum::dos::getDword;
 using volsum::dos::lowByte;

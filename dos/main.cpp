@@ -1,18 +1,4 @@
 // volsumd: the DOS program, surveying the drives through the DOS services stand-in.
-#include <csignal>
-#include <cstdio>
+#include "dos/run.h"
 
-#include "dos/standard_output.h"
-#include "dos/volsumd_main.h"
-
-int main(int argc, char** argv) {
-  // A DOS program knows no broken pipe: output nobody reads any more is lost, and the exit
-  // code stays 0 (volsumd /T | head -1).
-  std::signal(SIGPIPE, SIG_IGN);
-  const RecordedOutput& output = prepareStandardOutput();
-  const int code = volsumdMain(argc, argv);
-  // A listing that did not reach its file (a full disk, no standard output at all) is not
-  // passed off as success.
-  const int written = finishStandardOutput("volsumd", stdout, output, stderr);
-  return written != 0 ? written : code;
-}
+int main(int argc, char** argv) { return volsum::dos::run(argc, argv); }

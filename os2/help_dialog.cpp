@@ -3,7 +3,7 @@
 
 #include "os2/dialog_ids.h"
 #include "os2/pm_program.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace volsum::os2 {
 

@@ -9,7 +9,7 @@
 #include "core/size_calculator.h"
 #include "os2/dialog_ids.h"
 #include "platform/pm/pm.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 

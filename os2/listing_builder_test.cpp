@@ -11,7 +11,7 @@
 #include "os2/dialog_ids.h"
 #include "os2/program_test_support.h"
 #include "platform/pm/pm.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace volsum::os2 {
 namespace {

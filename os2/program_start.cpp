@@ -1,9 +1,11 @@
 #include "os2/program_start.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +25,74 @@ namespace {
 
 void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
 
-// The desktop says which host volume each letter stands for, or what the machine file is.
-void showDriveMap() { volsum::pm::setDesktopLines(volsum::doscalls::callsMachineLines()); }
+// Refusals of the machine file already written to stderr.
+int gRefusalsReported = 0;
+
+// The desktop says which host volume each letter stands for, or what the machine file is and,
+// when its last version was refused, that the figures are still the last good file's.
+void showDriveMap() {
+  const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
+  volsum::pm::setDesktopMoreCommand(machine.mapCommand());
+  volsum::pm::setDesktopLines(machine.mapLines());
+  // The full line goes to stderr too; while the dialog owns that terminal it is held back until
+  // the dialog has ended (see StderrHold).
+  if (machine.refusals() != gRefusalsReported) {
+    gRefusalsReported = machine.refusals();
+    std::fprintf(stderr, "%s\n", machine.lastRefusal().c_str());
+    std::fflush(stderr);
+  }
+}
+
+// While the dialog owns the terminal that stderr writes to, whatever is written to stderr (by
+// the program or a library) goes to a file of its own instead, and is written to the terminal
+// once the dialog has given it back: a line written over the dialog would scroll the screen
+// under the curses picture of it.
+class StderrHold {
+ public:
+  StderrHold() {
+    struct stat err {};
+    struct stat out {};
+    if (isatty(STDERR_FILENO) == 0 || fstat(STDERR_FILENO, &err) != 0 ||
+        fstat(STDOUT_FILENO, &out) != 0 || err.st_rdev != out.st_rdev) {
+      return;  // stderr is not the dialog's terminal: it is written at once
+    }
+    std::FILE* held = std::tmpfile();
+    if (held == nullptr) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    if (saved_ < 0 || dup2(fileno(held), STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      saved_ = -1;
+      std::fclose(held);
+      return;
+    }
+    held_ = held;
+  }
+  StderrHold(const StderrHold&) = delete;
+  StderrHold& operator=(const StderrHold&) = delete;
+  ~StderrHold() { release(); }
+
+  /// Gives stderr back and writes what was held to it.
+  void release() {
+    if (held_ == nullptr) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::rewind(held_);
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, held_)) > 0) {
+      std::fwrite(buffer, 1, n, stderr);
+    }
+    std::fflush(stderr);
+    std::fclose(held_);
+    held_ = nullptr;
+  }
+
+ private:
+  std::FILE* held_ = nullptr;
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -56,15 +124,15 @@ int startProgram(const char* name, int argc, char** argv) {
   const bool canPresent = !plainAsked && (device == x11::DeviceKind::X11 ||
                                           volsum::pm::TerminalDevice::usable(&whyNot));
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
-  const std::optional<volsum::loader::Part> part =
-      volsum::loader::choosePart(systemSetting, canPresent, whyNot, &error);
-  if (!part) {
+  const std::optional<volsum::loader::Half> half =
+      volsum::loader::chooseHalf(systemSetting, canPresent, whyNot, &error);
+  if (!half) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     // A setting that names no system is a usage error; the system asked for by name that cannot
     // start here is not.
     return setting == "os2" ? 1 : 2;
   }
-  if (*part == volsum::loader::Part::Dos) return volsum::loader::runDosProgram(argc, argv);
+  if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::doscalls::openCallsMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
@@ -76,7 +144,11 @@ int startProgram(const char* name, int argc, char** argv) {
   volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
   volsum::doscalls::setBeepSink(beepOnDevice);
   setRefreshObserver(showDriveMap);
+  // On X the dialog owns no terminal: stderr is written at once.
+  std::optional<StderrHold> hold;
+  if (device == x11::DeviceKind::Terminal) hold.emplace();
   const int code = volsumMain(argc, argv);
+  if (hold) hold->release();
   const std::string deviceError = x11::deviceError(device);
   if (!deviceError.empty()) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", name, deviceError.c_str());

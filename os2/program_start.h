@@ -1,11 +1,11 @@
 #pragma once
-// What each PM executable does before its main function: choose the part that runs, and give
-// the PM part its devices, resources, beep and desktop.
+// What each PM executable does before its main function: choose the half that runs, and give
+// the PM half its devices, resources, beep and desktop.
 
 namespace volsum::os2 {
 
 /// Starts the DOS program (off a terminal, or with VOLSUM_SYSTEM=dos) or the PM program;
-/// returns the exit status: 0, 1 when the chosen part cannot start, 2 for a bad VOLSUM_SYSTEM
+/// returns the exit status: 0, 1 when the chosen half cannot start, 2 for a bad VOLSUM_SYSTEM
 /// or an unusable machine file. `name` prefixes messages on stderr.
 int startProgram(const char* name, int argc, char** argv);
 

@@ -8,7 +8,7 @@
 #include "core/drive_entry.h"
 #include "os2/survey_rules.h"
 #include "platform/doscalls/doscalls.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 using volsum::os2::attachText;
 using volsum::os2::takeAllocation;

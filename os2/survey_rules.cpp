@@ -4,13 +4,19 @@
 #include <cstring>
 
 #include "platform/doscalls/os2_types.h"
-#include "texts/text_table.h"
+#include "texts/program_texts.h"
 
 namespace volsum::os2 {
 
 DriveEntry* nextSurveyRecord(DiskSurvey& survey, DriveEntry* previous) {
   DriveEntry* next = previous == nullptr ? survey.head : previous->next;
-  if (next == nullptr) next = new DriveEntry();  // appends itself to the list
+  if (next == nullptr) {
+    next = new DriveEntry();  // appends itself to the list
+  } else {
+    // The letter may hold another drive than at the last survey (a new machine file, a
+    // remount): a CD mark left from then would keep a hard disk out of the totals.
+    next->excluded = 0;
+  }
   return next;
 }
 

@@ -12,7 +12,8 @@ namespace volsum::os2 {
 
 /// The record of the next letter in a survey walk: the list's head when `previous` is null,
 /// else the record after `previous`; made (it appends itself to the list) the first time.
-/// Records made by the first survey serve every later one.
+/// Records made by the first survey serve every later one; a reused record loses its CD mark
+/// (`excluded`), which the survey makes again for the drive now at that letter.
 DriveEntry* nextSurveyRecord(DiskSurvey& survey, DriveEntry* previous);
 
 /// The NUL-terminated text at offset of an attach answer; "" when the offset lies outside what

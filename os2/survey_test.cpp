@@ -216,6 +216,33 @@ TEST_F(Survey, ASecondSurveyReusesTheRecords) {
   EXPECT_EQ(survey().singleList, 'S');
 }
 
+// A letter that held a CD at one survey and a hard disk at the next (another machine file, a
+// remount) is counted at the next: the CD mark is the survey's to make again, not the record's
+// to keep. Both ways a CD is known: its file-system name and its 2048-byte sectors.
+TEST(SurveyRefresh, ALetterThatHeldACdIsCountedOnceItHoldsADisk) {
+  struct Cd {
+    const char* fs;
+    std::uint16_t bytesPerSector;
+  };
+  for (const Cd cd : {Cd{"CDFS", 512}, Cd{"UDF", 2048}}) {
+    SCOPED_TRACE(cd.fs);
+    volsum::machine::testing::FakeMachine machine;
+    machine.addLocal('C', {512, 1, 100, 10}).fs = "HPFS";
+    machine.addLocal('E', {cd.bytesPerSector, 1, 300, 0}).fs = cd.fs;
+    const volsum::doscalls::ScopedCallsMachine answering(machine);
+    volsum::testing::FreshSurvey fresh;
+    fresh.survey().surveyDrives();
+    fresh.calc().computeTotals();
+    EXPECT_EQ(fresh.survey().localCapacity.low, 100u * 512);  // the CD is left out
+
+    machine.addLocal('E', {512, 8, 1000, 500}).fs = "JFS";
+    fresh.survey().surveyDrives();
+    fresh.calc().computeTotals();
+    EXPECT_EQ(fresh.survey().localCapacity.low, 100u * 512 + 1000u * 8 * 512);
+    EXPECT_EQ(fresh.survey().localFree.low, 10u * 512 + 500u * 8 * 512);
+  }
+}
+
 // The survey's first query (the attach query of C:) brings the model up to date, once per
 // survey: a machine that changed between two surveys is seen by the second.
 TEST(SurveyRefresh, EachSurveyBringsTheModelUpToDateOnce) {

@@ -11,16 +11,6 @@ struct TextTable {
 
 inline constexpr int kTextCount = 318;
 
-/// The program's own table, produced at build time (one per executable) from texts/.
-extern TextTable programTextTable;
-/// The eight characters of the program-name field of this executable ("VOLSUM  " …).
-extern const char programNameField[9];
-
-/// Entry n (1 … 318) of the program's table; after start-up a plain text.
-inline const char* text(int n) { return programTextTable.entry[n - 1]; }
-/// Writable storage of entry n (entries 19 and 20 serve the listing as scratch).
-inline char* textStorage(int n) { return programTextTable.entry[n - 1]; }
-
 /// Entry numbers with a role.
 namespace textid {
 inline constexpr int kHelpLine = 2;

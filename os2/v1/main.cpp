@@ -1,4 +1,5 @@
-// volsum16: the 16-bit PM program, carrying the DOS program for where no dialog can be shown.
+// volsum16: the 16-bit PM program, with the DOS program as its other half for where no dialog
+// can be shown.
 #include "os2/program_start.h"
 
 int main(int argc, char** argv) { return volsum::os2::startProgram("volsum16", argc, argv); }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/test_support.h"
+#include "texts/program_texts.h"
 #include "texts/text_codec.h"
 #include "texts/text_source.h"
-#include "texts/text_table.h"
 
 namespace {
 

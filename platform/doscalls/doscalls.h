@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/doscalls/os2_types.h"
 #include "platform/machine/machine.h"
@@ -89,8 +88,6 @@ class ScopedCallsMachine {
 const std::optional<std::string>& openCallsMachine();
 /// The machine the calls answer from: the one set, else machine::processMachine().
 machine::Machine& callsMachine();
-/// Lines for people saying what that machine's drives stand for (Machine::mapLines).
-std::vector<std::string> callsMachineLines();
 
 /// Where DosBeep's tones go. The default writes BEL to the controlling terminal, if any.
 using BeepSink = void (*)(ULONG hz, ULONG ms);

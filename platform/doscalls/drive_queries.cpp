@@ -93,8 +93,6 @@ const std::optional<std::string>& openCallsMachine() {
   return testMachine != nullptr ? none : machine::openProcessMachine();
 }
 
-std::vector<std::string> callsMachineLines() { return callsMachine().mapLines(); }
-
 ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
   testMachine = &model;
 }

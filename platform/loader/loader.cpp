@@ -4,13 +4,13 @@
 
 namespace volsum::loader {
 
-std::optional<Part> choosePart(const char* systemSetting, bool canPresent,
+std::optional<Half> chooseHalf(const char* systemSetting, bool canPresent,
                                const std::string& whyNot, std::string* error) {
   const std::string setting = systemSetting != nullptr ? systemSetting : "";
-  if (setting.empty()) return canPresent ? Part::Pm : Part::Dos;
-  if (setting == "dos") return Part::Dos;
+  if (setting.empty()) return canPresent ? Half::Pm : Half::Dos;
+  if (setting == "dos") return Half::Dos;
   if (setting == "os2") {
-    if (canPresent) return Part::Pm;
+    if (canPresent) return Half::Pm;
     if (error != nullptr) *error = "VOLSUM_SYSTEM=os2, but the dialog cannot be shown: " + whyNot;
     return std::nullopt;
   }

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace volsum::machine {
@@ -34,8 +33,10 @@ void FileMachine::refresh() {
   stamp_ = now;
   MachineFileRead read = readMachineFile(path_);
   if (!read.model) {
+    // The model stays as it was: the last good file's figures, drive for drive. Whoever shows
+    // the model reports the refusal (the dialog may own the terminal stderr writes to).
     lastRefusal_ = read.refusal;
-    std::fprintf(stderr, "%s\n", lastRefusal_.c_str());
+    ++refusals_;
     return;
   }
   lastRefusal_.clear();
@@ -49,7 +50,12 @@ const FileDrive* FileMachine::fileDrive(char letter) const {
 }
 
 std::vector<std::string> FileMachine::mapLines() const {
-  return {"Machine file: " + model_.info.description};
+  std::vector<std::string> lines{"Machine file: " + model_.info.description};
+  if (!lastRefusal_.empty()) {
+    lines.push_back("Refused at Refresh; the figures are the last good file's:");
+    lines.push_back(lastRefusal_);
+  }
+  return lines;
 }
 
 const Drive* FileMachine::drive(char letter) const {

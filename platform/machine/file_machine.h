@@ -22,11 +22,12 @@ class FileMachine final : public Machine {
   const MachineInfo& info() const override { return model_.info; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
-  /// One line: "Machine file: " and the file's description.
+  /// "Machine file: " and the file's description; after a refused re-read, two lines more:
+  /// that the figures are the last good file's, and the refusal.
   std::vector<std::string> mapLines() const override;
-
-  /// The refusal line of the last re-read that failed ("" when the last read succeeded).
-  const std::string& lastRefusal() const { return lastRefusal_; }
+  /// Each version of the file counts once.
+  int refusals() const override { return refusals_; }
+  std::string lastRefusal() const override { return lastRefusal_; }
 
  private:
   struct Stamp {
@@ -44,6 +45,7 @@ class FileMachine final : public Machine {
   MachineModel model_;
   Stamp stamp_;  ///< the version last read, good or refused
   std::string lastRefusal_;
+  int refusals_ = 0;
 };
 
 }  // namespace volsum::machine

@@ -4,7 +4,10 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
 
 #include "platform/machine/drivemap.h"
 #include "platform/machine/geometry_scale.h"
@@ -49,6 +52,46 @@ HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
   return host;
 }
 
+void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before) {
+  std::map<std::string, char> held;
+  for (const HostDrive& volume : before) {
+    if (volume.drive.letter != 0) held.emplace(volume.key, volume.drive.letter);
+  }
+  std::array<bool, 26> taken{};
+  std::vector<bool> placed(fresh.size());
+  auto take = [&](std::size_t i, char letter) {
+    fresh[i].letter = letter;
+    taken[static_cast<std::size_t>(letter - 'A')] = true;
+    placed[i] = true;
+  };
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (fresh[i].mount.target == "/") take(i, 'C');
+  }
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (placed[i]) continue;
+    const auto it = held.find(volumeKey(fresh[i].mount));
+    if (it != held.end() && !taken[static_cast<std::size_t>(it->second - 'A')]) {
+      take(i, it->second);
+    }
+  }
+  char next = 'C';
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (placed[i]) continue;
+    while (next <= 'Z' && taken[static_cast<std::size_t>(next - 'A')]) ++next;
+    if (next > 'Z') {
+      fresh[i].letter = 0;
+      continue;
+    }
+    take(i, next);
+  }
+  std::stable_sort(fresh.begin(), fresh.end(), [](const HostVolume& a, const HostVolume& b) {
+    // Letter 0 (none left) sorts last.
+    const int ka = a.letter == 0 ? 'Z' + 1 : a.letter;
+    const int kb = b.letter == 0 ? 'Z' + 1 : b.letter;
+    return ka < kb;
+  });
+}
+
 std::string volumeKey(const MountEntry& mount) {
   return std::to_string(mount.major) + ":" + std::to_string(mount.minor) + " " + mount.target;
 }
@@ -64,7 +107,6 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
   info_.description = "this Linux host";
   info_.longNames = true;
   info_.extendedFree = true;
-  refresh();
 }
 
 bool answersAtOnce(const HostVolume& volume) {
@@ -74,6 +116,7 @@ bool answersAtOnce(const HostVolume& volume) {
 }
 
 void HostMachine::refresh() {
+  ++surveys_;
   std::vector<MountEntry> mounts = readMountTable(mountTable_);
   struct stat root {};
   struct statfs rootFs {};
@@ -81,7 +124,9 @@ void HostMachine::refresh() {
     addMissingRoot(mounts, major(root.st_dev), minor(root.st_dev),
                    static_cast<std::int64_t>(rootFs.f_type));
   }
-  const std::vector<HostVolume> lettered = assignLetters(mounts);
+  std::vector<HostVolume> lettered = assignLetters(mounts);
+  // While the program runs a volume keeps its letter as long as it stays mounted.
+  keepLetters(lettered, volumes_);
   // Volumes that may not answer (network, FUSE, optical, anything reached through those) are
   // asked at once, each from its own helper, and each answer is awaited until its deadline,
   // so however many hang the wait is about one deadline. Meanwhile local block-device volumes,
@@ -109,6 +154,7 @@ void HostMachine::refresh() {
 
 const Drive* HostMachine::drive(char letter) const {
   if (letter < 'C' || letter > 'Z') return nullptr;
+  surveyOnce();
   for (const HostDrive& volume : volumes_) {
     if (volume.drive.letter == letter) return &volume.drive;
   }
@@ -121,6 +167,7 @@ AllocationAnswer HostMachine::allocationOf(const HostDrive& volume) const {
 
 AllocationAnswer HostMachine::allocation(char letter) {
   if (letter >= 'C' && letter <= 'Z') {
+    surveyOnce();
     for (const HostDrive& volume : volumes_) {
       if (volume.drive.letter == letter) return allocationOf(volume);
     }

@@ -28,7 +28,9 @@ struct HostDrive {
 /// volume from its own child process, all at once, waiting for each at most until its deadline:
 /// a survey waits about one deadline however many volumes hang. A volume that does not answer
 /// in time is not ready for the allocation and the label query alike. C: is the file
-/// system holding "/", whether or not "/" is in the mount table (a chroot).
+/// system holding "/", whether or not "/" is in the mount table (a chroot). The first survey
+/// is made by the first refresh() or the first question, whichever comes first, so that a
+/// program that refreshes at its start waits for a stuck volume once, not twice.
 class HostMachine final : public Machine {
  public:
   /// mountTable: a mountinfo file; sysfsRoot: where sysfs is mounted.
@@ -38,13 +40,20 @@ class HostMachine final : public Machine {
 
   void refresh() override;
   const MachineInfo& info() const override { return info_; }
+  /// Surveys made so far: for tests.
+  int surveys() const { return surveys_; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
   /// driveMapText(), a line a volume.
   std::vector<std::string> mapLines() const override;
+  /// "drivemap", which lists every volume.
+  std::string mapCommand() const override { return "drivemap"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
-  const std::vector<HostDrive>& volumes() const { return volumes_; }
+  const std::vector<HostDrive>& volumes() const {
+    surveyOnce();
+    return volumes_;
+  }
   /// The allocation answer of a volume of volumes(), lettered or not.
   AllocationAnswer allocationOf(const HostDrive& volume) const;
   /// Helper processes not yet reaped (stuck ones included): for tests.
@@ -53,7 +62,13 @@ class HostMachine final : public Machine {
   void reapHelpers() { asker_.reap(); }
 
  private:
+  /// The first survey, when neither refresh() nor a question has made one yet.
+  void surveyOnce() const {
+    if (surveys_ == 0) const_cast<HostMachine*>(this)->refresh();
+  }
+
   MachineInfo info_;
+  int surveys_ = 0;
   std::string mountTable_;
   std::string sysfsRoot_;
   DeadlineStatvfs asker_;
@@ -67,6 +82,11 @@ HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
 /// True for a volume asked in the process itself: a local block device not reached through a
 /// network or FUSE mount. Everything else is asked from a helper that can be abandoned.
 bool answersAtOnce(const HostVolume& volume);
+/// Letters that stay while the program runs: a volume of `before` (the last survey) that is
+/// still mounted keeps its letter, "/" keeps C:, and every other volume takes the first letter
+/// left free, in the order of `fresh`. Leaves `fresh` in letter order, those without a letter
+/// last. An unmount frees its letter and moves no other volume.
+void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before);
 /// The name that follows a volume across refreshes: its device and its mount point.
 std::string volumeKey(const MountEntry& mount);
 /// The block device whose superblock libblkid reads for a mount ("" for none).

@@ -59,6 +59,123 @@ TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
 
 // drivemap says what it shows, and with a machine file lists that file's drives in the
 // locale's characters; anything but a regular file is refused at once with status 2.
+/// A mountinfo file the test rewrites between surveys: "/" and local block-device volumes
+/// under /nonexistent (never there, so asked in the process and not ready).
+class MountTableFile {
+ public:
+  MountTableFile() {
+    char path[] = "/tmp/volsum-letters-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    path_ = path;
+  }
+  ~MountTableFile() { std::remove(path_.c_str()); }
+  /// The table: "/" on 8:1, then each name mounted at /nonexistent/NAME on 8:N, in order.
+  void write(const std::vector<std::pair<std::string, int>>& volumes) const {
+    std::ofstream out(path_, std::ios::trunc);
+    out << "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    int id = 30;
+    for (const auto& [name, minor] : volumes) {
+      out << id++ << " 21 8:" << minor << " / /nonexistent/" << name << " rw - ext4 /dev/sda"
+          << minor << " rw\n";
+    }
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string lettersOf(const HostMachine& machine) {
+  std::string out;
+  for (const HostDrive& v : machine.volumes()) {
+    out += (v.drive.letter != 0 ? std::string(1, v.drive.letter) : std::string("-")) + "=" +
+           v.path + " ";
+  }
+  return out;
+}
+
+// While the program runs a volume keeps its letter as long as it stays mounted: an unmount
+// frees its letter and moves no other volume, a new volume takes the first free letter, and a
+// volume that comes back is a new one.
+TEST(HostLetters, AVolumeKeepsItsLetterWhileItStaysMounted) {
+  MountTableFile table;
+  struct Step {
+    std::vector<std::pair<std::string, int>> mounted;
+    std::string letters;
+  };
+  const Step steps[] = {
+      {{{"a", 2}, {"b", 3}, {"c", 4}}, "C=/ D=/nonexistent/a E=/nonexistent/b F=/nonexistent/c "},
+      {{{"b", 3}, {"c", 4}}, "C=/ E=/nonexistent/b F=/nonexistent/c "},  // a unmounted
+      {{{"b", 3}, {"c", 4}, {"d", 5}}, "C=/ D=/nonexistent/d E=/nonexistent/b F=/nonexistent/c "},
+      {{{"a", 2}, {"b", 3}, {"c", 4}, {"d", 5}},
+       "C=/ D=/nonexistent/d E=/nonexistent/b F=/nonexistent/c G=/nonexistent/a "},
+      {{{"a", 2}, {"c", 4}}, "C=/ F=/nonexistent/c G=/nonexistent/a "},
+      {{{"0", 6}, {"a", 2}, {"c", 4}}, "C=/ D=/nonexistent/0 F=/nonexistent/c G=/nonexistent/a "},
+  };
+  table.write(steps[0].mounted);
+  HostMachine machine(std::chrono::milliseconds(300), table.path());
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(n));
+    table.write(step.mounted);
+    if (n++ > 0) machine.refresh();
+    EXPECT_EQ(lettersOf(machine), step.letters);
+    // The letter queries agree with the list.
+    for (const HostDrive& v : machine.volumes()) {
+      ASSERT_NE(machine.drive(v.drive.letter), nullptr);
+      EXPECT_EQ(machine.drive(v.drive.letter)->mountPoint, v.path);
+    }
+  }
+  // A fresh start letters the last table from C: on, in mount-point order.
+  HostMachine fresh(std::chrono::milliseconds(300), table.path());
+  EXPECT_EQ(lettersOf(fresh), "C=/ D=/nonexistent/0 E=/nonexistent/a F=/nonexistent/c ");
+}
+
+// The letters run out at Z: a volume without a letter takes the first one an unmount frees.
+TEST(HostLetters, AVolumeWithoutALetterTakesTheFirstFreed) {
+  MountTableFile table;
+  std::vector<std::pair<std::string, int>> mounted;
+  for (int k = 0; k < 24; ++k) mounted.push_back({"v" + std::to_string(10 + k), 10 + k});
+  table.write(mounted);
+  HostMachine machine(std::chrono::milliseconds(300), table.path());
+  ASSERT_EQ(machine.volumes().size(), 25u);
+  EXPECT_EQ(machine.volumes().back().drive.letter, 0);  // v33: no letter left
+  EXPECT_EQ(machine.volumes().back().path, "/nonexistent/v33");
+  mounted.erase(mounted.begin() + 3);  // v13, on G:
+  table.write(mounted);
+  machine.refresh();
+  EXPECT_EQ(machine.drive('G')->mountPoint, "/nonexistent/v33");
+  EXPECT_EQ(machine.drive('H')->mountPoint, "/nonexistent/v14");
+  EXPECT_EQ(machine.drive('Z')->mountPoint, "/nonexistent/v32");
+  EXPECT_EQ(machine.volumes().size(), 24u);
+}
+
+// A program that refreshes at its start (the dialog's first survey) surveys the host once: a
+// volume that does not answer costs its deadline once, not twice. A program that only asks
+// (drivemap) gets the survey at its first question.
+TEST(HostSurveys, TheFirstRefreshOrQuestionIsTheFirstSurvey) {
+  MountTableFile table;
+  table.write({{"a", 2}});
+  {
+    HostMachine machine(std::chrono::milliseconds(300), table.path());
+    EXPECT_EQ(machine.surveys(), 0);
+    machine.refresh();
+    ASSERT_NE(machine.drive('D'), nullptr);
+    EXPECT_EQ(machine.allocation('D').fault, Fault::notReady());
+    EXPECT_EQ(machine.volumes().size(), 2u);
+    EXPECT_EQ(machine.surveys(), 1);
+    machine.refresh();
+    EXPECT_EQ(machine.surveys(), 2);
+  }
+  {
+    HostMachine machine(std::chrono::milliseconds(300), table.path());
+    EXPECT_EQ(machine.volumes().size(), 2u);
+    EXPECT_NE(machine.drive('C'), nullptr);
+    EXPECT_EQ(machine.surveys(), 1);
+  }
+}
+
 TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
   const CommandResult help = runArgv({VOLSUM_DRIVEMAP, "--help"});
   EXPECT_EQ(help.exitCode, 0) << help.describe();

@@ -124,6 +124,12 @@ class Machine {
   /// Lines for people saying what the drives stand for (on the host which volume each letter
   /// is; for a machine file its description). Code-page text without control characters.
   virtual std::vector<std::string> mapLines() const = 0;
+  /// The command that lists every drive in full where mapLines() may be cut short ("": none).
+  virtual std::string mapCommand() const { return {}; }
+  /// How many changed versions of the model's source were refused so far (a machine file
+  /// keeps its last good model), and the line refusing the last one ("" when it was read).
+  virtual int refusals() const { return 0; }
+  virtual std::string lastRefusal() const { return {}; }
 };
 
 /// Opens the process's machine, once (later calls change nothing): the file named by

@@ -316,15 +316,22 @@ MachineFileRead parseMachineText(const std::string& text, const std::string& nam
     const toml::table root = toml::parse(text, name);
     result.model = Reader(root).read();
   } catch (const toml::parse_error& error) {
-    result.refusal = "machine file " + name + ":" + std::to_string(error.source().begin.line) +
-                     ": not valid TOML: " + std::string(error.description());
+    result.refusal =
+        "machine file " + name + ":" + std::to_string(error.source().begin.line) +
+        ": not valid TOML: " + refusalQuote(error.description(), 2 * kRefusalQuoteBytes);
   } catch (const Refusal& refusal) {
     result.refusal = "machine file " + name + ":" + std::to_string(refusal.line) + ": " +
-                     refusal.key + ": " + refusal.what;
+                     refusalQuote(refusal.key) + ": " + refusal.what;
   }
   // The refusal names things the file wrote; it must not carry the file's control bytes.
   result.refusal = cleanSystemText(result.refusal);
   return result;
+}
+
+std::string refusalQuote(std::string_view text, std::size_t maxBytes) {
+  const std::string clean = cleanSystemText(text);
+  if (clean.size() <= maxBytes) return clean;
+  return cutText(clean, maxBytes) + "...";
 }
 
 MachineFileRead readMachineFile(const std::string& path) {
@@ -342,6 +349,15 @@ MachineFileRead readMachineFile(const std::string& path) {
     result.refusal = cleanSystemText("machine file " + path + ": not a regular file");
     return result;
   }
+  // The size is checked before anything is read, and again while reading: the file may grow.
+  const std::string tooLarge =
+      cleanSystemText("machine file " + path + ": larger than " +
+                      std::to_string(kMaxMachineFileBytes / (1024 * 1024)) + " MiB");
+  if (st.st_size > static_cast<off_t>(kMaxMachineFileBytes)) {
+    ::close(fd);
+    result.refusal = tooLarge;
+    return result;
+  }
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -355,6 +371,11 @@ MachineFileRead readMachineFile(const std::string& path) {
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxMachineFileBytes) {
+      ::close(fd);
+      result.refusal = tooLarge;
+      return result;
+    }
   }
   ::close(fd);
   return parseMachineText(text, path);

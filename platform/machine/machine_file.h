@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -30,6 +31,15 @@ struct MachineFileRead {
   std::optional<MachineModel> model;
   std::string refusal;
 };
+
+/// The largest machine file read, far above what any machine needs; a larger one is refused
+/// before it is read.
+inline constexpr std::size_t kMaxMachineFileBytes = std::size_t{16} * 1024 * 1024;
+
+/// Text of a machine file as a refusal quotes it: cleaned of control bytes and cut to at most
+/// maxBytes bytes (then "..." follows), so that a huge key gives a short line.
+inline constexpr std::size_t kRefusalQuoteBytes = 48;
+std::string refusalQuote(std::string_view text, std::size_t maxBytes = kRefusalQuoteBytes);
 
 /// Parses the text of a machine file; name is how refusals name the file.
 MachineFileRead parseMachineText(const std::string& text, const std::string& name);

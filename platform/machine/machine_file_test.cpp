@@ -102,6 +102,73 @@ TEST(MachineFile, InvalidTomlNamesTheLine) {
   EXPECT_EQ(read.refusal.rfind("machine file t.toml:2: not valid TOML: ", 0), 0u) << read.refusal;
 }
 
+// A refusal quotes at most a short, cleaned part of what the file wrote: a huge key or a
+// line of junk gives a line a person can read, and no byte of it reaches a terminal raw.
+TEST(MachineFile, RefusalsQuoteAShortCleanedPart) {
+  const std::string huge(1 << 20, 'k');
+  struct Case {
+    std::string text;
+    std::string start;  ///< what the line begins with
+  };
+  const Case cases[] = {
+      {"[machine]\n" + huge + " = 1\n", "machine file t.toml:2: machine.kkkk"},
+      {"[drive.C]\n\"" + huge + "\" = 1\n", "machine file t.toml:2: drive.C.kkkk"},
+      {"[machine]\n\"a\\u001b[31m" + huge + "\" = 1\n", "machine file t.toml:2: machine.a?[31mk"},
+      {"[machine]\ndescription = 1" + huge + "\n", "machine file t.toml:2: not valid TOML: "},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = parseMachineText(c.text, "t.toml").refusal;
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(refusal.rfind(c.start, 0), 0u) << refusal.substr(0, 200);
+    EXPECT_LT(refusal.size(), 200u);
+    EXPECT_EQ(refusal.find('\x1b'), std::string::npos);
+  }
+  EXPECT_EQ(refusalQuote(std::string(kRefusalQuoteBytes, 'x')),
+            std::string(kRefusalQuoteBytes, 'x'));
+  EXPECT_EQ(refusalQuote(std::string(kRefusalQuoteBytes + 1, 'x')),
+            std::string(kRefusalQuoteBytes, 'x') + "...");
+  // A cut never splits a character: "é" is two bytes.
+  EXPECT_EQ(refusalQuote("a\u00e9", 2), "a...");
+}
+
+// A machine file is at most kMaxMachineFileBytes long; a longer one is refused by its size,
+// before it is read (an 8 GiB file would otherwise take seconds and its size in memory).
+TEST(MachineFile, ALargerFileIsRefusedByItsSizeBeforeItIsRead) {
+  char pattern[] = "/tmp/volsum-size-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct Case {
+    off_t size;
+    std::string refusal;  ///< what the line begins with
+  };
+  const Case cases[] = {
+      {static_cast<off_t>(kMaxMachineFileBytes),
+       "machine file " + dir + "/m.toml:1: not valid TOML"},
+      {static_cast<off_t>(kMaxMachineFileBytes) + 1,
+       "machine file " + dir + "/m.toml: larger than 16 MiB"},
+      {off_t{8} << 30, "machine file " + dir + "/m.toml: larger than 16 MiB"},
+  };
+  const std::string path = dir + "/m.toml";
+  for (const Case& c : cases) {
+    // A file of that size, all zero bytes and holes: at the limit it is read (and is no TOML).
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, c.size), 0);
+    ::close(fd);
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          std::string refusal;
+          const bool refused = FileMachine::load(path, refusal) == nullptr;
+          std::exit(refused && refusal.rfind(c.refusal, 0) == 0 ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "")
+        << c.size;
+  }
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(MachineFile, MissingFileIsRefusedWithTheSystemsReason) {
   EXPECT_EQ(readMachineFile("/nonexistent/x.toml").refusal,
             "machine file /nonexistent/x.toml: No such file or directory");
@@ -212,9 +279,11 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   write("[drive.C]\nfs = \"FAT1\"\n[drive.D]\nlable = \"x\"\n", 1002);
   testing::internal::CaptureStderr();
   machine->refresh();
-  machine->refresh();  // the same refused version: no second line
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "machine file " + path_ + ":4: drive.D.lable: unknown key\n");
+  machine->refresh();  // the same refused version: counted once
+  // The machine prints nothing: the dialog may own the terminal stderr goes to.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(machine->lastRefusal(), "machine file " + path_ + ":4: drive.D.lable: unknown key");
+  EXPECT_EQ(machine->refusals(), 1);
   EXPECT_EQ(machine->drive('C')->fs, "FAT1");
   EXPECT_EQ(machine->drive('D'), nullptr);
 
@@ -223,6 +292,7 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   EXPECT_EQ(machine->drive('C'), nullptr);
   EXPECT_EQ(machine->allocation('D').fault, Fault::notReady());
   EXPECT_EQ(machine->lastRefusal(), "");
+  EXPECT_EQ(machine->refusals(), 1);
 }
 
 // Opening reports a refused file to the caller and prints nothing: main decides. A caller that

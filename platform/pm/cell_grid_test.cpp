@@ -52,6 +52,7 @@ TEST(TerminalColor, DrawingCharactersHaveAsciiStandIns) {
   EXPECT_EQ(asciiFallback(U'▄'), U'#');  // a half block of an icon
   EXPECT_EQ(asciiFallback(U'a'), U'a');
   EXPECT_EQ(asciiFallback(U'é'), U'?');
+  EXPECT_EQ(asciiFallback(U'\u2026'), U'~');  // the desktop's "… and N more"
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 namespace volsum::pm {
 
-/// Replaces the desktop's lines (UTF-8; characters that are not printable show as '?').
+/// Replaces the desktop's lines (code-page text, as the program's other texts; characters that
+/// are not printable show as '?').
 void setDesktopLines(std::vector<std::string> lines);
+/// The command that shows every line (ASCII): when the lines do not all fit, the last place
+/// says "… and N more (command)"; without a command, "… and N more".
+void setDesktopMoreCommand(std::string command);
 /// The desktop's lines.
 const std::vector<std::string>& desktopLines();
 

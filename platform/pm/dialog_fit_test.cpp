@@ -365,6 +365,53 @@ TEST_F(DialogFitTest, DesktopLinesGoWhereNoWindowIs) {
   EXPECT_EQ(decodeUtf8(rows[41]).substr(0, 1), U"└");
 }
 
+// Lines that do not all fit end with a line that says how many more there are and where to
+// see them, in place of the last lines that would fit; lines that fit have no such line.
+TEST_F(DialogFitTest, DesktopLinesThatDoNotFitEndWithHowManyMore) {
+  struct Case {
+    int lines;
+    std::string command;
+    std::vector<std::u32string> rows;  ///< the rows above the frame, from the top
+  };
+  const Case cases[] = {
+      {30,
+       "drivemap",
+       {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk",
+        U"\u2026 and 27 more (drivemap)"}},
+      {5,
+       "drivemap",
+       {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk",
+        U"\u2026 and 2 more (drivemap)"}},
+      {5,
+       "",
+       {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk", U"\u2026 and 2 more"}},
+      {4,
+       "drivemap",
+       {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk", U"mount4 /srv/disk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    std::vector<std::string> lines;
+    for (int n = 1; n <= c.lines; ++n) lines.push_back("mount" + std::to_string(n) + " /srv/disk");
+    setDesktopLines(lines);
+    setDesktopMoreCommand(c.command);
+    start(80, 24);
+    std::vector<std::u32string> rows;
+    CellRect f;
+    then([&] {
+      f = currentSystem()->cellRect(frame());
+      for (int row = 0; row < f.row0; ++row)
+        rows.push_back(decodeUtf8(device->screen().rowText(row)));
+    });
+    keys("\x1bq");
+    run(kDialog);
+    stop();
+    setDesktopLines({});
+    setDesktopMoreCommand("");
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
 TEST_F(DialogFitTest, KeyHintsFitEightyColumnsMostNeededFirst) {
   start(80, 24);
   std::string hints;

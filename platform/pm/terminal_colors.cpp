@@ -81,6 +81,8 @@ char32_t asciiFallback(char32_t ch) {
       return U'<';
     case U'►':
       return U'>';
+    case U'\u2026':  // an ellipsis in one cell
+      return U'~';
     default:
       // Tick marks by length: short, middle, long.
       if (ch >= U'▁' && ch <= U'▇') return ch <= U'▂' ? U'.' : ch == U'▃' ? U':' : U'|';

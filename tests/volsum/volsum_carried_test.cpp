@@ -60,7 +60,8 @@ TEST(CarriedProgram, Os2WithoutATerminalSaysWhyAndFails) {
 }
 
 TEST(CarriedProgram, NoSecondFileLiesBesideTheProgram) {
-  // The DOS program starts from memory: a copy of volsum alone in a folder still lists.
+  // The DOS program is linked into the PM program, not started from a file beside it: a copy of
+  // volsum alone in a folder, with no PATH, still lists.
   char dir[] = "/tmp/volsum-carried-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string copy = std::string(dir) + "/volsum";

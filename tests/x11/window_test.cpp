@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +46,11 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// The windows' font is chosen here, not by the machine: one font file and fixed rendering
+// (tests/x11/fonts.conf), so that the pictures depend on the program alone.
+const std::string kFonts = "FONTCONFIG_FILE=" VOLSUM_SOURCE_DIR "/tests/x11/fonts.conf";
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
 class VolsumWindow : public ::testing::Test {
  public:
   void SetUp() override {
@@ -53,6 +59,7 @@ class VolsumWindow : public ::testing::Test {
       GTEST_SKIP() << "skipped: the window tests need " << missing
                    << " (Debian packages xvfb and xdotool)";
     }
+    ASSERT_TRUE(fs::exists(kFontFile)) << kFontFile << " is missing (Debian fonts-dejavu-core)";
     server_ = std::make_unique<XServer>();
     ASSERT_TRUE(server_->ok()) << server_->error();
     char pattern[] = "/tmp/volsum-x11-XXXXXX";
@@ -76,7 +83,7 @@ class VolsumWindow : public ::testing::Test {
   /// Starts the program on the display and waits for its window, focused.
   void start(const std::vector<std::string>& env = {}, const std::string& path = VOLSUM_PATH) {
     std::vector<std::string> all = {"DISPLAY=" + server_->name(),
-                                    "VOLSUM_MACHINE=" + machine_.string()};
+                                    "VOLSUM_MACHINE=" + machine_.string(), kFonts};
     all.insert(all.end(), env.begin(), env.end());
     program_ = std::make_unique<Program>(path, all, dir_.string());
     ASSERT_GT(program_->pid(), 0);
@@ -263,6 +270,33 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
   }
 }
 
+// The server ends under the window: the program says so in its own words and ends.
+TEST_F(VolsumWindow, AServerThatEndsUnderTheWindowEndsTheProgramWithItsOwnLine) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (const Case& c : {Case{VOLSUM_PATH, "volsum"}, Case{VOLSUM16_PATH, "volsum16"}}) {
+    SCOPED_TRACE(c.name);
+    if (server_ == nullptr) {
+      server_ = std::make_unique<XServer>();
+      ASSERT_TRUE(server_->ok()) << server_->error();
+      client_ = std::make_unique<XClient>(server_->name());
+      ASSERT_TRUE(client_->ok());
+    }
+    start({}, c.path);
+    // The test's own connection goes first: Xlib would end the test when it broke.
+    client_.reset();
+    const std::string display = server_->name();
+    server_->end();
+    EXPECT_EQ(program_->wait(5s), std::optional<int>(1));
+    EXPECT_EQ(program_->errors(),
+              std::string(c.name) + ": the X display " + display + " went away\n");
+    program_.reset();
+    server_.reset();
+  }
+}
+
 // Which device the program takes.
 TEST_F(VolsumWindow, TheTerminalSettingOrTheDosSystemLeavesTheDisplayAlone) {
   start({});  // the display takes windows: the program's own choice opens one
@@ -335,6 +369,55 @@ TEST(VolsumDevice, ADisplayThatDoesNotOpenFallsBackAndSaysSoOnce) {
   EXPECT_EQ(dos.errors(), "");
   EXPECT_NE(dos.output().find("SYSTEM"), std::string::npos);
   fs::remove_all(dir);
+}
+
+// A server resets when its last client leaves and refuses connections meanwhile, so a program
+// that opened the display to look and then again to stay was often refused on a fresh server
+// (as a session's first program is). Each program connects once, and its window opens.
+TEST(VolsumDevice, EachProgramConnectsToAFreshServerOnceAndGetsItsWindow) {
+  std::string missing;
+  if (!haveXTools(&missing)) GTEST_SKIP() << "skipped: the window tests need " << missing;
+  char pattern[] = "/tmp/volsum-x11-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string machine = "VOLSUM_MACHINE=" VOLSUM_SOURCE_DIR "/examples/office.toml";
+  for (const char* path : {VOLSUM_PATH, VOLSUM16_PATH}) {
+    for (int start = 1; start <= 5; ++start) {
+      SCOPED_TRACE(std::string(path) + ", start " + std::to_string(start));
+      XServer server(LastClient::Reset);
+      ASSERT_TRUE(server.ok()) << server.error();
+      Program program(path, {"DISPLAY=" + server.name(), machine, kFonts}, dir);
+      // The program is the server's first client: the test's own comes once it is in.
+      for (int i = 0; i < 200 && server.connectionsFrom(program.pid()) == 0; ++i)
+        std::this_thread::sleep_for(25ms);
+      XClient client(server.name());
+      ASSERT_TRUE(client.ok()) << server.log();
+      const unsigned long window = client.findWindow(program.pid(), 10s);
+      EXPECT_NE(window, 0u) << program.errors();
+      if (window != 0) {
+        client.closeBox(window);
+        EXPECT_EQ(program.wait(5s), std::optional<int>(0)) << program.errors();
+      }
+      EXPECT_EQ(server.connectionsFrom(program.pid()), 1) << server.log();
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// The window tests of several checkouts run side by side: more servers at once than any fixed
+// range of display numbers would hold, each on its own display.
+TEST(XServers, ManyRunSideBySideEachOnItsOwnDisplay) {
+  std::string missing;
+  if (!haveXTools(&missing)) GTEST_SKIP() << "skipped: the window tests need " << missing;
+  std::vector<std::unique_ptr<XServer>> servers;
+  std::set<std::string> names;
+  for (int i = 0; i < 16; ++i) {
+    servers.push_back(std::make_unique<XServer>());
+    ASSERT_TRUE(servers.back()->ok()) << "server " << i << ": " << servers.back()->error();
+    names.insert(servers.back()->name());
+    EXPECT_TRUE(XClient(servers.back()->name()).ok()) << servers.back()->name();
+  }
+  EXPECT_EQ(names.size(), servers.size());
 }
 
 // On a terminal (tmux), a display that does not open leaves the dialog to the terminal, with

@@ -93,6 +93,8 @@ class Gate {
   int fd_;
 };
 
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 bool haveXTools(std::string* missing) {
@@ -105,62 +107,68 @@ bool haveXTools(std::string* missing) {
   return true;
 }
 
-XServer::XServer() {
-  std::string lastLog;
+XServer::XServer(LastClient lastClient) {
+  static int servers = 0;
+  const std::string log =
+      "/tmp/volsum-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(++servers) + ".log";
   Gate gate;
-  for (int number = 90; number < 100; ++number) {
-    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-    int ready[2];
-    if (pipe(ready) != 0) break;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string log = "/tmp/volsum-xvfb-" + std::to_string(getpid()) + ".log";
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    const std::string name = ":" + std::to_string(number);
-    // 96 dpi: the font's 10 points are the same pixels on every machine.
-    const pid_t pid = spawn("/usr/bin/Xvfb",
-                            {name, "-screen", "0", "1280x800x24", "-dpi", "96", "-nolisten", "tcp",
-                             "-noreset", "-displayfd", std::to_string(ready[1])},
-                            cleanEnvironment(), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    // The server writes its display number once it accepts clients.
-    // The server writes its display number and a newline once it accepts clients; the pipe
-    // stays open until the newline, which the server would take as a fatal error to lose.
-    std::string written;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (pid > 0 && written.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{ready[0], POLLIN, 0};
-      char buffer[16];
-      if (poll(&p, 1, 1000) != 1) continue;
-      const ssize_t n = read(ready[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      written.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(ready[0]);
-    const bool up = written.find('\n') != std::string::npos;
-    if (up) {
-      log_ = log;
-      pid_ = pid;
-      name_ = ":" + std::to_string(std::atoi(written.c_str()));
-      return;
-    }
-    stop(pid);
-    lastLog = readFile(log);
-    unlink(log.c_str());
+  int ready[2];
+  if (pipe(ready) != 0) {
+    error_ = "no pipe for the X server";
+    return;
   }
-  error_ = "no Xvfb could be started on :90 to :99: " + lastLog;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  // No display number: the server takes the first free one itself (it holds the number's lock
+  // file before it says which), so servers of tests side by side, of other checkouts or of
+  // anyone else never meet, however many run. 96 dpi: the font's 10 points are the same pixels
+  // on every machine. The audit lines say which process connected.
+  std::vector<std::string> args = {"-screen", "0",          "1280x800x24",
+                                   "-dpi",    "96",         "-nolisten",
+                                   "tcp",     "-displayfd", std::to_string(ready[1]),
+                                   "-audit",  "2"};
+  if (lastClient == LastClient::KeepGoing) args.push_back("-noreset");
+  const pid_t pid = spawn("/usr/bin/Xvfb", args, cleanEnvironment(), &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  // The server writes its display number and a newline once it accepts clients; the pipe
+  // stays open until the newline, which the server would take as a fatal error to lose.
+  std::string written;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (pid > 0 && written.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd p{ready[0], POLLIN, 0};
+    char buffer[16];
+    if (poll(&p, 1, 1000) != 1) continue;
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    written.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ready[0]);
+  if (written.find('\n') != std::string::npos) {
+    log_ = log;
+    pid_ = pid;
+    name_ = ":" + std::to_string(std::atoi(written.c_str()));
+    return;
+  }
+  stop(pid);
+  error_ = "no Xvfb could be started: " + readFile(log);
+  unlink(log.c_str());
 }
 
 XServer::~XServer() {
+  end();
+  if (!log_.empty()) unlink(log_.c_str());
+}
+
+void XServer::end() {
+  if (pid_ <= 0) return;
   Gate gate;
   stop(pid_);
-  if (!log_.empty()) unlink(log_.c_str());
+  pid_ = 0;
 }
 
 Program::Program(const std::string& path, const std::vector<std::string>& env,
@@ -198,7 +206,19 @@ std::optional<int> Program::wait(std::chrono::milliseconds timeout) {
 }
 
 std::string XServer::log() const {
-  return readFile(log_) + (kill(pid_, 0) == 0 ? " (running)" : " (gone)");
+  return readFile(log_) + (pid_ > 0 && kill(pid_, 0) == 0 ? " (running)" : " (gone)");
+}
+
+int XServer::connectionsFrom(pid_t pid) const {
+  // "AUDIT: <date>: <server>: client 1 connected from local host ( uid=0 gid=0 pid=123 )"
+  std::istringstream lines(readFile(log_));
+  const std::string mark = " pid=" + std::to_string(pid) + " ";
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" connected from ") != std::string::npos && line.find(mark) != std::string::npos)
+      ++count;
+  }
+  return count;
 }
 
 std::string Program::errors() const { return readFile(dir_ + "/err"); }
@@ -207,6 +227,10 @@ std::string Program::output() const { return readFile(dir_ + "/out"); }
 XClient::XClient(const std::string& display) {
   display_ = XOpenDisplay(display.c_str());
   if (display_ == nullptr) return;
+  // A window can vanish between the tree that names it and the question about it (its program
+  // ended): the question then fails, as a missing window, instead of Xlib's default of ending
+  // the test's process.
+  XSetErrorHandler(ignoreXError);
   int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
   if (XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor)) {
     XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);

@@ -19,10 +19,16 @@ namespace volsum::x11test {
 /// Whether Xvfb and xdotool are installed (the tests skip otherwise).
 bool haveXTools(std::string* missing);
 
-/// An Xvfb of our own on a free display number from :90 up, ended by its PID.
+/// How an XServer behaves when its last client leaves.
+enum class LastClient {
+  KeepGoing,  // -noreset: the server stays as it is
+  Reset,      // as a session's server does: it resets, and refuses connections meanwhile
+};
+
+/// An Xvfb of our own on a display number it finds free, ended by its PID.
 class XServer {
  public:
-  XServer();
+  explicit XServer(LastClient lastClient = LastClient::KeepGoing);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -33,6 +39,11 @@ class XServer {
   const std::string& name() const { return name_; }
   /// What the server wrote to standard error, and whether it still runs.
   std::string log() const;
+  /// Ends the server now (its clients see their connections break).
+  void end();
+  /// How many connections process `pid` has made to the server so far (from the server's
+  /// audit lines).
+  int connectionsFrom(pid_t pid) const;
 
  private:
   pid_t pid_ = -1;

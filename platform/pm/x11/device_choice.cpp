@@ -23,7 +23,7 @@ std::optional<DevicePlan> planDevice(const char* setting, const char* display, s
 DeviceKind probeDevice(DevicePlan plan, std::string* fallback) {
   if (fallback != nullptr) fallback->clear();
   if (plan == DevicePlan::Terminal) return DeviceKind::Terminal;
-  return displayOpens(nullptr, fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
+  return connectDisplay(nullptr, fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
 }
 
 void installDevice(DeviceKind kind) {

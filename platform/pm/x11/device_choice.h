@@ -18,8 +18,9 @@ enum class DevicePlan { XThenTerminal, Terminal };
 /// nullopt with a one-line message for a setting other than "terminal", "x11" or empty.
 std::optional<DevicePlan> planDevice(const char* setting, const char* display, std::string* error);
 
-/// The device to use under `plan`: X where its display opens now, else the terminal with
-/// the reason X is not used in `fallback` ("" when X was not asked for or opened).
+/// The device to use under `plan`: X where its display opens now (the connection made here is
+/// the one the X device then uses), else the terminal with the reason X is not used in
+/// `fallback` ("" when X was not asked for or opened).
 DeviceKind probeDevice(DevicePlan plan, std::string* fallback);
 
 /// Makes WinInitialize open a device of `kind`.

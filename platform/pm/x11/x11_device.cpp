@@ -65,6 +65,56 @@ std::string latin1(const std::string& utf8) {
   return out;
 }
 
+// The display's name as the connection is keyed: the one asked for, else $DISPLAY.
+std::string connectionKey(const char* name) {
+  const char* display = name != nullptr ? name : std::getenv("DISPLAY");
+  return display != nullptr ? display : "";
+}
+
+// The connection connectDisplay() made, until a device takes it. A display is opened once: a
+// server whose only client closes its connection resets, and refuses the connection that
+// follows meanwhile (a session's first program is such a client).
+struct HeldConnection {
+  Display* display = nullptr;
+  std::string key;
+};
+HeldConnection gHeld;
+
+// The line a lost connection ends the program with, made while everything still works.
+std::string gLostLine;
+
+// Xlib calls this when the server's connection breaks (the server ended or was killed); it
+// must not return, and nothing that goes through the connection may run any more: the
+// program's own line, and out at once, without the exit handlers that would close windows.
+int onConnectionLost(Display*) {
+  if (write(STDERR_FILENO, gLostLine.data(), gLostLine.size()) < 0) {
+    // Nothing more can be said.
+  }
+  _exit(1);
+}
+
+Display* openConnection(const char* displayName, std::string* why) {
+  Display* display = XOpenDisplay(displayName);
+  if (display == nullptr) {
+    *why = "the X display " + shownDisplay(displayName) + " cannot be opened";
+    return nullptr;
+  }
+  gLostLine = std::string(program_invocation_short_name) + ": the X display " +
+              shownDisplay(displayName) + " went away\n";
+  XSetIOErrorHandler(onConnectionLost);
+  return display;
+}
+
+// The held connection when it is to `displayName`, else a new one.
+Display* takeConnection(const char* displayName, std::string* why) {
+  if (gHeld.display != nullptr && gHeld.key == connectionKey(displayName)) {
+    Display* display = gHeld.display;
+    gHeld.display = nullptr;
+    return display;
+  }
+  return openConnection(displayName, why);
+}
+
 }  // namespace
 
 struct X11Device::State {
@@ -240,10 +290,9 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, int cols, in
     return nullptr;
   };
   auto s = std::make_unique<State>();
-  s->display = XOpenDisplay(displayName);
-  if (s->display == nullptr) {
-    return fail("the X display " + shownDisplay(displayName) + " cannot be opened");
-  }
+  std::string why;
+  s->display = takeConnection(displayName, &why);
+  if (s->display == nullptr) return fail(why);
   s->screen = XDefaultScreen(s->display);
   s->visual = XDefaultVisual(s->display, s->screen);
   s->colormap = XDefaultColormap(s->display, s->screen);
@@ -477,13 +526,18 @@ void X11Device::setLook(const std::string& title, const IconImage* icon) {
   XFlush(s.display);
 }
 
-bool displayOpens(const char* displayName, std::string* why) {
-  Display* display = XOpenDisplay(displayName);
+bool connectDisplay(const char* displayName, std::string* why) {
+  const std::string key = connectionKey(displayName);
+  if (gHeld.display != nullptr && gHeld.key == key) return true;
+  std::string reason;
+  Display* display = openConnection(displayName, &reason);
   if (display == nullptr) {
-    if (why != nullptr) *why = "the X display " + shownDisplay(displayName) + " cannot be opened";
+    if (why != nullptr) *why = reason;
     return false;
   }
-  XCloseDisplay(display);
+  if (gHeld.display != nullptr) XCloseDisplay(gHeld.display);
+  gHeld.display = display;
+  gHeld.key = key;
   return true;
 }
 

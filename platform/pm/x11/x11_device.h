@@ -14,9 +14,10 @@ namespace volsum::pm::x11 {
 /// The X device (one window on one display connection).
 class X11Device : public Device {
  public:
-  /// Connects to `displayName` (null: $DISPLAY) and creates the window, `cols` x `rows` cells
-  /// or what fits the screen; null with the reason in `error` when the display does not open
-  /// or has no usable monospaced font.
+  /// Creates the window on `displayName` (null: $DISPLAY), `cols` x `rows` cells or what fits
+  /// the screen, over the connection connectDisplay() made when it made one for that name, else
+  /// over a new one; null with the reason in `error` when the display does not open or has no
+  /// usable monospaced font.
   static std::unique_ptr<X11Device> open(const char* displayName, int cols, int rows,
                                          std::string* error);
   ~X11Device() override;
@@ -38,8 +39,11 @@ class X11Device : public Device {
   std::unique_ptr<State> s_;
 };
 
-/// Whether `displayName` (null: $DISPLAY) opens; otherwise false with the reason in `why`.
-bool displayOpens(const char* displayName, std::string* why);
+/// Opens the connection to `displayName` (null: $DISPLAY) that the next X device takes as its
+/// own, so that the display is opened once however the program starts; false with the reason
+/// in `why` when it does not open. From then on a lost connection ends the program with
+/// "<program>: the X display :N went away" and exit status 1.
+bool connectDisplay(const char* displayName, std::string* why);
 
 /// Makes WinInitialize open the X device on $DISPLAY; WinInitialize fails (returns 0) when it
 /// cannot, and x11DeviceError() says why.
