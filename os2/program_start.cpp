@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os2/platform.h"
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
@@ -94,6 +95,17 @@ class StderrHold {
   int saved_ = -1;
 };
 
+// The PM program's platform: the device chosen, the program's own resources, beeps on that
+// device, and the desktop's drive map after every survey, over the process's machine.
+Platform programPlatform(volsum::pm::x11::DeviceKind device) {
+  Platform platform;
+  platform.device = volsum::pm::x11::deviceFactory(device);
+  platform.resources = &volsum::resources::volsumProgramResources();
+  platform.beep = beepOnDevice;
+  platform.afterRefresh = showDriveMap;
+  return platform;
+}
+
 }  // namespace
 
 int startProgram(const char* name, int argc, char** argv) {
@@ -140,10 +152,7 @@ int startProgram(const char* name, int argc, char** argv) {
   }
   if (!fallback.empty())
     std::fprintf(stderr, "%s: %s: the terminal shows the dialog\n", name, fallback.c_str());
-  x11::installDevice(device);
-  volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
-  volsum::doscalls::setBeepSink(beepOnDevice);
-  setRefreshObserver(showDriveMap);
+  installPlatform(programPlatform(device));
   // On X the dialog owns no terminal: stderr is written at once.
   std::optional<StderrHold> hold;
   if (device == x11::DeviceKind::Terminal) hold.emplace();

@@ -88,6 +88,9 @@ class ScopedCallsMachine {
 const std::optional<std::string>& openCallsMachine();
 /// The machine the calls answer from: the one set, else machine::processMachine().
 machine::Machine& callsMachine();
+/// Makes the calls answer from model (nullptr: from the process's machine again); the model
+/// must outlive its use.
+void setCallsMachine(machine::Machine* model);
 
 /// Where DosBeep's tones go. The default writes BEL to the controlling terminal, if any.
 using BeepSink = void (*)(ULONG hz, ULONG ms);

@@ -30,7 +30,7 @@ ProcessState& state() {
   return s;
 }
 
-machine::Machine* testMachine = nullptr;
+machine::Machine* gCallsMachine = nullptr;  ///< the machine set in place of the process's
 
 constexpr std::size_t kMaxOpenDrives = 20;
 
@@ -85,19 +85,21 @@ APIRET resultOf(const machine::Fault& fault) {
 }
 
 machine::Machine& callsMachine() {
-  return testMachine != nullptr ? *testMachine : machine::processMachine();
+  return gCallsMachine != nullptr ? *gCallsMachine : machine::processMachine();
 }
 
 const std::optional<std::string>& openCallsMachine() {
   static const std::optional<std::string> none;
-  return testMachine != nullptr ? none : machine::openProcessMachine();
+  return gCallsMachine != nullptr ? none : machine::openProcessMachine();
 }
 
-ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
-  testMachine = &model;
+void setCallsMachine(machine::Machine* model) { gCallsMachine = model; }
+
+ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(gCallsMachine) {
+  gCallsMachine = &model;
 }
 
-ScopedCallsMachine::~ScopedCallsMachine() { testMachine = previous_; }
+ScopedCallsMachine::~ScopedCallsMachine() { gCallsMachine = previous_; }
 
 char letterOfDeviceName(const char* name) {
   if (name == nullptr || name[0] == '\0' || name[1] != ':' || name[2] != '\0') return 0;

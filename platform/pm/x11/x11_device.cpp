@@ -545,13 +545,15 @@ namespace {
 std::string gLastError;
 }  // namespace
 
-void installX11Device() {
-  setDeviceFactory([]() -> std::unique_ptr<Device> {
+std::function<std::unique_ptr<Device>()> x11DeviceFactory() {
+  return []() -> std::unique_ptr<Device> {
     gLastError.clear();
     // Room for the main dialog beside a column of the desktop's lines.
     return X11Device::open(nullptr, 112, 26, &gLastError);
-  });
+  };
 }
+
+void installX11Device() { setDeviceFactory(x11DeviceFactory()); }
 
 std::string x11DeviceError() { return gLastError; }
 
