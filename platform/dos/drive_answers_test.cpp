@@ -92,29 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                      view(true, 1, false, "", MediaId::None, "", "", false)}),
     kByIndex);
 
-// A host volume has no overrides: its answers follow from its facts (a label of more than
-// eight characters gets its dot, a network volume answers as a remote drive).
-TEST(HostDriveAnswers, FollowFromTheVolumesFacts) {
-  machine::HostVolume usb;
-  usb.mount.target = "/media/stick";
-  usb.mount.source = "/dev/sdz1";
-  usb.mount.fstype = "vfat";
-  usb.mount.major = 8;
-  usb.mount.minor = 241;
-  usb.letter = 'E';
-  machine::VolumeAnswer answer;
-  answer.size = machine::VolumeSize{4096, 1000, 250};
-  answer.superblock = machine::Superblock{"vfat", "FAT32", "MY STICK 2024", "1A2B-3C4D"};
+// A host volume has no overrides: a network volume answers as a remote drive, its mount source
+// the network name (a longer label's dot and the rest follow as for a machine file's drive).
+TEST(HostDriveAnswers, ANetworkVolumeAnswersAsARemoteDrive) {
   machine::MachineInfo info;
   info.extendedFree = true;
-  const DriveAnswers stick =
-      answersOf(machine::describeVolume(usb, "/nonexistent-sysfs", answer).drive, info);
-  EXPECT_EQ(stick.label, "MY STICK. 20");  // the dot after eight characters
-  EXPECT_EQ(stick.fsType, "FAT32");
-  EXPECT_EQ(stick.mediaId, MediaId::Category48);
-  EXPECT_TRUE(stick.extendedFree);
-  EXPECT_EQ(stick.remote, false);
-
   machine::HostVolume share;
   share.mount.target = "/mnt/share";
   share.mount.source = "srv:/x";
@@ -129,6 +111,7 @@ TEST(HostDriveAnswers, FollowFromTheVolumesFacts) {
   EXPECT_EQ(remote.removableAl, 1);
   EXPECT_TRUE(remote.removableCarry);
   EXPECT_EQ(remote.mediaId, MediaId::None);
+  EXPECT_TRUE(remote.extendedFree);  // the machine's
 }
 
 }  // namespace
