@@ -4,6 +4,8 @@
 # project is configured every link of every such library is checked against this table: a link
 # outside it stops the configuration with a message naming both layers. Targets of no layer
 # (executables, tests, system libraries) are not checked; the layer `tests` may link anything.
+# The includes are held to the same table by a test (tests/layers/includes.cmake), over the
+# picture the configuration writes (build/.../layers/picture.cmake).
 
 # volsum_layer(name USES layer...) : declares a layer and the layers it may use.
 function(volsum_layer name)
@@ -84,6 +86,40 @@ function(volsum_check_layers)
   if(faults)
     message(FATAL_ERROR "a link outside the layer picture (cmake/Layers.cmake):${faults}")
   endif()
+  volsum_write_picture(${CMAKE_BINARY_DIR}/layers/picture.cmake)
+endfunction()
+
+# volsum_write_picture(file) : writes the table and every layered library's layer and sources
+# (those in the source tree) for tests/layers/includes.cmake, which checks the includes.
+function(volsum_write_picture file)
+  get_property(layers GLOBAL PROPERTY VOLSUM_LAYERS)
+  get_property(targets GLOBAL PROPERTY VOLSUM_LAYERED_TARGETS)
+  set(text "set(VOLSUM_SOURCE_ROOT \"${PROJECT_SOURCE_DIR}\")\n")
+  string(APPEND text "set(VOLSUM_PICTURE_LAYERS \"${layers}\")\n")
+  foreach(layer IN LISTS layers)
+    get_property(uses GLOBAL PROPERTY VOLSUM_LAYER_USES_${layer})
+    string(APPEND text "set(VOLSUM_PICTURE_USES_${layer} \"${uses}\")\n")
+  endforeach()
+  string(APPEND text "set(VOLSUM_PICTURE_TARGETS \"${targets}\")\n")
+  foreach(target IN LISTS targets)
+    get_target_property(layer ${target} VOLSUM_LAYER)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(own "")
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" NORMALIZE inside)
+      if(inside AND NOT source MATCHES "^${PROJECT_BINARY_DIR}/")
+        list(APPEND own ${source})
+      endif()
+    endforeach()
+    string(APPEND text "set(VOLSUM_PICTURE_LAYER_${target} ${layer})\n")
+    string(APPEND text "set(VOLSUM_PICTURE_SOURCES_${target} \"${own}\")\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
 endfunction()
 
 cmake_language(DEFER CALL volsum_check_layers)

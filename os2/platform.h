@@ -9,9 +9,12 @@
 
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/machine/machine.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
+
+namespace volsum::machine {
+class Machine;  // a pointer to it is all the program holds: the calls use it
+}
 
 namespace volsum::os2 {
 
