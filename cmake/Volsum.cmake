@@ -6,6 +6,13 @@ target_compile_options(volsum_warnings INTERFACE
 if(VOLSUM_WERROR)
   target_compile_options(volsum_warnings INTERFACE -Werror)
 endif()
+# g++ 12 warns of overlapping copies inside std::string's own inlined operator+ and insert at -O2
+# and above where no overlap can happen (a false report of the compiler's, not of our code); the
+# optimised builds keep the warning but do not fail on it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(volsum_warnings INTERFACE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict>)
+endif()
 
 # The fuzz build instruments every library for coverage; only the fuzz targets link libFuzzer.
 if(VOLSUM_FUZZ)

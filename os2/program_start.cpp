@@ -35,6 +35,12 @@ void showDriveMap() {
   const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
   volsum::pm::setDesktopMoreCommand(machine.mapCommand());
   volsum::pm::setDesktopLines(machine.mapLines());
+  std::vector<std::string> notice;
+  if (!machine.lastRefusal().empty()) {
+    notice.push_back("Refused at Refresh; the figures are the last good file's:");
+    notice.push_back(machine.lastRefusal());
+  }
+  volsum::pm::setDesktopNotice(std::move(notice));
   // The full line goes to stderr too; while the dialog owns that terminal it is held back until
   // the dialog has ended (see StderrHold).
   if (machine.refusals() != gRefusalsReported) {

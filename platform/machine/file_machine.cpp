@@ -50,12 +50,7 @@ const FileDrive* FileMachine::fileDrive(char letter) const {
 }
 
 std::vector<std::string> FileMachine::mapLines() const {
-  std::vector<std::string> lines{"Machine file: " + model_.info.description};
-  if (!lastRefusal_.empty()) {
-    lines.push_back("Refused at Refresh; the figures are the last good file's:");
-    lines.push_back(lastRefusal_);
-  }
-  return lines;
+  return {"Machine file: " + model_.info.description};
 }
 
 const Drive* FileMachine::drive(char letter) const {

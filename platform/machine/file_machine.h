@@ -22,8 +22,7 @@ class FileMachine final : public Machine {
   const MachineInfo& info() const override { return model_.info; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
-  /// "Machine file: " and the file's description; after a refused re-read, two lines more:
-  /// that the figures are the last good file's, and the refusal.
+  /// One line: "Machine file: " and the file's description.
   std::vector<std::string> mapLines() const override;
   /// Each version of the file counts once.
   int refusals() const override { return refusals_; }
