@@ -136,12 +136,7 @@ TEST(HostLetters, AVolumeKeepsItsLetterWhileItStaysMounted) {
 TEST(HostLetters, AVolumeWithoutALetterTakesTheFirstFreed) {
   MountTableFile table;
   std::vector<std::pair<std::string, int>> mounted;
-  for (int k = 0; k < 24; ++k) {
-    // Appended rather than "v" + ...: g++ 12 at -O3 warns (-Wrestrict) on the insert at the front.
-    std::string name = "v";
-    name += std::to_string(10 + k);
-    mounted.push_back({name, 10 + k});
-  }
+  for (int k = 0; k < 24; ++k) mounted.push_back({"v" + std::to_string(10 + k), 10 + k});
   table.write(mounted);
   HostMachine machine(std::chrono::milliseconds(300), table.path());
   ASSERT_EQ(machine.volumes().size(), 25u);
