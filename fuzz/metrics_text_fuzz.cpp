@@ -53,17 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sample.value.exact) check(*sample.value.exact <= volsum::machine::kMaxExactMetric);
   }
 
-  const volsum::machine::MachineInfo info =
-      volsum::machine::metricsMachineInfo("http://fuzz:9100/metrics");
   std::map<std::string, std::uint32_t> ids;
-  const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, info, {}, ids);
+  const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, {}, ids);
   std::set<char> letters;
   for (const volsum::machine::HostDrive& volume : volumes) {
     const volsum::machine::Drive& d = volume.drive;
     if (d.letter != 0) check(letters.insert(d.letter).second && d.letter >= 'C' && d.letter <= 'Z');
     check(clean(d.mountPoint) && clean(d.source) && clean(d.data) && clean(d.fs));
     check(d.label.empty() && d.serial == 0);
-    if (volume.allocation.error == 0) {
+    if (!volume.allocation.fault) {
       const volsum::machine::Geometry& g = volume.allocation.geometry;
       const Wide unit = Wide{g.bytesPerSector} * g.sectorsPerUnit;
       check(unit * g.unitsTotal <= Wide{volsum::machine::kMaxExactMetric});
@@ -71,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // A second reading with the first as before keeps every letter.
-  const auto again = volsum::machine::volumesFromMetrics(kept.samples, info, volumes, ids);
+  const auto again = volsum::machine::volumesFromMetrics(kept.samples, volumes, ids);
   check(again.size() == volumes.size());
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     check(again[i].drive.letter == volumes[i].drive.letter && again[i].path == volumes[i].path);

@@ -31,7 +31,7 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
     if (d.letter == 0) {
       out += "no letter left";
     } else {
-      out += volume.allocation.error == 0 ? "ready" : "not ready";
+      out += !volume.allocation.fault ? "ready" : "not ready";
     }
     out += "\n";
   }
@@ -77,7 +77,7 @@ std::string machineMapText(Machine& machine) {
     out += std::string(1, letter) + ":";
     out += "  " + shown(d->fs);
     out += "  " + shown(d->attach == Attach::Remote ? d->data : d->label);
-    out += machine.allocation(letter).error == 0 ? "  ready\n" : "  not ready\n";
+    out += !machine.allocation(letter).fault ? "  ready\n" : "  not ready\n";
   }
   return out;
 }

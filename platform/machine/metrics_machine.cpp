@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/machine/deadline_statvfs.h"
+#include "platform/machine/drivemap.h"
 #include "platform/machine/host_volumes.h"
 #include "platform/machine/machine_file.h"
 #include "platform/machine/mount_info.h"
@@ -72,7 +73,6 @@ bool looksLikeHtml(const FetchAnswer& answer) {
 }  // namespace
 
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
-                                          const MachineInfo& info,
                                           const std::vector<HostDrive>& before,
                                           std::map<std::string, std::uint32_t>& deviceIds) {
   // Series in the order the answer gives them; a device's text names it (the minor number
@@ -121,13 +121,13 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     std::optional<VolumeAnswer> answer;
     if (volume.letter != 0) answer = answerOf(*byKey.at(volumeKey(volume.mount)));
     // Nothing is read from this machine's /sys: the major number 0 keeps it out.
-    volumes.push_back(describeVolume(volume, info, "/sys", answer));
+    volumes.push_back(describeVolume(volume, "/sys", answer));
   }
   return volumes;
 }
 
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const MachineInfo& info, const std::vector<HostDrive>& before,
+                              const std::vector<HostDrive>& before,
                               std::map<std::string, std::uint32_t>& deviceIds) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
@@ -156,15 +156,15 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, info, before, deviceIds);
+  read.volumes = volumesFromMetrics(parse.samples, before, deviceIds);
   return read;
 }
 
 MachineInfo metricsMachineInfo(const std::string& url) {
   MachineInfo info;
   info.description = "the machine at " + shownUrl(url);
-  info.dosLongNames = true;
-  info.dosExtendedFree = true;
+  info.longNames = true;
+  info.extendedFree = true;
   return info;
 }
 
@@ -176,7 +176,7 @@ std::unique_ptr<MetricsMachine> MetricsMachine::load(const std::string& url, std
     };
   }
   std::map<std::string, std::uint32_t> deviceIds;
-  MetricsRead read = readMetricsAnswer(url, fetch(url), metricsMachineInfo(url), {}, deviceIds);
+  MetricsRead read = readMetricsAnswer(url, fetch(url), {}, deviceIds);
   if (!read.volumes) {
     refusal = read.refusal;
     return nullptr;
@@ -199,7 +199,7 @@ void MetricsMachine::refresh() {
     fresh_ = false;  // the first survey lists what load() read a moment ago
     return;
   }
-  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), info_, volumes_, deviceIds_);
+  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), volumes_, deviceIds_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;
@@ -208,6 +208,21 @@ void MetricsMachine::refresh() {
   }
   lastRefusal_.clear();
   volumes_ = std::move(*read.volumes);
+}
+
+std::vector<std::string> MetricsMachine::mapLines() const {
+  std::vector<std::string> lines = {"Machine: " + name_};
+  // While the last answer stands refused, the notice of why comes first: the letters of the
+  // last good answer are drivemap's to show.
+  if (!lastRefusal_.empty()) return lines;
+  const std::string text = volumeMapText(volumes_);
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
 }
 
 const Drive* MetricsMachine::drive(char letter) const {
@@ -224,7 +239,7 @@ AllocationAnswer MetricsMachine::allocation(char letter) {
       if (volume.drive.letter == letter) return volume.allocation;
     }
   }
-  return AllocationAnswer{kErrorInvalidDrive, Geometry{}};
+  return AllocationAnswer{Fault::noDrive(), Geometry{}};
 }
 
 }  // namespace volsum::machine

@@ -33,7 +33,6 @@ inline constexpr std::size_t kMaxMetricsBytes = std::size_t{16} * 1024 * 1024;
 /// before: the volumes of the last reading, whose letters stay while they stay mounted (as on
 /// the host); deviceIds: the number each device text stands for, kept across readings.
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
-                                          const MachineInfo& info,
                                           const std::vector<HostDrive>& before,
                                           std::map<std::string, std::uint32_t>& deviceIds);
 
@@ -44,7 +43,7 @@ struct MetricsRead {
   std::string refusal;
 };
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const MachineInfo& info, const std::vector<HostDrive>& before,
+                              const std::vector<HostDrive>& before,
                               std::map<std::string, std::uint32_t>& deviceIds);
 
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
@@ -61,15 +60,17 @@ class MetricsMachine final : public Machine {
   const MachineInfo& info() const override { return info_; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
+  /// "Machine: server:9100", then a line per volume as drivemap shows this host's.
+  std::vector<std::string> mapLines() const override;
+  std::string mapCommand() const override { return "drivemap"; }
+  int refusals() const override { return refusals_; }
+  std::string lastRefusal() const override { return lastRefusal_; }
+  std::string refusedSource() const override { return "answer"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
   const std::vector<HostDrive>& volumes() const { return volumes_; }
   /// "server:9100": the machine as the desktop line and drivemap name it.
   const std::string& name() const { return name_; }
-  /// The refusal line of the last refresh that failed ("" when the last one succeeded).
-  const std::string& lastRefusal() const { return lastRefusal_; }
-  /// How many refreshes were refused so far.
-  int refusals() const { return refusals_; }
 
  private:
   MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes,

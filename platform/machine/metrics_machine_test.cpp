@@ -37,7 +37,7 @@ std::string fileSystem(const std::string& device, const std::string& fstype,
 
 std::vector<HostDrive> volumesOf(const std::string& body) {
   std::map<std::string, std::uint32_t> ids;
-  const MetricsRead read = readMetricsAnswer(kUrl, served(body), metricsMachineInfo(kUrl), {}, ids);
+  const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, ids);
   EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
   return read.volumes ? *read.volumes : std::vector<HostDrive>{};
 }
@@ -115,13 +115,13 @@ TEST(MetricsMachineTest, MapsFileSystemsByTheHostsRules) {
     EXPECT_EQ(d.label, "") << e.mountPoint;
     EXPECT_EQ(d.serial, 0u) << e.mountPoint;
     EXPECT_FALSE(d.removable) << e.mountPoint;
-    EXPECT_EQ(volume->allocation.error == 0, e.ready) << e.mountPoint;
+    EXPECT_EQ(!volume->allocation.fault, e.ready) << e.mountPoint;
     if (e.ready) {
       const Geometry& g = volume->allocation.geometry;
       EXPECT_TRUE(bytes(g.unitsTotal, g) == e.capacity) << e.mountPoint;
       EXPECT_TRUE(bytes(g.unitsFree, g) == e.free) << e.mountPoint;
     } else {
-      EXPECT_EQ(volume->allocation.error, kErrorNotReady) << e.mountPoint;
+      EXPECT_EQ(volume->allocation.fault, Fault::notReady()) << e.mountPoint;
     }
   }
   EXPECT_EQ(volumes.size(), lettered);
@@ -158,8 +158,7 @@ TEST(MetricsMachineTest, FiguresThatAreNotExactMakeTheVolumeNotReady) {
     const std::vector<HostDrive> volumes =
         volumesOf(fileSystem("/dev/vda", "ext4", "/", c.size, c.avail, c.error));
     ASSERT_EQ(volumes.size(), 1u) << c.size << " " << c.avail;
-    EXPECT_EQ(volumes[0].allocation.error == 0, c.ready)
-        << c.size << " " << c.avail << " " << c.error;
+    EXPECT_EQ(!volumes[0].allocation.fault, c.ready) << c.size << " " << c.avail << " " << c.error;
   }
   // The same series given twice, even with the same figure, is not taken.
   const std::string twice = fileSystem("/dev/vda", "ext4", "/", "4096", "1024") +
@@ -167,7 +166,7 @@ TEST(MetricsMachineTest, FiguresThatAreNotExactMakeTheVolumeNotReady) {
                             "mountpoint=\"/\"} 4096\n";
   const std::vector<HostDrive> volumes = volumesOf(twice);
   ASSERT_EQ(volumes.size(), 1u);
-  EXPECT_EQ(volumes[0].allocation.error, kErrorNotReady);
+  EXPECT_EQ(volumes[0].allocation.fault, Fault::notReady());
 }
 
 TEST(MetricsMachineTest, NamesWithControlCharactersAreCleaned) {
@@ -176,8 +175,8 @@ TEST(MetricsMachineTest, NamesWithControlCharactersAreCleaned) {
                 fileSystem("srv:/e\\n\x1b[2J", "nfs", "/mnt/\x1b]0;x\x07", "4096", "0"));
   ASSERT_EQ(volumes.size(), 2u);
   for (const HostDrive& volume : volumes) {
-    for (const std::string* text : {&volume.drive.mountPoint, &volume.drive.data,
-                                    &volume.drive.source, &volume.drive.dos.redirect}) {
+    for (const std::string* text :
+         {&volume.drive.mountPoint, &volume.drive.data, &volume.drive.source, &volume.drive.fs}) {
       for (const char c : *text) {
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << *text;
       }
@@ -228,14 +227,14 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
   };
   for (const Case& c : cases) {
     std::map<std::string, std::uint32_t> ids;
-    const MetricsRead read = readMetricsAnswer(kUrl, c.answer, metricsMachineInfo(kUrl), {}, ids);
+    const MetricsRead read = readMetricsAnswer(kUrl, c.answer, {}, ids);
     EXPECT_FALSE(read.volumes.has_value()) << c.line;
     EXPECT_EQ(read.refusal, c.line);
   }
   // The URL as the line shows it has no userinfo, query or fragment.
   std::map<std::string, std::uint32_t> ids;
-  const MetricsRead read = readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret",
-                                             failed, metricsMachineInfo(kUrl), {}, ids);
+  const MetricsRead read =
+      readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret", failed, {}, ids);
   EXPECT_EQ(read.refusal.find("s3cret"), std::string::npos) << read.refusal;
   EXPECT_EQ(read.refusal.rfind("machine https://server:9100/metrics: ", 0), 0u) << read.refusal;
 }
@@ -277,13 +276,20 @@ TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
   EXPECT_EQ(machine->lastRefusal(),
             "machine http://server:9100/metrics: an HTML page, not metrics");
   EXPECT_EQ(machine->refusals(), 1);
+  EXPECT_EQ(machine->refusedSource(), "answer");
+  // The desktop's notice says why; the map is drivemap's while the figures are old.
+  EXPECT_EQ(machine->mapLines(), std::vector<std::string>{"Machine: server:9100"});
   EXPECT_EQ(machine->drive('D'), nullptr);
   machine->refresh();
   EXPECT_EQ(machine->lastRefusal(), "");
   EXPECT_EQ(freeOf('C'), 1024u);
   ASSERT_NE(machine->drive('D'), nullptr);
   EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
-  EXPECT_EQ(machine->allocation('E').error, kErrorInvalidDrive);
+  EXPECT_EQ(machine->allocation('E').fault, Fault::noDrive());
+  EXPECT_EQ(machine->mapLines(),
+            (std::vector<std::string>{"Machine: server:9100", "C:  /  EXT4  /dev/vda  ready",
+                                      "D:  /data  EXT4  /dev/vdb  ready"}));
+  EXPECT_EQ(machine->mapCommand(), "drivemap");
   machine->refresh();
   ASSERT_NE(machine->drive('D'), nullptr);
   EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
