@@ -61,7 +61,9 @@ bool isDeviceSource(const std::string& source) {
 namespace {
 
 /// Finds local mounts made on a file. Only mount points on local block-device mounts are
-/// looked at, and none below a network or FUSE mount: reaching those could hang.
+/// looked at, and none below a network or FUSE mount: reaching those could hang. A mount of a
+/// file system's root is a directory whatever it is mounted on, so only mounts of a part of one
+/// (bind mounts) are looked at: a thousand binds of a volume's root cost no look at all.
 void markFileTargets(std::vector<MountEntry>& mounts) {
   std::vector<std::string> risky;
   for (const MountEntry& m : mounts) {
@@ -74,7 +76,7 @@ void markFileTargets(std::vector<MountEntry>& mounts) {
       if (startsWith(m.target, prefix)) below = true;
     }
     m.belowRemote = below;
-    if (below) continue;
+    if (below || m.root == "/") continue;
     struct stat st {};
     m.fileTarget = ::stat(m.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }

@@ -288,6 +288,9 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
   CellPos screen = size();
   int rows = std::min(grid.rows(), screen.row);
   int cols = std::min(grid.cols(), screen.col);
+  // Neighbouring cells mostly share their colours: the pair of the last cell serves again.
+  Rgb pairFg{}, pairBg{};
+  int lastPair = -1;
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       const Cell& cell = grid.at(col, row);
@@ -299,8 +302,13 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
       if ((cell.attr & kBold) != 0) attrs |= A_BOLD;
       int pair = 0;
       if (colors_ > 0) {
-        pair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
-        if (pair < 0) pair = 0;
+        if (lastPair < 0 || cell.fg != pairFg || cell.bg != pairBg) {
+          lastPair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
+          if (lastPair < 0) lastPair = 0;
+          pairFg = cell.fg;
+          pairBg = cell.bg;
+        }
+        pair = lastPair;
       } else if (cell.bg.r + cell.bg.g + cell.bg.b < 3 * 100) {
         attrs |= A_REVERSE;  // no colours: dark backgrounds shown reversed
       }
