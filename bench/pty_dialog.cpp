@@ -4,8 +4,8 @@
 //     (output counts as done after 100 ms of quiet); the commands run paired, round by round,
 //     and each gets its median, fastest and slowest start and its ratio to the last command
 //   pty_dialog refresh COUNT COLS ROWS COMMAND [ARG ...]
-//     the CPU (user + system, the process's own, from /proc/PID/stat) of COUNT Enter presses,
-//     each awaited until its repaint is over, divided by COUNT
+//     the CPU (user + system, the process's own, from /proc/PID/stat) of COUNT Enter presses
+//     (Refresh, the default button), each awaited until its repaint is over, divided by COUNT
 // The program is ended with SIGTERM afterwards. TERM is left as it is set (xterm-256color when
 // unset), so the program paints in the colours a usual terminal has.
 #include <fcntl.h>
@@ -169,8 +169,10 @@ int main(int argc, char** argv) {
     }
     const double before = cpuOf(child.pid);
     for (int i = 0; i < n; ++i) {
+      // A Refresh that changes nothing on the screen writes nothing: 200 ms without output
+      // count as done too (the CPU is read after the last one is over either way).
       if (write(child.master, "\r", 1) != 1) break;
-      drain(child.master, 30, 3000);
+      drain(child.master, 30, 200);
     }
     const double after = cpuOf(child.pid);
     stop(child);

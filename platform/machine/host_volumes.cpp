@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/machine/mount_info.h"
@@ -110,10 +111,13 @@ VolumeKind volumeKind(const MountEntry& mount) {
 }
 
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
-  // The visible mount of each point is the last one mounted there.
-  std::map<std::string, std::size_t> visible;
+  // The visible mount of each point is the last one mounted there. Hashed: a thousand mount
+  // points under one long directory would cost a tree of long common prefixes to compare.
+  std::unordered_map<std::string_view, std::size_t> visible;
+  visible.reserve(mounts.size());
   for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
   std::vector<std::size_t> order;
+  order.reserve(visible.size());
   for (const auto& [target, index] : visible) order.push_back(index);
   std::sort(order.begin(), order.end());  // mount-table order: originals before their binds
 

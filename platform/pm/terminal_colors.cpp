@@ -58,8 +58,9 @@ struct CachedColor {
   int colors = 0;  ///< 0: the entry is empty (a terminal without colours never searches)
   int index = 0;
 };
-constexpr std::size_t kCachedColors = 64;
-thread_local std::array<CachedColor, kCachedColors> tCache{};
+constexpr std::size_t kCachedColors = 64;  // the top 6 bits of a 32-bit hash pick one
+// The programs paint from one thread only.
+std::array<CachedColor, kCachedColors> gCache{};
 
 }  // namespace
 
@@ -67,7 +68,7 @@ int terminalColor(Rgb rgb, int colors) {
   const std::uint32_t packed = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
   if (colors >= 0x1000000) return static_cast<int>(packed);
   if (colors < 8) return -1;
-  CachedColor& entry = tCache[(packed ^ (packed >> 7) ^ (packed >> 15)) % kCachedColors];
+  CachedColor& entry = gCache[(packed * 0x9E3779B1u) >> 26];
   if (entry.colors != colors || entry.rgb != packed) {
     entry = CachedColor{packed, colors, searchPalette(rgb, colors)};
   }

@@ -10,10 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -288,9 +290,13 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
   CellPos screen = size();
   int rows = std::min(grid.rows(), screen.row);
   int cols = std::min(grid.cols(), screen.col);
-  // Neighbouring cells mostly share their colours: the pair of the last cell serves again.
-  Rgb pairFg{}, pairBg{};
-  int lastPair = -1;
+  // A screen has a handful of colour pairs: each is looked up once per paint, then remembered
+  // here (by its two colours, direct-mapped).
+  struct KnownPair {
+    std::uint64_t colours = ~std::uint64_t{0};  ///< fg << 24 | bg; all ones: empty
+    int pair = 0;
+  };
+  std::array<KnownPair, 64> known{};
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       const Cell& cell = grid.at(col, row);
@@ -302,13 +308,15 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
       if ((cell.attr & kBold) != 0) attrs |= A_BOLD;
       int pair = 0;
       if (colors_ > 0) {
-        if (lastPair < 0 || cell.fg != pairFg || cell.bg != pairBg) {
-          lastPair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
-          if (lastPair < 0) lastPair = 0;
-          pairFg = cell.fg;
-          pairBg = cell.bg;
+        const auto rgb = [](Rgb c) { return std::uint64_t{c.r} << 16 | c.g << 8 | c.b; };
+        const std::uint64_t colours = rgb(cell.fg) << 24 | rgb(cell.bg);
+        KnownPair& slot = known[(colours * 0x9E3779B97F4A7C15u) >> 58];
+        if (slot.colours != colours) {
+          slot.colours = colours;
+          slot.pair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
+          if (slot.pair < 0) slot.pair = 0;
         }
-        pair = lastPair;
+        pair = slot.pair;
       } else if (cell.bg.r + cell.bg.g + cell.bg.b < 3 * 100) {
         attrs |= A_REVERSE;  // no colours: dark backgrounds shown reversed
       }
