@@ -332,7 +332,9 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
       if ((cell.attr & kBold) != 0) attrs |= A_BOLD;
       int pair = 0;
       if (colors_ > 0) {
-        const auto rgb = [](Rgb c) { return std::uint64_t{c.r} << 16 | c.g << 8 | c.b; };
+        const auto rgb = [](Rgb c) {
+          return std::uint64_t{c.r} << 16 | std::uint64_t{c.g} << 8 | std::uint64_t{c.b};
+        };
         const std::uint64_t colours = rgb(cell.fg) << 24 | rgb(cell.bg);
         KnownPair& slot = known[(colours * 0x9E3779B97F4A7C15u) >> 58];
         if (slot.colours != colours) {
