@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The HTTP helper of a remote machine, where the programs look for it (../libexec/volsum).
+install(TARGETS volsum-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/volsum)
 
 install(FILES examples/office.toml examples/big-server.toml examples/troubled.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

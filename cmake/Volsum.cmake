@@ -44,12 +44,17 @@ if(VOLSUM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# volsum_library(name SOURCES ... [LIBS ...]) : one static library of a layer.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
+# volsum_library(name LAYER layer SOURCES ... [LIBS ...] [SYSTEM_LIBS ...]) : one static library
+# of a layer of the picture (cmake/Layers.cmake); its links are checked against the picture.
 function(volsum_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SYSTEM_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;LIBS;SYSTEM_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE volsum_warnings ${ARG_SYSTEM_LIBS})
+  volsum_layer_of(${name} "${ARG_LAYER}")
 endfunction()
 
 # volsum_tests(name LABEL label SOURCES ... LIBS ...) : one GoogleTest binary registered in ctest.

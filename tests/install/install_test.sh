@@ -123,7 +123,7 @@ machine_keys_documented)
     /void readMachine\(/ { table = "[machine]" }
     /void readRedirections\(/ { table = "[[dos_redirection]]" }
     /void readDrive\(/ { table = "[drive.X]" }
-    /DosOverrides readDos\(/ { table = "[drive.X.dos]" }
+    /Overrides readDos\(/ { table = "[drive.X.dos]" }
     table != "" {
       line = $0
       while (match(line, /name == "[a-z0-9_]+"/)) {
@@ -192,6 +192,16 @@ destdir_files)
   out=$(VOLSUM_MACHINE=$root/share/doc/volsum/examples/office.toml "$root/bin/volsumd" /T) ||
     fail "the installed volsumd fails over the installed office example"
   echo "$out" | grep -q "^  C:" || fail "the installed volsumd listed no drive C:"
+  # The installed programs find their HTTP helper: a port where nobody listens is refused by it
+  # (connection refused), not for a missing helper.
+  for program in volsumd drivemap; do
+    code=0
+    VOLSUM_MACHINE=http://127.0.0.1:1/metrics "$root/bin/$program" >/dev/null 2>"$tmp/err" ||
+      code=$?
+    [ $code -eq 2 ] || fail "the installed $program exits $code over a dead server, not 2"
+    grep -q "connect" "$tmp/err" ||
+      fail "the installed $program did not ask the dead server: $(cat "$tmp/err")"
+  done
   ;;
 
 deb_package)
@@ -213,7 +223,7 @@ deb_package)
   done
   # Independent of shlibdeps: the package of every library a program links directly (its
   # NEEDED entries, found where ldd finds them; none for a static program) must be named.
-  for program in volsum volsum16 volsumd drivemap; do
+  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
     needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     if [ -z "$needed" ]; then
       readelf -l "$bin/$program" | grep -q INTERP && fail "readelf found no NEEDED entry in $program"
@@ -230,6 +240,9 @@ deb_package)
     done
   done
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
+  # The HTTP helper of a remote machine, where the programs look for it.
+  grep -qx "./usr/libexec/volsum/volsum-fetch" "$tmp/contents" ||
+    fail "the package has no libexec/volsum/volsum-fetch"
   for page in volsum.1 volsumd.1 drivemap.1 volsum-machine.5; do
     grep -qx "./usr/share/man/man${page##*.}/$page.gz" "$tmp/contents" ||
       fail "the package has no compressed $page"

@@ -26,13 +26,11 @@ DeviceKind probeDevice(DevicePlan plan, std::string* fallback) {
   return connectDisplay(nullptr, fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
 }
 
-void installDevice(DeviceKind kind) {
-  if (kind == DeviceKind::X11) {
-    installX11Device();
-  } else {
-    installTerminalDevice();
-  }
+std::function<std::unique_ptr<Device>()> deviceFactory(DeviceKind kind) {
+  return kind == DeviceKind::X11 ? x11DeviceFactory() : terminalDeviceFactory();
 }
+
+void installDevice(DeviceKind kind) { setDeviceFactory(deviceFactory(kind)); }
 
 std::string deviceError(DeviceKind kind) {
   return kind == DeviceKind::X11 ? x11DeviceError() : terminalDeviceError();

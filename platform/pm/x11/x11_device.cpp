@@ -733,12 +733,14 @@ namespace {
 std::string gLastError;
 }  // namespace
 
-void installX11Device() {
-  setDeviceFactory([]() -> std::unique_ptr<Device> {
+std::function<std::unique_ptr<Device>()> x11DeviceFactory() {
+  return []() -> std::unique_ptr<Device> {
     gLastError.clear();
     return X11Device::open(nullptr, &gLastError);
-  });
+  };
 }
+
+void installX11Device() { setDeviceFactory(x11DeviceFactory()); }
 
 std::string x11DeviceError() { return gLastError; }
 

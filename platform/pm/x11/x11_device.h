@@ -4,6 +4,7 @@
 // with Xft fonts at the screen's resolution; keys and clicks come as input events, the window
 // manager's close, iconify and restore as frame events.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,8 +55,11 @@ class X11Device : public Device, public DesktopWindows {
 /// "<program>: the X display :N went away" and exit status 1.
 bool connectDisplay(const char* displayName, std::string* why);
 
-/// Makes WinInitialize open the X device on $DISPLAY; WinInitialize fails (returns 0) when it
-/// cannot, and x11DeviceError() says why.
+/// The factory that opens the X device on $DISPLAY; it gives none when it cannot, and
+/// x11DeviceError() says why.
+std::function<std::unique_ptr<Device>()> x11DeviceFactory();
+/// Makes WinInitialize open the X device (x11DeviceFactory); WinInitialize fails (returns 0)
+/// when it cannot.
 void installX11Device();
 /// Why the last attempt to open the X device failed ("" after a success).
 std::string x11DeviceError();
