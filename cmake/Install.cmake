@@ -33,6 +33,9 @@ foreach(program volsum volsum16 volsumd)
           RENAME ${program})
 endforeach()
 
+# The launcher entry, icons, AppStream metadata, copyright and changelog.
+add_subdirectory(packaging)
+
 set(CPACK_PACKAGE_NAME volsum)
 set(CPACK_PACKAGE_VENDOR "VOLSUM developers")
 set(CPACK_PACKAGE_CONTACT "VOLSUM developers <volsum@localhost>")
