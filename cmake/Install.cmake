@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The X device, which volsum and volsum16 load when they open a window (at the place relative
+# to bin/ they look for it).
+if(TARGET pm_x11_module)
+  install(TARGETS pm_x11_module LIBRARY DESTINATION ${VOLSUM_X11_MODULE_DIR})
+endif()
 
 install(FILES examples/office.toml examples/big-server.toml examples/troubled.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -425,6 +425,16 @@ else
 fi
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
+# With the display still there, the listing into a pipe loads none of the window's libraries.
+if command -v strace >/dev/null; then
+  DISPLAY=$display VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml \
+    strace -f -qq -e trace=open,openat -o /tmp/trace volsum /T < /dev/null | cat > /tmp/listing
+  grep -q "^  C:" /tmp/listing || { echo "the installed volsum /T | cat listed no C:"; status=1; }
+  if grep -v ENOENT /tmp/trace | grep -E 'lib(X11|Xft|fontconfig|freetype|png)|volsum-x11'; then
+    echo "the installed volsum /T | cat opened the libraries above"
+    status=1
+  fi
+fi
 kill "$server"
 wait "$server" 2>/dev/null || true
 exit $status
@@ -473,6 +483,28 @@ no_x_off_terminal)
   grep -q 'libncursesw' "$tmp/libs" || fail "the terminal dialog did not open ncurses: $(cat "$tmp/libs")"
   ! grep -E "$xlibs" "$tmp/libs" || fail "the dialog on the terminal opened the libraries above"
   echo "volsum on a terminal opens: $(tr '\n' ' ' <"$tmp/libs")"
+  ;;
+
+x11_module_symbols)
+  # The X module uses the window system of the program that loads it: every name of ours it
+  # leaves open must be one the program exports (else the window fails to open at run time).
+  set -- "$build"/lib/*/volsum/volsum-x11.so "$build"/lib/volsum/volsum-x11.so
+  for module; do [ -f "$module" ] && break; done
+  [ -f "$module" ] || skip "no X module in this build (static programs carry the X device)"
+  nm -D --undefined-only "$module" | awk '{ print $NF }' | grep volsum | sort -u >"$tmp/wanted"
+  [ -s "$tmp/wanted" ] || fail "the module uses nothing of the program: is it linked whole?"
+  for program in volsum volsum16; do
+    nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | sort -u >"$tmp/offered"
+    missing=$(comm -23 "$tmp/wanted" "$tmp/offered")
+    [ -z "$missing" ] || fail "$program does not export what the X module needs:
+$(echo "$missing" | c++filt)"
+  done
+  # Nor does the module carry a window system of its own (two copies of its state).
+  if nm -D --defined-only "$module" | awk '{ print $NF }' | c++filt |
+      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8)'; then
+    fail "the module defines the window system's own functions"
+  fi
+  echo "the module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
   ;;
 
 *) fail "unknown mode $mode" ;;

@@ -3,9 +3,91 @@
 #include <string_view>
 
 #include "platform/pm/terminal_device.h"
+
+#ifdef VOLSUM_X11_LINKED
 #include "platform/pm/x11/x11_device.h"
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/pm/device.h"
+#include "platform/pm/x11/x11_module.h"
+#endif
 
 namespace volsum::pm::x11 {
+namespace {
+
+#ifdef VOLSUM_X11_LINKED
+// A static program carries the X device itself.
+bool loadX11(std::string*) { return true; }
+bool connect(std::string* why) { return connectDisplay(nullptr, why); }
+void install() { installX11Device(); }
+std::string lastError() { return x11DeviceError(); }
+#else
+const X11Module* gModule = nullptr;
+std::string gLoadError;  // why the module did not load, when it was needed
+
+// A text from outside (a path, the loader's message) made fit for a terminal.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return out;
+}
+
+// The module lies at a fixed place relative to the program's own file (bin/ and
+// lib/volsum/ under one prefix, in the build folder as where the package installs it):
+// nothing in the environment chooses the code the program runs.
+std::string modulePath() {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  path.erase(path.rfind('/') + 1);
+  return path + VOLSUM_X11_MODULE_FROM_BIN;
+}
+
+bool loadX11(std::string* why) {
+  if (gModule != nullptr) return true;
+  const std::string path = modulePath();
+  if (path.empty()) {
+    if (why != nullptr) *why = "the X device cannot be found (no /proc/self/exe)";
+    return false;
+  }
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* message = dlerror();
+    if (why != nullptr) *why = "the X device cannot be loaded: " + shown(message ? message : path);
+    return false;
+  }
+  using Entry = const X11Module* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, kX11ModuleEntry));
+  const X11Module* module = entry != nullptr ? entry() : nullptr;
+  if (module == nullptr || module->version != kX11ModuleVersion) {
+    dlclose(handle);
+    if (why != nullptr) *why = "the X device " + shown(path) + " is of another build";
+    return false;
+  }
+  gModule = module;  // kept loaded for the rest of the process
+  return true;
+}
+bool connect(std::string* why) { return gModule->connectDisplay(nullptr, why); }
+void install() {
+  if (gModule != nullptr || loadX11(&gLoadError)) {
+    gModule->installX11Device();
+  } else {
+    // WinInitialize then fails, and deviceError() says why.
+    setDeviceFactory([]() -> std::unique_ptr<Device> { return nullptr; });
+  }
+}
+std::string lastError() { return gModule != nullptr ? gModule->x11DeviceError() : gLoadError; }
+#endif
+
+}  // namespace
 
 std::optional<DevicePlan> planDevice(const char* setting, const char* display, std::string* error) {
   const std::string_view value = setting != nullptr ? setting : "";
@@ -23,19 +105,20 @@ std::optional<DevicePlan> planDevice(const char* setting, const char* display, s
 DeviceKind probeDevice(DevicePlan plan, std::string* fallback) {
   if (fallback != nullptr) fallback->clear();
   if (plan == DevicePlan::Terminal) return DeviceKind::Terminal;
-  return connectDisplay(nullptr, fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
+  // The X device is loaded only now, when a display is to be used.
+  return loadX11(fallback) && connect(fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
 }
 
 void installDevice(DeviceKind kind) {
   if (kind == DeviceKind::X11) {
-    installX11Device();
+    install();
   } else {
     installTerminalDevice();
   }
 }
 
 std::string deviceError(DeviceKind kind) {
-  return kind == DeviceKind::X11 ? x11DeviceError() : terminalDeviceError();
+  return kind == DeviceKind::X11 ? lastError() : terminalDeviceError();
 }
 
 }  // namespace volsum::pm::x11
