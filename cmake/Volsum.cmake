@@ -6,6 +6,13 @@ target_compile_options(volsum_warnings INTERFACE
 if(VOLSUM_WERROR)
   target_compile_options(volsum_warnings INTERFACE -Werror)
 endif()
+# g++ 12 warns of overlapping copies inside std::string's own inlined operator+ and insert at -O2
+# and above where no overlap can happen (a false report of the compiler's, not of our code); the
+# optimised builds keep the warning but do not fail on it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(volsum_warnings INTERFACE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict>)
+endif()
 
 # The fuzz build instruments every library for coverage; only the fuzz targets link libFuzzer.
 if(VOLSUM_FUZZ)
@@ -44,12 +51,17 @@ if(VOLSUM_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# volsum_library(name SOURCES ... [LIBS ...]) : one static library of a layer.
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
+# volsum_library(name LAYER layer SOURCES ... [LIBS ...] [SYSTEM_LIBS ...]) : one static library
+# of a layer of the picture (cmake/Layers.cmake); its links are checked against the picture.
 function(volsum_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SYSTEM_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;LIBS;SYSTEM_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE volsum_warnings ${ARG_SYSTEM_LIBS})
+  volsum_layer_of(${name} "${ARG_LAYER}")
 endfunction()
 
 # volsum_tests(name LABEL label SOURCES ... LIBS ...) : one GoogleTest binary registered in ctest.

@@ -5,7 +5,6 @@
 
 #include "core/disk_survey.h"
 #include "core/listing.h"
-#include "platform/codepage/display.h"
 #include "platform/dos/process_console.h"
 #include "platform/dos/shown_text.h"
 #include "texts/program_texts.h"
@@ -99,9 +98,7 @@ void writeLine(DiskSurvey& survey, const LineRequest& request) {
       survey.colourOutput != 0 && survey.plainOutput != 1 ? volsum::dos::processConsole() : nullptr;
   if (console == nullptr) {
     // Verbatim (never a format), in the characters the user's locale shows.
-    std::fputs(
-        volsum::codepage::shownText(request.text, !volsum::dos::localeWritesUtf8(), true).c_str(),
-        stdout);
+    std::fputs(volsum::dos::shownText(request.text).c_str(), stdout);
     return;
   }
   const int rows = console->rows();

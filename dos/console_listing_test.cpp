@@ -31,17 +31,17 @@ class ConsoleListingTest : public ::testing::Test {
     longNameApi = 0;
     // C: the largest, D: the freest, N: a network drive.
     Drive& c = machine.addLocal('C', {512, 8, 60000, 1000});
-    c.dos.label = "SYSTEM";
+    c.overrides.label = "SYSTEM";
     c.label = "SYSTEM";
     c.serial = 0x1A2B3C4D;
-    c.dos.fsType = "FAT16";
+    c.overrides.fsType = "FAT16";
     Drive& d = machine.addLocal('D', {512, 8, 30000, 20000});
-    d.dos.label = "100%S%N";
-    d.dos.fsType = "FAT16";
+    d.overrides.label = "100%S%N";
+    d.overrides.fsType = "FAT16";
     Drive& n = machine.addLocal('N', {512, 8, 10000, 5000});
-    n.dos.remote = true;
-    n.dos.mediaId = volsum::machine::MediaId::None;
-    n.dos.redirect = "\\\\SERVER\\SHARE";
+    n.overrides.remote = true;
+    n.overrides.mediaForms = volsum::machine::MediaForms::Neither;
+    n.overrides.redirect = "\\\\SERVER\\SHARE";
   }
   ~ConsoleListingTest() override {
     volsum::dos::setProcessConsole(nullptr);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/disk_survey.h"
@@ -19,13 +20,19 @@ namespace {
 
 using volsum::dos::DosServices;
 using volsum::machine::Drive;
-using volsum::machine::MediaId;
+using volsum::machine::MediaForms;
 using volsum::machine::testing::FakeMachine;
 
 // A fresh application object over a fake machine answering through its own DOS.
 class DosProbeTest : public ::testing::Test {
  protected:
-  DosProbeTest() : dos(machine) {
+  DosProbeTest()
+      : dos(machine, [this](const Drive& d, const volsum::machine::MachineInfo& info) {
+          // AX=4408h answers a machine file cannot give: an AL with the carry set.
+          volsum::dos::DriveAnswers answers = volsum::dos::answersOf(d, info);
+          if (removableCarry) answers.removableCarry = *removableCarry;
+          return answers;
+        }) {
     volsum::dos::setProcessDos(&dos);
     longNameApi = 0;
   }
@@ -44,15 +51,13 @@ class DosProbeTest : public ::testing::Test {
 
   Drive& remoteDrive(char letter, volsum::machine::Geometry g) {
     Drive& d = machine.addLocal(letter, g);
-    d.dos.remote = true;
-    d.dos.mediaId = MediaId::None;
-    d.dos.removableAl = 1;
-    d.dos.removableCarry = true;
+    d.attach = volsum::machine::Attach::Remote;  // DX bit 12, no media ID, AL 1 with carry
     return d;
   }
 
   volsum::testing::FreshSurvey fresh;
   FakeMachine machine;
+  std::optional<bool> removableCarry;  ///< set: the carry of every AX=4408h answer
   DosServices dos;
 };
 
@@ -79,8 +84,8 @@ TEST_F(DosProbeTest, SurveyMakesTwentyFourRecordsAndSkipsUnknownLetters) {
 
 TEST_F(DosProbeTest, CriticalErrorHandlerIsInPlaceBeforeTheFirstDriveIsTouched) {
   machine.addLocal('C', {512, 4, 65524, 1000});
-  machine.addLocal('X', {512, 4, 65524, 1000}).dos.extendedFree = true;
-  machine.answers['X'].error = volsum::machine::kErrorNotReady;
+  machine.addLocal('X', {512, 4, 65524, 1000}).overrides.extendedFree = true;
+  machine.answers['X'].fault = volsum::machine::Fault::notReady();
   EXPECT_EQ(dos.criticalErrorVector(), nullptr);
   ::testing::internal::CaptureStderr();
   const DriveEntry& x = surveyed('X');
@@ -94,9 +99,9 @@ TEST_F(DosProbeTest, CriticalErrorHandlerIsInPlaceBeforeTheFirstDriveIsTouched) 
 // is looked at with the program's handler in place, and no prompt appears.
 TEST(DosProgram, HandlerIsInstalledBeforeTheFirstDriveIsTouched) {
   FakeMachine machine;
-  machine.machineInfo.dosLongNames = true;
-  machine.addLocal('C', {512, 4, 65524, 1000}).dos.extendedFree = true;
-  machine.answers['C'].error = volsum::machine::kErrorNotReady;
+  machine.machineInfo.longNames = true;
+  machine.addLocal('C', {512, 4, 65524, 1000}).overrides.extendedFree = true;
+  machine.answers['C'].fault = volsum::machine::Fault::notReady();
   machine.addLocal('D', {512, 4, 65524, 1000});
   DosServices dos(machine);
   int touches = 0;
@@ -128,7 +133,7 @@ TEST_F(DosProbeTest, LongNameCheckNeedsCarryClearAndChangedCx) {
   machine.addLocal('C', {512, 4, 65524, 1000});
   detectLongNameApi();
   EXPECT_EQ(longNameApi, 0) << "an older DOS leaves the carry clear and CX as it was";
-  machine.machineInfo.dosLongNames = true;
+  machine.machineInfo.longNames = true;
   detectLongNameApi();
   EXPECT_EQ(longNameApi, 1);
 }
@@ -136,9 +141,9 @@ TEST_F(DosProbeTest, LongNameCheckNeedsCarryClearAndChangedCx) {
 TEST_F(DosProbeTest, LocalDriveLabelAndSerial) {
   Drive& c = machine.addLocal('C', {512, 4, 65524, 1000});
   c.label = "SYSTEM";
-  c.dos.label = "SYSTEM";
+  c.overrides.label = "SYSTEM";
   c.serial = 0x1A2B3C4D;
-  c.dos.fsType = "FAT16";
+  c.overrides.fsType = "FAT16";
   const DriveEntry& e = surveyed('C');
   EXPECT_EQ(e.driveType, 'L');
   EXPECT_STREQ(e.fsName, "FAT16   ") << "the media-ID type exactly as returned";
@@ -150,40 +155,41 @@ TEST_F(DosProbeTest, LabelTextRules) {
   struct Case {
     const char* findFirst;   // the 8.3 name DOS returns
     const char* mediaLabel;  // the media-ID label
-    MediaId mediaId;
+    MediaForms mediaId;
     const char* volumeText;
   };
   const Case cases[] = {
-      {"A.B", "A.B", MediaId::Category48, "AB          Ser.# 0000:0001"},
-      {"DATA.OLD", "DATA.OLD", MediaId::Category48, "DATAOLD     Ser.# 0000:0001"},
-      {"ABCDEFGH.IJK", "ABCDEFGHIJK", MediaId::Category48, "ABCDEFGHIJK Ser.# 0000:0001"},
-      {"ABCDEFGHIJKL", "ABCDEFGHIJK", MediaId::Category48, "ABCDEFGHIJKLSer.# 0000:0001"},
-      {"", "FROMMEDIA", MediaId::Category48, "FROMMEDIA   Ser.# 0000:0001"},
-      {"", "FROMMEDIA", MediaId::Category08Only, "FROMMEDIA   Ser.# 0000:0001"},
-      {"100%s%n", "100%s%n", MediaId::Category48, "100%s%n     Ser.# 0000:0001"},
-      {"NOMEDIA", "", MediaId::None, "NOMEDIA"},
-      {"", "", MediaId::None, ""},
+      {"A.B", "A.B", MediaForms::Both, "AB          Ser.# 0000:0001"},
+      {"DATA.OLD", "DATA.OLD", MediaForms::Both, "DATAOLD     Ser.# 0000:0001"},
+      {"ABCDEFGH.IJK", "ABCDEFGHIJK", MediaForms::Both, "ABCDEFGHIJK Ser.# 0000:0001"},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJK", MediaForms::Both, "ABCDEFGHIJKLSer.# 0000:0001"},
+      {"", "FROMMEDIA", MediaForms::Both, "FROMMEDIA   Ser.# 0000:0001"},
+      {"", "FROMMEDIA", MediaForms::OlderOnly, "FROMMEDIA   Ser.# 0000:0001"},
+      {"100%s%n", "100%s%n", MediaForms::Both, "100%s%n     Ser.# 0000:0001"},
+      {"NOMEDIA", "", MediaForms::Neither, "NOMEDIA"},
+      {"", "", MediaForms::Neither, ""},
   };
   for (const Case& c : cases) {
     machine.drives.clear();
     Drive& d = machine.addLocal('C', {512, 4, 1000, 10});
-    d.dos.label = c.findFirst;
+    d.overrides.label = c.findFirst;
     d.label = c.mediaLabel;
     d.serial = 1;
-    d.dos.mediaId = c.mediaId;
-    d.dos.fsType = "FAT";
+    d.overrides.mediaForms = c.mediaId;
+    d.overrides.fsType = "FAT";
     DriveEntry* entry = survey().head != nullptr ? survey().head : new DriveEntry();
     survey().probeDriveIdentity(2, entry);
     EXPECT_STREQ(entry->volumeText, c.volumeText) << c.findFirst;
-    EXPECT_STREQ(entry->fsName, c.mediaId == MediaId::None ? text(textid::kLocalFs) : "FAT     ");
+    EXPECT_STREQ(entry->fsName,
+                 c.mediaId == MediaForms::Neither ? text(textid::kLocalFs) : "FAT     ");
   }
 }
 
 TEST_F(DosProbeTest, MediaIdFailingWithAlZeroCountsAsAnswered) {
   Drive& d = machine.addLocal('C', {512, 4, 1000, 10});
-  d.dos.mediaId = MediaId::None;
-  d.dos.mediaIdAl = 0;
-  d.dos.label = "DISK";
+  d.overrides.mediaForms = MediaForms::Neither;
+  d.overrides.mediaFailCode = 0;
+  d.overrides.label = "DISK";
   const DriveEntry& e = surveyed('C');
   EXPECT_STREQ(e.fsName, "") << "the cleared record's type";
   EXPECT_STREQ(e.volumeText, "DISK        Ser.# 0000:0000");
@@ -192,16 +198,16 @@ TEST_F(DosProbeTest, MediaIdFailingWithAlZeroCountsAsAnswered) {
 TEST_F(DosProbeTest, RemoteDrives) {
   // A network drive with a label and a redirection entry.
   Drive& n = remoteDrive('N', {512, 64, 200000, 50000});
-  n.dos.label = "NETLABEL";
-  n.dos.redirect = "\\\\SERVER1\\PUBLIC";
+  n.overrides.label = "NETLABEL";
+  n.overrides.redirect = "\\\\SERVER1\\PUBLIC";
   // The same without a redirection entry.
   Drive& o = remoteDrive('O', {512, 64, 200000, 50000});
-  o.dos.label = "NETLABEL";
+  o.overrides.label = "NETLABEL";
   // Neither a label nor a redirection entry.
   remoteDrive('P', {512, 64, 200000, 50000});
   // A network name of 50 characters, and a printer entry that names the letter.
   Drive& q = remoteDrive('Q', {512, 64, 200000, 50000});
-  q.dos.redirect = "\\\\" + std::string(48, 'S');
+  q.overrides.redirect = "\\\\" + std::string(48, 'S');
   machine.machineInfo.redirections.push_back({"P", "\\\\SERVER\\LASER", 3});
 
   survey().surveyDrives();
@@ -227,7 +233,7 @@ TEST_F(DosProbeTest, RemoteDrives) {
 
 TEST_F(DosProbeTest, RemoteCdWithTwoKilobyteSectorsIsExcluded) {
   Drive& e = remoteDrive('E', {2048, 1, 300000, 0});
-  e.dos.label = "TOOLKIT";
+  e.overrides.label = "TOOLKIT";
   machine.addLocal('F', {2048, 1, 1000, 0});  // any drive with 2048-byte sectors
   const DriveEntry& cd = surveyed('E');
   EXPECT_STREQ(cd.fsName, text(textid::kCdRomFs));
@@ -239,7 +245,7 @@ TEST_F(DosProbeTest, RemoteCdWithTwoKilobyteSectorsIsExcluded) {
 }
 
 TEST_F(DosProbeTest, ExtendedFreeSpaceCarries32BitCounts) {
-  machine.addLocal('C', {512, 8, 5000000, 1234567}).dos.extendedFree = true;
+  machine.addLocal('C', {512, 8, 5000000, 1234567}).overrides.extendedFree = true;
   const DriveEntry& c = surveyed('C');
   EXPECT_EQ(c.sectorsPerUnit, 8u);
   EXPECT_EQ(c.bytesPerSector, 512u);
@@ -259,8 +265,8 @@ TEST_F(DosProbeTest, RemovableAnswers) {
   for (const Case& c : cases) {
     machine.drives.clear();
     Drive& d = machine.addLocal('C', {512, 4, 1000, 10});
-    d.dos.removableAl = c.al;
-    d.dos.removableCarry = c.carry;
+    d.overrides.removableCode = c.al;
+    removableCarry = c.carry;
     DriveEntry* entry = survey().head != nullptr ? survey().head : new DriveEntry();
     EXPECT_EQ(survey().probeRemovable(2, entry), c.skipped) << int{c.al};
     EXPECT_EQ(entry->removable, c.removable) << int{c.al};
@@ -296,7 +302,7 @@ TEST_F(DosProbeTest, FreeSpaceFallbackRules) {
   };
   for (const Case& c : cases) {
     machine.drives.clear();
-    machine.addLocal('C', {512, 4, 1000, 10}).dos.free16 = c.axbxcxdx;
+    machine.addLocal('C', {512, 4, 1000, 10}).overrides.freeWords = c.axbxcxdx;
     longNameApi = c.longNames;
     DriveEntry* entry = survey().head != nullptr ? survey().head : new DriveEntry();
     entry->letter = 'C';
@@ -320,8 +326,8 @@ TEST_F(DosProbeTest, FreeSpaceOfAnUnknownDriveFails) {
 }
 
 TEST_F(DosProbeTest, ExtendedFreeAnsweringZeroBytesPerSectorFallsBack) {
-  machine.addLocal('C', {0, 8, 5000000, 1234567}).dos.extendedFree = true;
-  machine.drives['C'].dos.free16 = std::array<std::uint16_t, 4>{2, 3, 512, 4000};
+  machine.addLocal('C', {0, 8, 5000000, 1234567}).overrides.extendedFree = true;
+  machine.drives['C'].overrides.freeWords = std::array<std::uint16_t, 4>{2, 3, 512, 4000};
   const DriveEntry& c = surveyed('C');
   EXPECT_EQ(c.sectorsPerUnit, 2u);
   EXPECT_EQ(c.unitsTotal, 4000u);

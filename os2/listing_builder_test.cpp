@@ -119,32 +119,23 @@ TEST_F(ListingBuilder, LargestAndFreestLocalDrivesAreMarked) {
 class GoldenScreen : public ProgramTest,
                      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
-TEST_F(ProgramTest, GoldenScreensAt80x24OfTheMainAndTheHelpDialog) {
-  useMachine("examples/office.toml");
-  start(80, 24);
-  std::string main, help;
-  then([&] { main = screen(); });
-  keys("\x1bOP");  // F1
-  then([&] { help = screen(); });
-  keys("\x1b\x1bq");
-  run();
-  expectGolden("main-office-80x24", main);
-  expectGolden("help-80x24", help);
-}
-
-// At 60 columns the dialog is fitted at its coarsest: the buttons keep their whole labels and
-// the gauge shows every second scale text rather than running them together.
-TEST_F(ProgramTest, GoldenScreensAt60x24OfTheMainAndTheHelpDialog) {
-  useMachine("examples/office.toml");
-  start(60, 24);
-  std::string main, help;
-  then([&] { main = screen(); });
-  keys("\x1bOP");  // F1
-  then([&] { help = screen(); });
-  keys("\x1b\x1bq");
-  run();
-  expectGolden("main-office-60x24", main);
-  expectGolden("help-60x24", help);
+// At 80 columns and at 60, where the dialog is fitted at its coarsest: the buttons keep their
+// whole labels and the gauge shows every second scale text rather than running them together.
+TEST_F(ProgramTest, GoldenScreensOfTheMainAndTheHelpDialogOnSmallTerminals) {
+  for (const int cols : {80, 60}) {
+    SCOPED_TRACE(cols);
+    const std::string size = std::to_string(cols) + "x24";
+    useMachine("examples/office.toml");
+    start(cols, 24);
+    std::string main, help;
+    then([&] { main = screen(); });
+    keys("\x1bOP");  // F1
+    then([&] { help = screen(); });
+    keys("\x1b\x1bq");
+    run();
+    expectGolden("main-office-" + size, main);
+    expectGolden("help-" + size, help);
+  }
 }
 
 TEST_P(GoldenScreen, MainDialog) {

@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "os2/platform.h"
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
-#include "platform/machine/drivemap.h"
-#include "platform/machine/file_machine.h"
-#include "platform/machine/host_machine.h"
-#include "platform/machine/machine.h"
 #include "platform/pm/desktop.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
@@ -29,46 +26,28 @@ namespace {
 
 void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
-}
-
 // Refusals of the machine file already written to stderr.
 int gRefusalsReported = 0;
 
 // The desktop says which host volume each letter stands for, or what the machine file is and,
 // when its last version was refused, that the figures are still the last good file's.
 void showDriveMap() {
-  volsum::machine::Machine& machine = volsum::machine::processMachine();
-  std::vector<std::string> lines;
-  if (auto* host = dynamic_cast<volsum::machine::HostMachine*>(&machine)) {
-    lines = splitLines(volsum::machine::driveMapText(*host));
-    volsum::pm::setDesktopMoreCommand("drivemap");  // which lists every volume
-  } else {
-    lines.push_back("Machine file: " + machine.info().description);
-    if (auto* file = dynamic_cast<volsum::machine::FileMachine*>(&machine)) {
-      if (!file->lastRefusal().empty()) {
-        lines.push_back("Refused at Refresh; the figures are the last good file's:");
-        lines.push_back(file->lastRefusal());
-      }
-      // The full line goes to stderr too; while the dialog owns that terminal it is held
-      // back until the dialog has ended (see StderrHold).
-      if (file->refusals() != gRefusalsReported) {
-        gRefusalsReported = file->refusals();
-        std::fprintf(stderr, "%s\n", file->lastRefusal().c_str());
-        std::fflush(stderr);
-      }
-    }
+  const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
+  volsum::pm::setDesktopMoreCommand(machine.mapCommand());
+  volsum::pm::setDesktopLines(machine.mapLines());
+  std::vector<std::string> notice;
+  if (!machine.lastRefusal().empty()) {
+    notice.push_back("Refused at Refresh; the figures are the last good file's:");
+    notice.push_back(machine.lastRefusal());
   }
-  volsum::pm::setDesktopLines(std::move(lines));
+  volsum::pm::setDesktopNotice(std::move(notice));
+  // The full line goes to stderr too; while the dialog owns that terminal it is held back until
+  // the dialog has ended (see StderrHold).
+  if (machine.refusals() != gRefusalsReported) {
+    gRefusalsReported = machine.refusals();
+    std::fprintf(stderr, "%s\n", machine.lastRefusal().c_str());
+    std::fflush(stderr);
+  }
 }
 
 // While the dialog owns the terminal that stderr writes to, whatever is written to stderr (by
@@ -122,6 +101,17 @@ class StderrHold {
   int saved_ = -1;
 };
 
+// The PM program's platform: the device chosen, the program's own resources, beeps on that
+// device, and the desktop's drive map after every survey, over the process's machine.
+Platform programPlatform(volsum::pm::x11::DeviceKind device) {
+  Platform platform;
+  platform.device = volsum::pm::x11::deviceFactory(device);
+  platform.resources = &volsum::resources::volsumProgramResources();
+  platform.beep = beepOnDevice;
+  platform.afterRefresh = showDriveMap;
+  return platform;
+}
+
 }  // namespace
 
 int startProgram(const char* name, int argc, char** argv) {
@@ -162,16 +152,13 @@ int startProgram(const char* name, int argc, char** argv) {
   }
   if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
   // A machine file that cannot be used is refused before the dialog takes the terminal.
-  if (const std::optional<std::string>& refusal = volsum::machine::openProcessMachine()) {
+  if (const std::optional<std::string>& refusal = volsum::doscalls::openCallsMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 2;
   }
   if (!fallback.empty())
     std::fprintf(stderr, "%s: %s: the terminal shows the dialog\n", name, fallback.c_str());
-  x11::installDevice(device);
-  volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
-  volsum::doscalls::setBeepSink(beepOnDevice);
-  setRefreshObserver(showDriveMap);
+  installPlatform(programPlatform(device));
   // On X the dialog owns no terminal: stderr is written at once.
   std::optional<StderrHold> hold;
   if (device == x11::DeviceKind::Terminal) hold.emplace();

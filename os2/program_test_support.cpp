@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/test_support.h"
+#include "os2/platform.h"
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/pm/device.h"
@@ -61,17 +62,16 @@ void expectGolden(const std::string& name, const std::string& screen) {
 
 void ProgramTest::SetUp() { gBeeps = 0; }
 
-void ProgramTest::TearDown() {
-  volsum::doscalls::setBeepSink(nullptr);
-  volsum::pm::setProgramResources(nullptr);
-}
+void ProgramTest::TearDown() { platform_.reset(); }
 
 void ProgramTest::start(int cols, int rows) {
   auto memory = std::make_unique<volsum::pm::MemoryDevice>(cols, rows);
   device = memory.get();
-  volsum::pm::setNextDevice(std::move(memory));
-  volsum::pm::setProgramResources(&volsum::resources::volsumProgramResources());
-  volsum::doscalls::setBeepSink(countBeep);
+  Platform platform;
+  platform.device = deviceOnce(std::move(memory));
+  platform.resources = &volsum::resources::volsumProgramResources();
+  platform.beep = countBeep;
+  platform_.emplace(platform);
 }
 
 int ProgramTest::run(std::vector<std::string> args) {

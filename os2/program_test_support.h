@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "os2/platform.h"
 #include "platform/pm/memory_device.h"
 
 namespace volsum::os2::testing {
@@ -43,6 +45,10 @@ class ProgramTest : public ::testing::Test {
   int beepsRung() const;
 
   volsum::pm::MemoryDevice* device = nullptr;
+
+ private:
+  /// The test's platform: its memory device, the program's resources, a beep counter.
+  std::optional<ScopedPlatform> platform_;
 };
 
 }  // namespace volsum::os2::testing

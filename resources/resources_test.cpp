@@ -1,11 +1,13 @@
-// The compiled resource sets of VOLSUM and VOLSUM16 against the dialog layouts they must carry,
-// and the resource compiler's refusals of faulty scripts and icons.
+// The compiled resource sets of VOLSUM and VOLSUM16 against one dump of their dialogs, their
+// icon, and the resource compiler's refusals of faulty scripts and icons.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "platform/pm/pm_constants.h"
 #include "resources/program_resources.h"
+#include "tests/support/golden.h"
 
 namespace volsum::resources {
 const pm::ResourceSet& volsum16ResourcesForTest();
@@ -28,184 +31,82 @@ using volsum::pm::IconImage;
 using volsum::pm::ResourceSet;
 using Bytes = std::vector<std::uint8_t>;
 
-struct ExpectedParam {
-  ULONG id;
-  Bytes value;
-};
-
-// Colours are 0x00RRGGBB stored little-endian; fonts are their name with the NUL.
-const Bytes kGrey = {0xCC, 0xCC, 0xCC, 0x00};
-const Bytes kBlack = {0x00, 0x00, 0x00, 0x00};
-Bytes fontBytes() {
-  const char name[] = "10.System Monospaced";
-  return Bytes(name, name + sizeof name);  // with the NUL
-}
-// cbSize (ULONG 12), 101 increments, spacing 0, no second scale.
-const Bytes kGaugeData = {12, 0, 0, 0, 101, 0, 0, 0, 0, 0, 0, 0};
-
-struct ExpectedControl {
-  USHORT id;
-  const char* className;
-  const char* text;
-  SHORT x, y, cx, cy;
-  ULONG style;
-  std::vector<ExpectedParam> presParams;
-  Bytes controlData;
-};
-
-const ULONG kStaticLine = WS_VISIBLE | WS_GROUP | SS_TEXT;
-
-std::vector<ExpectedParam> lineParams() {
-  return {{PP_FOREGROUNDCOLOR, kBlack}, {PP_FONTNAMESIZE, fontBytes()}};
-}
-
-std::vector<ExpectedControl> mainControls() {
-  return {
-      {102,
-       WC_BUTTON,
-       "~Refresh",
-       361,
-       0,
-       40,
-       14,
-       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT,
-       {},
-       {}},
-      {103, WC_BUTTON, "~Quit", 320, 0, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, {}, {}},
-      {107,
-       WC_BUTTON,
-       "~Help",
-       361,
-       16,
-       40,
-       14,
-       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_HELP,
-       {},
-       {}},
-      {256, WC_STATIC, "#256", 268, 0, 16, 15, WS_VISIBLE | WS_GROUP | SS_ICON, {}, {}},
-      {101,
-       WC_LISTBOX,
-       "",
-       1,
-       43,
-       434,
-       67,
-       WS_VISIBLE | LS_HORZSCROLL,
-       {{PP_BACKGROUNDCOLOR, kGrey},
-        {PP_HILITEFOREGROUNDCOLOR, kBlack},
-        {PP_HILITEBACKGROUNDCOLOR, kGrey},
-        {PP_FONTNAMESIZE, fontBytes()}},
-       {}},
-      {108, WC_STATIC, "", 2, 120, 427, 8, kStaticLine, lineParams(), {}},
-      {110, WC_STATIC, "", 2, 112, 427, 8, kStaticLine, lineParams(), {}},
-      {105,
-       WC_SLIDER,
-       "",
-       20,
-       0,
-       240,
-       28,
-       WS_VISIBLE | SLS_HORIZONTAL | SLS_BOTTOM | SLS_SNAPTOINCREMENT | SLS_OWNERDRAW |
-           SLS_READONLY | SLS_RIBBONSTRIP,
-       {{PP_FONTNAMESIZE, fontBytes()}},
-       kGaugeData},
-      {106, WC_STATIC, "", 2, 32, 427, 8, kStaticLine, lineParams(), {}},
-  };
-}
-
-const char* const kHelpLines[] = {
-    "USAGE: VOLSUM [/k | /m] [/A | /S]",
-    "   - When CDFS FS is dectected, drive capacity is not added",
-    "   even if the drive is displayed",
-    "   - Only disk C: to Z: are checked (local or remote mounted)",
-    "   - only FAT, HPFS, FAT32, NFS, LAN and CDFS file systems have been tested",
-    "Options:",
-    "   - use /K or /M to force display in 1.000 or 1.000.000 byte",
-    "   - use /A to include any detected dive. (/A forces /S)",
-    "   - use /S to force display of remote and local drive in the same list",
-};
-
-std::vector<ExpectedControl> helpControls(const char* firstLine) {
-  std::vector<ExpectedControl> out = {
-      {DID_OK, WC_BUTTON, "~Ok", 336, 0, 40, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, {}, {}},
-      {256, WC_STATIC, "#256", 270, 0, 16, 15, WS_VISIBLE | WS_GROUP | SS_ICON, {}, {}},
-  };
-  const SHORT ys[] = {124, 113, 102, 91, 80, 69, 58, 47, 36};
-  for (int i = 0; i < 9; ++i) {
-    out.push_back({999,
-                   WC_STATIC,
-                   i == 0 ? firstLine : kHelpLines[i],
-                   1,
-                   ys[i],
-                   377,
-                   8,
-                   kStaticLine,
-                   {},
-                   {}});
+std::string hex(const Bytes& bytes) {
+  std::string out;
+  char byte[4];
+  for (std::uint8_t b : bytes) {
+    std::snprintf(byte, sizeof byte, "%02X", b);
+    out += out.empty() ? "" : " ";
+    out += byte;
   }
-  out.push_back({100, WC_STATIC, "", 1, 25, 377, 8, kStaticLine, {}, {}});
   return out;
 }
 
-void expectControls(const DialogTemplate& dialog, const std::vector<ExpectedControl>& expected) {
-  ASSERT_EQ(dialog.controls.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const ControlTemplate& got = dialog.controls[i];
-    const ExpectedControl& want = expected[i];
-    SCOPED_TRACE("control " + std::to_string(i) + " (id " + std::to_string(want.id) + ")");
-    EXPECT_EQ(got.id, want.id);
-    EXPECT_EQ(got.className, want.className);
-    EXPECT_EQ(got.text, want.text);
-    EXPECT_EQ(got.x, want.x);
-    EXPECT_EQ(got.y, want.y);
-    EXPECT_EQ(got.cx, want.cx);
-    EXPECT_EQ(got.cy, want.cy);
-    EXPECT_EQ(got.style, want.style) << std::hex << got.style << " vs " << want.style;
-    ASSERT_EQ(got.presParams.size(), want.presParams.size());
-    for (std::size_t k = 0; k < want.presParams.size(); ++k) {
-      EXPECT_EQ(got.presParams[k].id, want.presParams[k].id);
-      EXPECT_EQ(got.presParams[k].value, want.presParams[k].value);
+std::string hex32(ULONG value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+// A text parameter (printable characters and the NUL) as its quoted text, any other as bytes.
+void dumpParams(std::ostringstream& out, const std::vector<volsum::pm::PresParam>& params) {
+  for (const volsum::pm::PresParam& p : params) {
+    const Bytes& v = p.value;
+    const bool text =
+        v.size() > 1 && v.back() == 0 &&
+        std::all_of(v.begin(), v.end() - 1, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
+    out << "      presparam " << p.id << ": ";
+    if (text) {
+      out << '"' << std::string(v.begin(), v.end() - 1) << "\" and NUL\n";
+    } else {
+      out << hex(v) << "\n";
     }
-    EXPECT_EQ(got.controlData, want.controlData);
   }
 }
 
-struct ExpectedFrame {
-  USHORT id;
-  SHORT x, y, cx, cy;
-  ULONG frameFlags;
-};
-
-void expectFrame(const DialogTemplate& d, const ExpectedFrame& want) {
-  EXPECT_EQ(d.id, want.id);
-  EXPECT_EQ(d.title, "");
-  EXPECT_EQ(d.x, want.x);
-  EXPECT_EQ(d.y, want.y);
-  EXPECT_EQ(d.cx, want.cx);
-  EXPECT_EQ(d.cy, want.cy);
-  EXPECT_EQ(d.style, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER);
-  EXPECT_EQ(d.frameFlags, want.frameFlags);
-  EXPECT_EQ(d.codePage, 850);
-  EXPECT_EQ(d.focusId, 0);
-  EXPECT_TRUE(d.presParams.empty());
+// Every dialog template of a compiled set, field by field: frame, then each control in order.
+std::string templateDump(const ResourceSet& set) {
+  std::ostringstream out;
+  for (const auto& [id, d] : set.dialogs) {
+    out << "dialog " << id << " id " << d.id << " \"" << d.title << "\" at " << d.x << "," << d.y
+        << " size " << d.cx << "," << d.cy << " style " << hex32(d.style) << " flags "
+        << hex32(d.frameFlags) << " codepage " << d.codePage << " focus " << d.focusId << "\n";
+    dumpParams(out, d.presParams);
+    for (const ControlTemplate& c : d.controls) {
+      out << "  control " << c.id << " " << c.className << " \"" << c.text << "\" at " << c.x << ","
+          << c.y << " size " << c.cx << "," << c.cy << " style " << hex32(c.style) << "\n";
+      dumpParams(out, c.presParams);
+      if (!c.controlData.empty()) out << "      data " << hex(c.controlData) << "\n";
+    }
+  }
+  return out.str();
 }
 
 const ResourceSet& volsum() { return volsum::resources::volsumProgramResources(); }
 const ResourceSet& volsum16() { return volsum::resources::volsum16ResourcesForTest(); }
 
-TEST(ProgramResources, MainDialogOfVolsum) {
-  ASSERT_EQ(volsum().dialogs.count(100), 1u);
-  const DialogTemplate& d = volsum().dialogs.at(100);
-  expectFrame(d,
-              {100, 1, 1, 437, 131, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_NOBYTEALIGN});
-  expectControls(d, mainControls());
+// The dialogs as compiled from volsum.rc, against one dump of them kept beside it: a change of
+// the script or of the compiler shows here as a change of the dump, to be read before it is
+// taken (VOLSUM_UPDATE_GOLDEN=1).
+TEST(ProgramResources, CompiledDialogsMatchTheirDump) {
+  volsum::testing::expectGolden("resources/testdata/VOLSUM.dialogs.txt", templateDump(volsum()));
+  volsum::testing::expectGolden("resources/testdata/VOLSUM16.dialogs.txt",
+                                templateDump(volsum16()));
 }
 
-TEST(ProgramResources, HelpDialogOfVolsumWithItsNineFixedLines) {
-  ASSERT_EQ(volsum().dialogs.count(101), 1u);
-  const DialogTemplate& d = volsum().dialogs.at(101);
-  expectFrame(d, {101, 2, 35, 379, 137, FCF_TITLEBAR | FCF_SYSMENU});
-  expectControls(d, helpControls(kHelpLines[0]));
+TEST(ProgramResources, Volsum16LacksTheGaugeAndNamesItselfInTheUsageLine) {
+  const auto hasGauge = [](const DialogTemplate& d) {
+    for (const ControlTemplate& c : d.controls) {
+      if (c.id == 105) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasGauge(volsum().dialogs.at(100)));
+  EXPECT_FALSE(hasGauge(volsum16().dialogs.at(100)));
+  EXPECT_EQ(volsum().dialogs.at(100).controls.size(),
+            volsum16().dialogs.at(100).controls.size() + 1);
+  EXPECT_EQ(volsum().dialogs.at(101).controls.at(2).text, "USAGE: VOLSUM [/k | /m] [/A | /S]");
+  EXPECT_EQ(volsum16().dialogs.at(101).controls.at(2).text, "USAGE: VOLSUM16 [/k | /m] [/A | /S]");
 }
 
 TEST(ProgramResources, EachProgramHasExactlyItsTwoDialogsAndOneIcon) {
@@ -216,22 +117,6 @@ TEST(ProgramResources, EachProgramHasExactlyItsTwoDialogsAndOneIcon) {
     ASSERT_EQ(set->pointers.size(), 1u);
     EXPECT_EQ(set->pointers.begin()->first, 256);
   }
-}
-
-TEST(ProgramResources, Volsum16LacksTheGaugeAndNamesItselfInTheUsageLine) {
-  std::vector<ExpectedControl> main16;
-  for (const ExpectedControl& c : mainControls()) {
-    if (c.id != 105) main16.push_back(c);
-  }
-  ASSERT_EQ(main16.size(), 8u);
-  const DialogTemplate& d = volsum16().dialogs.at(100);
-  expectFrame(d,
-              {100, 1, 1, 437, 131, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_NOBYTEALIGN});
-  expectControls(d, main16);
-
-  const DialogTemplate& help = volsum16().dialogs.at(101);
-  expectFrame(help, {101, 2, 35, 379, 137, FCF_TITLEBAR | FCF_SYSMENU});
-  expectControls(help, helpControls("USAGE: VOLSUM16 [/k | /m] [/A | /S]"));
 }
 
 TEST(ProgramResources, BothProgramsCarryTheSameIcon) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "platform/dos/dos_records.h"
+#include "platform/dos/drive_answers.h"
 
 namespace volsum::dos {
 namespace {
@@ -51,6 +54,14 @@ void fail(Registers& r, std::uint16_t error) {
 
 void succeed(Registers& r) { r.carry = false; }
 
+// The DOS error of a fault other than not ready: a machine file's number is taken as it
+// stands.
+std::uint16_t errorOf(const machine::Fault& fault) {
+  if (fault.kind == machine::FaultKind::Numbered) return fault.number;
+  if (fault.kind == machine::FaultKind::NotReady) return kErrorNotReady;
+  return kErrorInvalidDrive;
+}
+
 std::uint16_t clamp16(std::uint32_t v) { return static_cast<std::uint16_t>(std::min(v, 0xFFFFu)); }
 
 }  // namespace
@@ -61,7 +72,8 @@ char driveLetterOf(std::uint8_t driveNumber) {
   return static_cast<char>('A' + driveNumber - 1);
 }
 
-DosServices::DosServices(machine::Machine& machine) : machine_(machine), dta_(defaultDta_.data()) {}
+DosServices::DosServices(machine::Machine& machine, AnswerRule rule)
+    : machine_(machine), rule_(std::move(rule)), dta_(defaultDta_.data()) {}
 
 void DosServices::int21h(Registers& r) {
   switch (highByte(r.ax)) {
@@ -102,13 +114,14 @@ void DosServices::findFirst(Registers& r) {
   const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorPathNotFound);
   if (notReady(letter)) return fail(r, kErrorNotReady);
+  const DriveAnswers dos = answers(*d);
   // Files are not modelled: only the volume label can be found.
-  if ((r.cx & kAttributeVolumeLabel) == 0 || d->dos.label.empty()) {
+  if ((r.cx & kAttributeVolumeLabel) == 0 || dos.label.empty()) {
     return fail(r, kErrorNoMoreFiles);
   }
   std::memset(dta_, 0, kDtaSize);
   dta_[kDtaAttributeOffset] = static_cast<std::uint8_t>(kAttributeVolumeLabel);
-  writeAsciz(dta_ + kDtaNameOffset, kDtaNameSize, d->dos.label);
+  writeAsciz(dta_ + kDtaNameOffset, kDtaNameSize, dos.label);
   r.ax = 0;
   succeed(r);
 }
@@ -126,8 +139,8 @@ void DosServices::freeSpace(Registers& r) {
     r.ax = kFreeSpaceInvalidDrive;
     return;
   }
-  if (d->dos.free16) {
-    const auto& f = *d->dos.free16;
+  if (const DriveAnswers dos = answers(*d); dos.free16) {
+    const auto& f = *dos.free16;
     r.ax = f[0];
     r.bx = f[1];
     r.cx = f[2];
@@ -147,14 +160,17 @@ void DosServices::freeSpace(Registers& r) {
 void DosServices::removable(Registers& r) {
   const machine::Drive* d = machine_.drive(driveLetterOf(lowByte(r.bx)));
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
-  r.ax = d->dos.removableAl;
-  r.carry = d->dos.removableCarry;
+  const DriveAnswers dos = answers(*d);
+  r.ax = dos.removableAl;
+  r.carry = dos.removableCarry;
 }
 
 void DosServices::remote(Registers& r) {
   const machine::Drive* d = machine_.drive(driveLetterOf(lowByte(r.bx)));
-  if (d == nullptr || !d->dos.remote.has_value()) return fail(r, kErrorInvalidDrive);
-  r.dx = *d->dos.remote ? kDeviceRemoteBit : 0;
+  if (d == nullptr) return fail(r, kErrorInvalidDrive);
+  const DriveAnswers dos = answers(*d);
+  if (!dos.remote.has_value()) return fail(r, kErrorInvalidDrive);
+  r.dx = *dos.remote ? kDeviceRemoteBit : 0;
   succeed(r);
 }
 
@@ -164,16 +180,16 @@ void DosServices::mediaId(Registers& r) {
   const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
   if (notReady(letter)) return fail(r, kErrorNotReady);
-  const bool answers =
-      d->dos.mediaId == machine::MediaId::Category48 ||
-      (d->dos.mediaId == machine::MediaId::Category08Only && r.cx == kGetMediaId08);
-  if (!answers) return fail(r, d->dos.mediaIdAl);
+  const DriveAnswers dos = answers(*d);
+  const bool answers = dos.mediaId == MediaId::Category48 ||
+                       (dos.mediaId == MediaId::Category08Only && r.cx == kGetMediaId08);
+  if (!answers) return fail(r, dos.mediaIdAl);
   if (r.ds == nullptr) return fail(r, kErrorInvalidFunction);
   std::uint8_t* rec = r.ds + r.dx;
   putWord(rec + kMediaIdLevelOffset, 0);
   putDword(rec + kMediaIdSerialOffset, d->serial);
   writeBlankFilled(rec + kMediaIdLabelOffset, kMediaIdLabelSize, d->label);
-  writeBlankFilled(rec + kMediaIdFsTypeOffset, kMediaIdFsTypeSize, d->dos.fsType);
+  writeBlankFilled(rec + kMediaIdFsTypeOffset, kMediaIdFsTypeSize, dos.fsType);
   succeed(r);
 }
 
@@ -181,22 +197,24 @@ void DosServices::redirection(Registers& r) {
   // Entry BX of the list: the drives' own entries in letter order, then the machine's further
   // entries. Found by counting, as every drive walks the whole list once per survey.
   std::string local;
-  const std::string* network = nullptr;
+  std::optional<std::string> network;
   std::uint8_t type = kDeviceTypeDisk;
   std::size_t index = r.bx;
-  for (char letter = 'C'; letter <= 'Z' && network == nullptr; ++letter) {
+  for (char letter = 'C'; letter <= 'Z' && !network; ++letter) {
     const machine::Drive* d = machine_.drive(letter);
-    if (d == nullptr || d->dos.redirect.empty()) continue;
+    if (d == nullptr) continue;
+    std::string redirect = answers(*d).redirect;
+    if (redirect.empty()) continue;
     if (index-- == 0) {
       local = std::string{letter, ':'};
-      network = &d->dos.redirect;
+      network = std::move(redirect);
     }
   }
-  if (network == nullptr) {
+  if (!network) {
     const auto& further = machine_.info().redirections;
     if (index >= further.size()) return fail(r, kErrorNoMoreFiles);
     local = further[index].local;
-    network = &further[index].network;
+    network = further[index].network;
     type = further[index].type;
   }
   if (r.ds == nullptr || r.es == nullptr) return fail(r, kErrorInvalidFunction);
@@ -212,7 +230,7 @@ void DosServices::extendedFree(Registers& r) {
   const char letter = letterOfPath(readAsciz(r.ds + r.dx));
   const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
-  if (!d->dos.extendedFree) return fail(r, kErrorInvalidFunction);
+  if (!answers(*d).extendedFree) return fail(r, kErrorInvalidFunction);
   if (r.cx < kExtFreeSize) return fail(r, kErrorBadLength);
   machine::Geometry g;
   if (const std::uint16_t error = allocation(letter, g); error != 0) return fail(r, error);
@@ -236,7 +254,7 @@ void DosServices::extendedFree(Registers& r) {
 }
 
 void DosServices::volumeInformation(Registers& r) {
-  if (!machine_.info().dosLongNames) {
+  if (!machine_.info().longNames) {
     r.ax = kLongNamesUnsupported;  // an older DOS leaves the carry and CX as they were
     return;
   }
@@ -245,7 +263,8 @@ void DosServices::volumeInformation(Registers& r) {
   const machine::Drive* d = machine_.drive(letter);
   if (d == nullptr) return fail(r, kErrorInvalidDrive);
   if (notReady(letter)) return fail(r, kErrorNotReady);
-  writeAsciz(r.es + r.di, r.cx, d->dos.fsType.empty() ? d->fs : d->dos.fsType);
+  const DriveAnswers dos = answers(*d);
+  writeAsciz(r.es + r.di, r.cx, dos.fsType.empty() ? d->fs : dos.fsType);
   r.bx = kVolumeLongNames | kVolumeCasePreserved;
   r.cx = 255;  // longest file name
   r.dx = 260;  // longest path
@@ -255,11 +274,11 @@ void DosServices::volumeInformation(Registers& r) {
 std::uint16_t DosServices::allocation(char letter, machine::Geometry& geometry) {
   for (int attempt = 0;; ++attempt) {
     const machine::AllocationAnswer a = machine_.allocation(letter);
-    if (a.error == 0) {
+    if (!a.fault) {
       geometry = a.geometry;
       return 0;
     }
-    if (a.error != machine::kErrorNotReady) return a.error;
+    if (a.fault.kind != machine::FaultKind::NotReady) return errorOf(a.fault);
     const std::uint8_t action = criticalError(letter);
     if (action != kCriticalRetry || attempt >= kMaxRetries) return kErrorNotReady;
   }

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/dos/drive_answers.h"
 #include "platform/dos/registers.h"
 #include "platform/machine/machine.h"
 
@@ -17,6 +19,10 @@ namespace volsum::dos {
 /// 2 = not ready) and answers in AL: 0 Ignore, 1 Retry, 2 Abort, 3 Fail.
 using InterruptHandler = void (*)(Registers& r);
 
+/// How the services work out a drive's answers (answersOf; a test may give its own).
+using AnswerRule =
+    std::function<DriveAnswers(const machine::Drive& drive, const machine::MachineInfo& info)>;
+
 /// One DOS machine over one machine model. The calls that read a disk (AH=4Eh, AX=440Dh,
 /// 71A0h, 7303h, AH=36h) raise the critical error (INT 24h) on a drive that is not ready. Answers
 /// exactly AH=1Ah, 4Eh, 36h and AX=4408h, 4409h, 440Dh (CX 4866h, 0866h), 5F02h, 7303h, 71A0h;
@@ -24,7 +30,7 @@ using InterruptHandler = void (*)(Registers& r);
 class DosServices {
  public:
   /// The machine must outlive the services.
-  explicit DosServices(machine::Machine& machine);
+  explicit DosServices(machine::Machine& machine, AnswerRule rule = answersOf);
 
   /// INT 21h: performs the call that AH/AX select on the register block.
   void int21h(Registers& r);
@@ -57,7 +63,11 @@ class DosServices {
   /// Raises INT 24h for a drive that is not ready; returns the handler's AL.
   std::uint8_t criticalError(char letter);
 
+  /// The answers of a drive of the machine, by the services' rule.
+  DriveAnswers answers(const machine::Drive& drive) const { return rule_(drive, machine_.info()); }
+
   machine::Machine& machine_;
+  AnswerRule rule_;
   std::array<std::uint8_t, 128> defaultDta_{};
   std::uint8_t* dta_;
   InterruptHandler criticalVector_ = nullptr;

@@ -50,12 +50,10 @@ TEST_F(DosServicesTest, AnswersOnlyItsFunctions) {
 TEST_F(DosServicesTest, RemoteAndRemovableChecks) {
   machine.addLocal('C', {512, 4, 1000, 10});
   machine::Drive& n = machine.addLocal('N', {512, 4, 1000, 10});
-  n.dos.remote = true;
-  n.dos.removableAl = 1;
-  n.dos.removableCarry = true;
+  n.attach = machine::Attach::Remote;  // remote: AL 1 with the carry set
   machine::Drive& f = machine.addLocal('F', {512, 4, 1000, 10});
-  f.dos.remote.reset();
-  f.dos.removableAl = 0;
+  f.attach = machine::Attach::None;  // AX=4409h fails
+  f.removable = true;
 
   Registers r = call(0x4409, 3);  // C:
   EXPECT_FALSE(r.carry);
@@ -81,7 +79,7 @@ TEST_F(DosServicesTest, RemoteAndRemovableChecks) {
 }
 
 TEST_F(DosServicesTest, FindFirstPutsTheLabelAt1EhOfTheDta) {
-  machine.addLocal('C', {512, 4, 1000, 10}).dos.label = "DATA.OLD";
+  machine.addLocal('C', {512, 4, 1000, 10}).overrides.label = "DATA.OLD";
   machine.addLocal('D', {512, 4, 1000, 10});
   std::array<std::uint8_t, 128> dta;
   dta.fill(0xCC);
@@ -124,13 +122,13 @@ TEST_F(DosServicesTest, MediaIdRecordAndCategories) {
   machine::Drive& c = machine.addLocal('C', {512, 4, 1000, 10});
   c.serial = 0x1A2B3C4D;
   c.label = "SYSTEM";
-  c.dos.fsType = "FAT32";
+  c.overrides.fsType = "FAT32";
   machine::Drive& d = machine.addLocal('D', {512, 4, 1000, 10});
-  d.dos.mediaId = machine::MediaId::Category08Only;
-  d.dos.fsType = "FAT16";
+  d.overrides.mediaForms = machine::MediaForms::OlderOnly;
+  d.overrides.fsType = "FAT16";
   machine::Drive& e = machine.addLocal('E', {512, 4, 1000, 10});
-  e.dos.mediaId = machine::MediaId::None;
-  e.dos.mediaIdAl = 0;
+  e.overrides.mediaForms = machine::MediaForms::Neither;
+  e.overrides.mediaFailCode = 0;
 
   std::array<std::uint8_t, kMediaIdSize + 4> rec;
   rec.fill(0xEE);
@@ -171,7 +169,7 @@ TEST_F(DosServicesTest, MediaIdRecordAndCategories) {
 TEST_F(DosServicesTest, RedirectionListWalk) {
   machine.addLocal('C', {512, 4, 1000, 10});
   machine::Drive& n = machine.addLocal('N', {512, 4, 1000, 10});
-  n.dos.redirect = "\\\\SERVER\\SHARE";
+  n.overrides.redirect = "\\\\SERVER\\SHARE";
   machine.machineInfo.redirections.push_back({"LPT1", "\\\\SERVER\\PRINTER", kDeviceTypePrinter});
   machine.machineInfo.redirections.push_back({"K:", std::string(200, 'x'), kDeviceTypeDisk});
 
@@ -211,7 +209,7 @@ TEST_F(DosServicesTest, RedirectionListWalk) {
 }
 
 TEST_F(DosServicesTest, ExtendedFreeSpaceRecord) {
-  machine.addLocal('C', {512, 8, 5000000, 1234567}).dos.extendedFree = true;
+  machine.addLocal('C', {512, 8, 5000000, 1234567}).overrides.extendedFree = true;
   machine.addLocal('D', {512, 8, 5000000, 1234567});
   char root[] = "C:\\";
   std::array<std::uint8_t, kExtFreeSize + 1> rec{};
@@ -246,10 +244,10 @@ TEST_F(DosServicesTest, ExtendedFreeSpaceRecord) {
 TEST_F(DosServicesTest, FreeSpace16BitAnswers) {
   machine.addLocal('C', {512, 8, 5000000, 1234567});
   machine.addLocal('D', {2048, 1, 300, 0});
-  machine.addLocal('E', {512, 4, 1000, 10}).dos.free16 =
+  machine.addLocal('E', {512, 4, 1000, 10}).overrides.freeWords =
       std::array<std::uint16_t, 4>{1, 2, 3, 31249};
   machine.addLocal('F', {512, 4, 1000, 10});
-  machine.answers['F'].error = 5;
+  machine.answers['F'].fault = machine::Fault::numbered(5);
   struct Case {
     char letter;
     std::array<std::uint16_t, 4> axbxcxdx;
@@ -284,7 +282,7 @@ TEST_F(DosServicesTest, VolumeInformationWithAndWithoutLongNames) {
   EXPECT_EQ(r.cx, 20);
   EXPECT_EQ(r.ax, kLongNamesUnsupported);
 
-  machine.machineInfo.dosLongNames = true;
+  machine.machineInfo.longNames = true;
   r = run();
   EXPECT_FALSE(r.carry);
   EXPECT_NE(r.cx, 20);
@@ -304,8 +302,8 @@ void recordingHandler(Registers& r) {
 TEST_F(DosServicesTest, NotReadyDriveRaisesTheCriticalError) {
   machine.addLocal('C', {512, 8, 5000, 1234});
   machine::Drive& x = machine.addLocal('X', {512, 8, 5000, 1234});
-  x.dos.extendedFree = true;
-  machine.answers['X'].error = machine::kErrorNotReady;
+  x.overrides.extendedFree = true;
+  machine.answers['X'].fault = machine::Fault::notReady();
 
   // Without a handler the system's prompt appears (on standard error) and the call fails.
   ::testing::internal::CaptureStderr();
@@ -341,7 +339,7 @@ TEST_F(DosServicesTest, NotReadyDriveRaisesTheCriticalError) {
 
   // The calls that read the disk fail with "not ready" after Ignore.
   machine::Drive& xd = machine.drives['X'];
-  xd.dos.label = "GONE";
+  xd.overrides.label = "GONE";
   criticalCalls = 0;
   char pattern[] = "X:\\*.*";
   r = Registers{};

@@ -9,4 +9,8 @@ bool localeWritesUtf8() {
   return utf8;
 }
 
+std::string shownText(std::string_view cp850) {
+  return codepage::shownText(cp850, !localeWritesUtf8(), true);
+}
+
 }  // namespace volsum::dos

@@ -3,6 +3,8 @@
 // model. Answer structures are byte-exact: the programs read them at raw offsets.
 
 #include <cstddef>
+#include <optional>
+#include <string>
 
 #include "platform/doscalls/os2_types.h"
 #include "platform/machine/machine.h"
@@ -80,6 +82,15 @@ class ScopedCallsMachine {
  private:
   machine::Machine* previous_;
 };
+
+/// Opens the machine the calls answer from: std::nullopt when they can answer (or a test's
+/// machine is set), else the line refusing the process's machine file, for main to report.
+const std::optional<std::string>& openCallsMachine();
+/// The machine the calls answer from: the one set, else machine::processMachine().
+machine::Machine& callsMachine();
+/// Makes the calls answer from model (nullptr: from the process's machine again); the model
+/// must outlive its use.
+void setCallsMachine(machine::Machine* model);
 
 /// Where DosBeep's tones go. The default writes BEL to the controlling terminal, if any.
 using BeepSink = void (*)(ULONG hz, ULONG ms);

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/doscalls/doscalls16.h"
+#include "platform/doscalls/drive_queries.h"
 
 namespace {
 
@@ -375,6 +377,18 @@ TEST_F(DosCalls, OpenFailuresLeaveNoHandle) {
   EXPECT_EQ(handles.size(), 20u);
   for (v16::HFILE handle : handles) EXPECT_EQ(v16::DosClose(handle), 0);
   EXPECT_EQ(volsum::doscalls::openDriveHandles(), before);
+}
+
+// The machine model's faults in the control program's result codes: a machine file's number
+// is answered as it stands.
+TEST(FaultResults, EachFaultItsCode) {
+  using volsum::machine::Fault;
+  const std::pair<Fault, APIRET> cases[] = {{Fault{}, NO_ERROR},
+                                            {Fault::noDrive(), ERROR_INVALID_DRIVE},
+                                            {Fault::notReady(), ERROR_NOT_READY},
+                                            {Fault::numbered(31), 31},
+                                            {Fault::numbered(3), ERROR_PATH_NOT_FOUND}};
+  for (const auto& [fault, code] : cases) EXPECT_EQ(volsum::doscalls::resultOf(fault), code);
 }
 
 }  // namespace

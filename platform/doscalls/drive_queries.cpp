@@ -30,12 +30,7 @@ ProcessState& state() {
   return s;
 }
 
-machine::Machine* testMachine = nullptr;
-
-/// The machine every call answers from: the one a test set, else the process's.
-machine::Machine& callsMachine() {
-  return testMachine != nullptr ? *testMachine : machine::processMachine();
-}
+machine::Machine* gCallsMachine = nullptr;  ///< the machine set in place of the process's
 
 constexpr std::size_t kMaxOpenDrives = 20;
 
@@ -75,11 +70,36 @@ USHORT iTypeOf(Attach attach) {
 
 }  // namespace
 
-ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(testMachine) {
-  testMachine = &model;
+APIRET resultOf(const machine::Fault& fault) {
+  switch (fault.kind) {
+    case machine::FaultKind::None:
+      return NO_ERROR;
+    case machine::FaultKind::NoDrive:
+      return ERROR_INVALID_DRIVE;
+    case machine::FaultKind::NotReady:
+      return ERROR_NOT_READY;
+    case machine::FaultKind::Numbered:
+      break;
+  }
+  return fault.number;
 }
 
-ScopedCallsMachine::~ScopedCallsMachine() { testMachine = previous_; }
+machine::Machine& callsMachine() {
+  return gCallsMachine != nullptr ? *gCallsMachine : machine::processMachine();
+}
+
+const std::optional<std::string>& openCallsMachine() {
+  static const std::optional<std::string> none;
+  return gCallsMachine != nullptr ? none : machine::openProcessMachine();
+}
+
+void setCallsMachine(machine::Machine* model) { gCallsMachine = model; }
+
+ScopedCallsMachine::ScopedCallsMachine(machine::Machine& model) : previous_(gCallsMachine) {
+  gCallsMachine = &model;
+}
+
+ScopedCallsMachine::~ScopedCallsMachine() { gCallsMachine = previous_; }
 
 char letterOfDeviceName(const char* name) {
   if (name == nullptr || name[0] == '\0' || name[1] != ':' || name[2] != '\0') return 0;
@@ -116,7 +136,7 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
   if (letter == 'C') callsMachine().refresh();
   const Drive* drive = callsMachine().drive(letter);
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->attachError != 0) return hardError(drive->attachError, letter);
+  if (drive->attachFault) return hardError(resultOf(drive->attachFault), letter);
   if (drive->attach == Attach::None) return ERROR_INVALID_DRIVE;
   answer.iType = iTypeOf(drive->attach);
   answer.name = std::string(1, letter) + ":";
@@ -128,7 +148,7 @@ APIRET queryAttach(const char* deviceName, AttachAnswer& answer) {
 APIRET queryAllocation(char letter, machine::Geometry& geometry) {
   if (letter < 'C' || letter > 'Z') return ERROR_INVALID_DRIVE;
   const machine::AllocationAnswer answer = callsMachine().allocation(letter);
-  if (answer.error != 0) return hardError(answer.error, letter);
+  if (answer.fault) return hardError(resultOf(answer.fault), letter);
   geometry = answer.geometry;
   return NO_ERROR;
 }
@@ -136,7 +156,7 @@ APIRET queryAllocation(char letter, machine::Geometry& geometry) {
 APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->labelError != 0) return hardError(drive->labelError, letter);
+  if (drive->labelFault) return hardError(resultOf(drive->labelFault), letter);
   serial = drive->serial;
   label = drive->label.substr(0, 11);
   return NO_ERROR;
@@ -145,7 +165,7 @@ APIRET queryVolser(char letter, ULONG& serial, std::string& label) {
 APIRET queryRemovable(char letter, BYTE& answer) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->ioctlError != 0) return hardError(drive->ioctlError, letter);
+  if (drive->removableFault) return hardError(resultOf(drive->removableFault), letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
   answer = drive->removable ? 0 : 1;
   return NO_ERROR;
@@ -154,7 +174,7 @@ APIRET queryRemovable(char letter, BYTE& answer) {
 APIRET openDrive(char letter, USHORT& handle) {
   const Drive* drive = letter >= 'C' ? callsMachine().drive(letter) : nullptr;
   if (drive == nullptr) return ERROR_INVALID_DRIVE;
-  if (drive->openError != 0) return hardError(drive->openError, letter);
+  if (drive->openFault) return hardError(resultOf(drive->openFault), letter);
   if (drive->attach == Attach::Remote) return ERROR_NOT_SUPPORTED;
   ProcessState& s = state();
   if (s.handles.size() >= kMaxOpenDrives) return ERROR_TOO_MANY_OPEN_FILES;

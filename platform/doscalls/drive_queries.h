@@ -15,6 +15,10 @@ char letterOfDeviceName(const char* name);
 /// The letter of a drive number (1 = A:, 0 = the current drive C:), or 0 beyond Z:.
 char letterOfDriveNumber(ULONG number);
 
+/// The result code of a machine fault: 0 none, 15 no drive, 21 not ready, else the number a
+/// machine file gave.
+APIRET resultOf(const machine::Fault& fault);
+
 /// Passes code through; a hard error (21) while pop-ups are on shows the hard-error prompt.
 APIRET hardError(APIRET code, char letter);
 

@@ -1,6 +1,6 @@
 #include "platform/loader/loader.h"
 
-#include "platform/machine/system_text.h"
+#include "platform/codepage/clean_text.h"
 
 namespace volsum::loader {
 
@@ -16,7 +16,7 @@ std::optional<Half> chooseHalf(const char* systemSetting, bool canPresent,
   }
   if (error != nullptr) {
     *error = "VOLSUM_SYSTEM must be os2 or dos, not \"" +
-             volsum::machine::cleanSystemText(setting) + "\"";
+             volsum::codepage::cleanSystemText(setting) + "\"";
   }
   return std::nullopt;
 }

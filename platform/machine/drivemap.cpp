@@ -29,7 +29,7 @@ std::string driveMapText(const HostMachine& machine) {
     if (d.letter == 0) {
       out += "no letter left";
     } else {
-      out += machine.allocationOf(volume).error == 0 ? "ready" : "not ready";
+      out += !machine.allocationOf(volume).fault ? "ready" : "not ready";
     }
     out += "\n";
   }
@@ -75,7 +75,7 @@ std::string machineMapText(Machine& machine) {
     out += std::string(1, letter) + ":";
     out += "  " + shown(d->fs);
     out += "  " + shown(d->attach == Attach::Remote ? d->data : d->label);
-    out += machine.allocation(letter).error == 0 ? "  ready\n" : "  not ready\n";
+    out += !machine.allocation(letter).fault ? "  ready\n" : "  not ready\n";
   }
   return out;
 }

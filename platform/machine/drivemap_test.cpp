@@ -61,12 +61,12 @@ TEST(DriveMap, OneCleanLinePerVolumeAndNoLetterBeyondZ) {
   ASSERT_NE(machine.drive('D'), nullptr);
   EXPECT_EQ(machine.drive('D')->attach, Attach::Remote);
   EXPECT_EQ(machine.drive('D')->data, "srv:/x?y");
-  EXPECT_EQ(machine.drive('D')->dos.redirect, "srv:/x?y");
-  EXPECT_TRUE(machine.drive('D')->dos.removableCarry);
-  EXPECT_EQ(machine.allocation('D').error, kErrorNotReady);
-  EXPECT_EQ(machine.allocation('A').error, kErrorInvalidDrive);
-  EXPECT_TRUE(machine.info().dosLongNames);
-  EXPECT_TRUE(machine.info().dosExtendedFree);
+  EXPECT_EQ(machine.allocation('D').fault, Fault::notReady());
+  EXPECT_EQ(machine.allocation('A').fault, Fault::noDrive());
+  EXPECT_TRUE(machine.info().longNames);
+  EXPECT_TRUE(machine.info().extendedFree);
+  // The desktop's lines are the map's.
+  EXPECT_EQ(machine.mapLines(), lines);
 }
 
 // What gets no letter though it may look like a volume is listed with the reason; pseudo
@@ -118,26 +118,22 @@ TEST(HostDrives, DescribedFromTheirHelpersAnswer) {
   usb.mount.minor = 241;
   usb.letter = 'E';
   EXPECT_EQ(probedDevice(usb.mount), "/dev/sdz1");
-  MachineInfo info;
-  info.dosExtendedFree = true;
   VolumeAnswer answer;
   answer.size = VolumeSize{4096, 1000, 250};
   answer.superblock = Superblock{"vfat", "FAT32", "MY STICK 2024", "1A2B-3C4D"};
-  const HostDrive drive = describeVolume(usb, info, "/nonexistent-sysfs", answer);
+  const HostDrive drive = describeVolume(usb, "/nonexistent-sysfs", answer);
   EXPECT_EQ(drive.drive.fs, "FAT32");
   EXPECT_EQ(drive.drive.label, "MY STICK 20");  // eleven bytes
   EXPECT_EQ(drive.drive.serial, 0x1A2B3C4Du);
-  EXPECT_EQ(drive.drive.labelError, 0);
-  EXPECT_EQ(drive.drive.dos.label, "MY STICK. 20");  // the dot after eight characters
-  EXPECT_EQ(drive.drive.dos.fsType, "FAT32");
-  EXPECT_EQ(drive.allocation.error, 0);
+  EXPECT_EQ(drive.drive.labelFault, Fault{});
+  EXPECT_EQ(drive.allocation.fault, Fault{});
   EXPECT_EQ(drive.allocation.geometry.unitsTotal, 1000u);
   EXPECT_EQ(drive.allocation.geometry.sectorsPerUnit, 8u);
 
   // No answer in time: nothing is known, both the label and the allocation query fail.
-  const HostDrive late = describeVolume(usb, info, "/nonexistent-sysfs", std::nullopt);
-  EXPECT_EQ(late.drive.labelError, kErrorNotReady);
-  EXPECT_EQ(late.allocation.error, kErrorNotReady);
+  const HostDrive late = describeVolume(usb, "/nonexistent-sysfs", std::nullopt);
+  EXPECT_EQ(late.drive.labelFault, Fault::notReady());
+  EXPECT_EQ(late.allocation.fault, Fault::notReady());
   EXPECT_EQ(late.drive.fs, "FAT");
   EXPECT_EQ(late.drive.label, "");
 
@@ -149,12 +145,12 @@ TEST(HostDrives, DescribedFromTheirHelpersAnswer) {
   share.kind = VolumeKind::Network;
   share.letter = 'S';
   EXPECT_EQ(probedDevice(share.mount), "");
-  const HostDrive remote = describeVolume(share, info, "/nonexistent-sysfs", std::nullopt);
+  const HostDrive remote = describeVolume(share, "/nonexistent-sysfs", std::nullopt);
   EXPECT_EQ(remote.drive.attach, Attach::Remote);
   EXPECT_EQ(remote.drive.fs, "LAN");
   EXPECT_EQ(remote.drive.data, "//server/share");
-  EXPECT_EQ(remote.drive.labelError, 0);
-  EXPECT_EQ(remote.allocation.error, kErrorNotReady);
+  EXPECT_EQ(remote.drive.labelFault, Fault{});
+  EXPECT_EQ(remote.allocation.fault, Fault::notReady());
 }
 
 // A host label is converted before it is cut: eleven characters, not eleven UTF-8 bytes.
@@ -173,7 +169,7 @@ TEST(HostDrives, TextsInTheCodePageCutAfterConverting) {
                                  "\xC3\x9C"
                                  "ber gro\xC3\x9F\xE2\x9C\x93 ok",
                                  ""};
-  const HostDrive drive = describeVolume(disk, MachineInfo{}, "/nonexistent-sysfs", answer);
+  const HostDrive drive = describeVolume(disk, "/nonexistent-sysfs", answer);
   EXPECT_EQ(drive.drive.label,
             "\x9A"
             "ber gro\xE1? ");  // "Über groß✓ " of "Über groß✓ ok"

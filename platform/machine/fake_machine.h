@@ -1,9 +1,11 @@
 #pragma once
 // Test support: a machine model held in memory, filled by the test; the stand-in of every
-// layer that reads the machine (DOS services, control-program calls) is tested over it.
+// layer that reads the machine is tested over it.
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/machine/machine.h"
 
@@ -25,25 +27,26 @@ class FakeMachine : public Machine {
     if (onTouch) onTouch(letter);
     if (drive(letter) == nullptr) {
       ++allocationCallsWithoutDrive;
-      return {kErrorInvalidDrive, {}};
+      return {Fault::noDrive(), {}};
     }
     const auto it = answers.find(letter);
     return it == answers.end() ? AllocationAnswer{} : it->second;
   }
 
+  std::vector<std::string> mapLines() const override { return lines; }
+
   /// Adds a local drive with a geometry; returns it for further changes.
   Drive& addLocal(char letter, Geometry g) {
     Drive& d = drives[letter];
     d.letter = letter;
-    d.dos.remote = false;
-    d.dos.mediaId = MediaId::Category48;
-    answers[letter] = {0, g};
+    answers[letter] = {Fault{}, g};
     return d;
   }
 
   MachineInfo machineInfo;
   std::map<char, Drive> drives;
   std::map<char, AllocationAnswer> answers;
+  std::vector<std::string> lines;     ///< what mapLines() answers
   std::function<void(char)> onTouch;  ///< called whenever a drive is looked up or asked
   int refreshes = 0;
   int allocationCalls = 0;

@@ -49,6 +49,10 @@ const FileDrive* FileMachine::fileDrive(char letter) const {
   return slot ? &*slot : nullptr;
 }
 
+std::vector<std::string> FileMachine::mapLines() const {
+  return {"Machine file: " + model_.info.description};
+}
+
 const Drive* FileMachine::drive(char letter) const {
   const FileDrive* d = fileDrive(letter);
   return d ? &d->drive : nullptr;
@@ -56,9 +60,9 @@ const Drive* FileMachine::drive(char letter) const {
 
 AllocationAnswer FileMachine::allocation(char letter) {
   const FileDrive* d = fileDrive(letter);
-  if (d == nullptr) return AllocationAnswer{kErrorInvalidDrive, Geometry{}};
-  if (d->allocError != 0) return AllocationAnswer{d->allocError, Geometry{}};
-  return AllocationAnswer{0, d->geometry};
+  if (d == nullptr) return AllocationAnswer{Fault::noDrive(), Geometry{}};
+  if (d->allocFault) return AllocationAnswer{d->allocFault, Geometry{}};
+  return AllocationAnswer{Fault{}, d->geometry};
 }
 
 }  // namespace volsum::machine

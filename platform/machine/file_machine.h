@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_file.h"
@@ -21,11 +22,11 @@ class FileMachine final : public Machine {
   const MachineInfo& info() const override { return model_.info; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
-
-  /// The refusal line of the last re-read that failed ("" when the last read succeeded).
-  const std::string& lastRefusal() const { return lastRefusal_; }
-  /// How many re-reads were refused so far (each version of the file counts once).
-  int refusals() const { return refusals_; }
+  /// One line: "Machine file: " and the file's description.
+  std::vector<std::string> mapLines() const override;
+  /// Each version of the file counts once.
+  int refusals() const override { return refusals_; }
+  std::string lastRefusal() const override { return lastRefusal_; }
 
  private:
   struct Stamp {

@@ -1,5 +1,5 @@
 #pragma once
-// Turning a statvfs answer into the allocation geometry of the FSIL_ALLOC query.
+// Turning a statvfs answer into the allocation geometry the model answers with.
 
 #include <cstdint>
 

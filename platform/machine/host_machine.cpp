@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/machine/dos_view.h"
+#include "platform/machine/drivemap.h"
 #include "platform/machine/geometry_scale.h"
 #include "platform/machine/system_text.h"
 #include "platform/machine/volume_identity.h"
 
 namespace volsum::machine {
 
-HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
-                         const std::string& sysfsRoot, const std::optional<VolumeAnswer>& answer) {
+HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
+                         const std::optional<VolumeAnswer>& answer) {
   HostDrive host;
   host.kind = volume.kind;
   const MountEntry& mount = volume.mount;
@@ -40,15 +40,14 @@ HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
     drive.removable = volume.kind == VolumeKind::Optical ||
                       (mount.major != 0 && isRemovableDevice(mount.major, mount.minor, sysfsRoot));
     // Without an answer in time nothing is known of the volume: the drive is not ready.
-    if (!answer) drive.labelError = kErrorNotReady;
+    if (!answer) drive.labelFault = Fault::notReady();
   }
-  resolveDosView(drive, DosOverrides{}, info);
   if (answer && answer->size) {
     host.allocation.geometry =
         scaleGeometry(answer->size->fragmentSize, answer->size->blocks, answer->size->available,
                       volume.kind == VolumeKind::Optical);
   } else {
-    host.allocation.error = kErrorNotReady;
+    host.allocation.fault = Fault::notReady();
   }
   return host;
 }
@@ -106,8 +105,8 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
                          std::string sysfsRoot)
     : mountTable_(std::move(mountTable)), sysfsRoot_(std::move(sysfsRoot)), asker_(deadline) {
   info_.description = "this Linux host";
-  info_.dosLongNames = true;
-  info_.dosExtendedFree = true;
+  info_.longNames = true;
+  info_.extendedFree = true;
 }
 
 bool answersAtOnce(const HostVolume& volume) {
@@ -149,7 +148,7 @@ void HostMachine::refresh() {
   for (const HostVolume& volume : lettered) {
     std::optional<VolumeAnswer> answer;
     if (volume.letter != 0) answer = asker_.collect(volumeKey(volume.mount));
-    volumes_.push_back(describeVolume(volume, info_, sysfsRoot_, answer));
+    volumes_.push_back(describeVolume(volume, sysfsRoot_, answer));
   }
 }
 
@@ -173,7 +172,20 @@ AllocationAnswer HostMachine::allocation(char letter) {
       if (volume.drive.letter == letter) return allocationOf(volume);
     }
   }
-  return AllocationAnswer{kErrorInvalidDrive, Geometry{}};
+  return AllocationAnswer{Fault::noDrive(), Geometry{}};
+}
+
+std::vector<std::string> HostMachine::mapLines() const {
+  const std::string text = driveMapText(*this);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace volsum::machine

@@ -20,14 +20,14 @@ struct HostDrive {
   VolumeKind kind = VolumeKind::Local;
   std::string key;              ///< identifies the volume across refreshes (device and mount point)
   std::string path;             ///< the mount point as the system spells it (what statvfs is asked)
-  AllocationAnswer allocation;  ///< the answer of the last refresh (21: none in time)
+  AllocationAnswer allocation;  ///< the answer of the last refresh (not ready: none in time)
 };
 
 /// A Machine over the host's mounts (mountinfo, libblkid, sysfs, statvfs with a deadline).
 /// refresh() asks local block-device volumes in the process itself and every other lettered
 /// volume from its own child process, all at once, waiting for each at most until its deadline:
 /// a survey waits about one deadline however many volumes hang. A volume that does not answer
-/// in time is not ready (21) for the allocation and the label query alike. C: is the file
+/// in time is not ready for the allocation and the label query alike. C: is the file
 /// system holding "/", whether or not "/" is in the mount table (a chroot). The first survey
 /// is made by the first refresh() or the first question, whichever comes first, so that a
 /// program that refreshes at its start waits for a stuck volume once, not twice.
@@ -44,6 +44,10 @@ class HostMachine final : public Machine {
   int surveys() const { return surveys_; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;
+  /// driveMapText(), a line a volume.
+  std::vector<std::string> mapLines() const override;
+  /// "drivemap", which lists every volume.
+  std::string mapCommand() const override { return "drivemap"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
   const std::vector<HostDrive>& volumes() const {
@@ -72,9 +76,9 @@ class HostMachine final : public Machine {
 };
 
 /// The drive a host volume answers with, from its helper's answer (nullopt: none in time):
-/// names, label and serial (libblkid), removable (sysfs), geometry, DOS view resolved.
-HostDrive describeVolume(const HostVolume& volume, const MachineInfo& info,
-                         const std::string& sysfsRoot, const std::optional<VolumeAnswer>& answer);
+/// names, label and serial (libblkid), removable (sysfs), geometry.
+HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
+                         const std::optional<VolumeAnswer>& answer);
 /// True for a volume asked in the process itself: a local block device not reached through a
 /// network or FUSE mount. Everything else is asked from a helper that can be abandoned.
 bool answersAtOnce(const HostVolume& volume);

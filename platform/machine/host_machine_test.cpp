@@ -162,7 +162,7 @@ TEST(HostSurveys, TheFirstRefreshOrQuestionIsTheFirstSurvey) {
     EXPECT_EQ(machine.surveys(), 0);
     machine.refresh();
     ASSERT_NE(machine.drive('D'), nullptr);
-    EXPECT_EQ(machine.allocation('D').error, kErrorNotReady);
+    EXPECT_EQ(machine.allocation('D').fault, Fault::notReady());
     EXPECT_EQ(machine.volumes().size(), 2u);
     EXPECT_EQ(machine.surveys(), 1);
     machine.refresh();
@@ -310,18 +310,14 @@ TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   EXPECT_EQ(d1.label, "ALPHA");
   EXPECT_EQ(d1.serial, 0x12345678u);
   EXPECT_FALSE(d1.removable);
-  EXPECT_EQ(d1.dos.label, "ALPHA");
-  EXPECT_EQ(d1.dos.mediaId, MediaId::Category48);
-  EXPECT_TRUE(d1.dos.extendedFree);
   const Drive& d2 = *machine.drive(v2->drive.letter);
   EXPECT_EQ(d2.label, "BRAVO_LONG_");  // cut to eleven bytes
   EXPECT_EQ(d2.serial, 0x0BADCAFEu);
-  EXPECT_EQ(d2.dos.label, "BRAVO_LO.NG_");
 
   for (const std::string& path : {m1, m2}) {
     const HostDrive* v = volumeAt(machine, path);
     const AllocationAnswer answer = machine.allocation(v->drive.letter);
-    ASSERT_EQ(answer.error, 0);
+    ASSERT_EQ(answer.fault, Fault{});
     struct statvfs st {};
     ASSERT_EQ(statvfs(path.c_str(), &st), 0);
     EXPECT_TRUE(capacityOf(answer.geometry) == static_cast<Wide>(st.f_frsize) * st.f_blocks);
@@ -366,9 +362,9 @@ void InnerHostInNamespace::stuckFuseScenario(bool interruptible) {
     for (char letter = 'C'; letter <= 'Z'; ++letter) {
       const AllocationAnswer answer = machine.allocation(letter);
       if (letter == stuckLetter) {
-        EXPECT_EQ(answer.error, kErrorNotReady);
+        EXPECT_EQ(answer.fault, Fault::notReady());
       } else if (letter == goodLetter) {
-        EXPECT_EQ(answer.error, 0);
+        EXPECT_EQ(answer.fault, Fault{});
         EXPECT_GT(answer.geometry.unitsTotal, 0u);
       }
     }
@@ -422,8 +418,8 @@ std::string driveCInChroot(const std::string& root) {
         seen = "no C:";
       } else {
         const AllocationAnswer answer = machine.allocation('C');
-        const bool agrees = answer.error == 0 && capacityOf(answer.geometry) ==
-                                                     static_cast<Wide>(st.f_blocks) * st.f_frsize;
+        const bool agrees = !answer.fault && capacityOf(answer.geometry) ==
+                                                 static_cast<Wide>(st.f_blocks) * st.f_frsize;
         int others = 0;
         for (char letter = 'D'; letter <= 'Z'; ++letter) others += machine.drive(letter) != nullptr;
         seen = c->fs + " " + (c->source.empty() ? "-" : c->source) + " " + c->mountPoint + " " +
@@ -486,7 +482,7 @@ TEST_F(InnerHostInNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
   EXPECT_EQ(volume->drive.fs, "BTRFS");
   EXPECT_EQ(volume->drive.label, "BUTTER");
   const AllocationAnswer answer = machine.allocation(volume->drive.letter);
-  ASSERT_EQ(answer.error, 0);
+  ASSERT_EQ(answer.fault, Fault{});
   const auto [size, avail] = dfBytes(whole);
   EXPECT_TRUE(capacityOf(answer.geometry) == size);
   EXPECT_TRUE(freeOf(answer.geometry) == avail);

@@ -1,7 +1,8 @@
 #pragma once
 // The one model of the machine's drives that every stand-in answers from: the Linux host by
 // default, or a machine file named by VOLSUM_MACHINE (docs/machine-format.md). Stand-ins ask
-// per drive letter.
+// per drive letter. The model holds facts; what an interface answers from them is worked out by
+// the stand-in of that interface.
 
 #include <array>
 #include <cstdint>
@@ -11,16 +12,33 @@
 
 namespace volsum::machine {
 
-/// OS/2 result codes the model answers with (0 is success).
-inline constexpr std::uint16_t kErrorPathNotFound = 3;
-inline constexpr std::uint16_t kErrorTooManyOpenFiles = 4;
-inline constexpr std::uint16_t kErrorInvalidDrive = 15;
-inline constexpr std::uint16_t kErrorNotReady = 21;
+/// Why a question about a drive gets no answer.
+enum class FaultKind : std::uint8_t {
+  None,      ///< it answers
+  NoDrive,   ///< the letter has no drive (or the drive is not attached)
+  NotReady,  ///< the drive does not answer: no medium, or no answer before the deadline
+  Numbered,  ///< a fault a machine file gives by its number (Fault::number)
+};
 
-/// What the file-system attach query answers: iType 3, 4, 1, 2, or a failing query.
+/// The outcome of one question about a drive: answered, or why not.
+struct Fault {
+  FaultKind kind = FaultKind::None;
+  std::uint16_t number = 0;  ///< kind Numbered: the number the machine file gives (not 0)
+
+  static constexpr Fault noDrive() { return Fault{FaultKind::NoDrive, 0}; }
+  static constexpr Fault notReady() { return Fault{FaultKind::NotReady, 0}; }
+  static constexpr Fault numbered(std::uint16_t n) { return Fault{FaultKind::Numbered, n}; }
+  /// True when the question is not answered.
+  explicit constexpr operator bool() const { return kind != FaultKind::None; }
+  bool operator==(const Fault&) const = default;
+};
+
+/// How a drive is attached: a local file system, a remote (network) one, a character device, a
+/// pseudo device, or not attached at all (the attach question fails, the others still answer).
 enum class Attach : std::uint8_t { Local, Remote, CharDev, PseudoDev, None };
 
-/// Allocation geometry as the FSIL_ALLOC query reports it. Bytes per unit stay below 2^32.
+/// Allocation geometry: sectors of bytesPerSector bytes, grouped in units. Bytes per unit stay
+/// below 2^32.
 struct Geometry {
   std::uint16_t bytesPerSector = 512;
   std::uint32_t sectorsPerUnit = 0;
@@ -28,67 +46,65 @@ struct Geometry {
   std::uint32_t unitsFree = 0;
 };
 
-/// The allocation query's answer: error 0 and a geometry, or a non-zero OS/2 code (21 not ready).
+/// The allocation question's answer: a geometry, or the fault (a volume without an answer in
+/// time is not ready).
 struct AllocationAnswer {
-  std::uint16_t error = 0;
+  Fault fault;
   Geometry geometry;
 };
 
-/// The AX=440Dh (Get Media ID) behaviour of a drive.
-enum class MediaId : std::uint8_t { Category48, Category08Only, None };
+/// Which forms of the medium-identity question a drive answers: both forms, only the older
+/// one, or neither.
+enum class MediaForms : std::uint8_t { Both, OlderOnly, Neither };
 
-/// How a drive answers the DOS services, every value already resolved to what DOS answers
-/// (machine-file defaults applied, see machine-format.md `[drive.X.dos]`).
-struct DosView {
-  std::optional<bool> remote;       ///< AX=4409h: DX bit 12; nullopt = the call fails (carry)
-  std::uint8_t removableAl = 1;     ///< AX=4408h: AL
-  bool removableCarry = false;      ///< AX=4408h: carry set with that AL
-  std::string label;                ///< AH=4Eh attribute 08h: the 8.3 name; "" = not found
-  MediaId mediaId = MediaId::None;  ///< AX=440Dh behaviour
-  std::uint8_t mediaIdAl = 1;       ///< AL of a failing AX=440Dh call
-  std::string fsType;               ///< media-ID file-system type, at most 8 bytes
-  std::string redirect;             ///< AX=5F02h network name of this drive; "" = no entry
-  bool extendedFree = false;        ///< AX=7303h answers for this drive
-  std::optional<std::array<std::uint16_t, 4>> free16;  ///< AH=36h [AX,BX,CX,DX]; nullopt = default
-  // The default AH=36h answer is not resolved here: the DOS stand-in derives it from
-  // Machine::allocation() at the time of the call, as [sectorsPerUnit, min(unitsFree, 65535),
-  // bytesPerSector, min(unitsTotal, 65535)], or AX=FFFFh for a letter without a drive. A
-  // machine file only gives a drive more than 65535 sectors per unit together with free16;
-  // a host volume may have larger units, and the DOS stand-in then answers 65535 in AX.
+/// The answers a machine file sets for a drive in place of what follows from its facts, kept
+/// as the file gives them (machine-format.md names the keys); unset: the answering stand-in
+/// derives the answer from the facts. What each one means is that stand-in's to say.
+struct AnswerOverrides {
+  std::optional<bool> remote;
+  std::optional<std::uint8_t> removableCode;  ///< the removable question's answer byte
+  std::optional<std::string> label;           ///< the short (8.3) label; "" = no label
+  std::optional<MediaForms> mediaForms;
+  std::optional<std::uint8_t> mediaFailCode;  ///< the answer byte of a refused identity question
+  std::optional<std::string> fsType;          ///< at most 8 bytes
+  std::optional<std::string> redirect;        ///< network name listed for the drive; "" = none
+  std::optional<bool> extendedFree;
+  /// The 16-bit free-space answer: sectors per unit, free units, bytes per sector, all units.
+  std::optional<std::array<std::uint16_t, 4>> freeWords;
 };
 
 /// One drive letter's drive. Texts hold no control characters (the sources replace them).
 struct Drive {
   char letter = 0;  ///< 'C' … 'Z'
   Attach attach = Attach::Local;
-  std::uint16_t attachError = 0;  ///< non-zero: the attach query fails with this code
-  std::string fs;                 ///< file-system driver name (szFSDName)
-  std::string data;               ///< attach data (rgFSAData)
-  std::string label;              ///< volume label, at most 11 bytes
+  Fault attachFault;  ///< the attach question fails (a machine file's fault)
+  std::string fs;     ///< file-system driver name
+  std::string data;   ///< attach data: for a remote drive, the remote resource
+  std::string label;  ///< volume label, at most 11 bytes
   std::uint32_t serial = 0;
   bool removable = false;
-  std::uint16_t labelError = 0;  ///< non-zero: FSIL_VOLSER fails with this code
-  std::uint16_t ioctlError = 0;  ///< non-zero: DSK_BLOCKREMOVABLE fails with this code
-  std::uint16_t openError = 0;   ///< non-zero: the 16-bit DosOpen of the drive fails
-  DosView dos;
+  Fault labelFault;      ///< the label and serial question fails
+  Fault removableFault;  ///< the removable-medium question fails
+  Fault openFault;       ///< opening the drive as a device fails
+  AnswerOverrides overrides;
   // Where the drive comes from on the host (empty for a machine file): for people, not for
   // the programs' own logic.
   std::string mountPoint;
   std::string source;
 };
 
-/// An entry of the DOS redirection list beyond those the drives imply.
+/// An entry of the network redirection list beyond those the drives imply.
 struct Redirection {
   std::string local;      ///< "LPT1", "K:"
   std::string network;    ///< network name
-  std::uint8_t type = 4;  ///< BL: 3 printer, 4 disk
+  std::uint8_t type = 4;  ///< device type number as the file gives it: 3 printer, 4 disk
 };
 
 /// Machine-wide facts.
 struct MachineInfo {
   std::string description;
-  bool dosLongNames = false;              ///< AX=71A0h answers
-  bool dosExtendedFree = false;           ///< default of DosView::extendedFree
+  bool longNames = false;                 ///< the long-file-name interface is present
+  bool extendedFree = false;              ///< drives answer the extended free-space question
   std::vector<Redirection> redirections;  ///< after the drives' own entries, in order
 };
 
@@ -102,9 +118,18 @@ class Machine {
   virtual const MachineInfo& info() const = 0;
   /// The drive behind a letter, or nullptr when the letter has no drive (or is outside C–Z).
   virtual const Drive* drive(char letter) const = 0;
-  /// The allocation query for a letter. On the host this may wait, at most until the deadline,
-  /// and then answers kErrorNotReady. A letter without a drive answers kErrorInvalidDrive.
+  /// The allocation question for a letter. On the host this may wait, at most until the
+  /// deadline, and then answers not ready. A letter without a drive answers Fault::noDrive().
   virtual AllocationAnswer allocation(char letter) = 0;
+  /// Lines for people saying what the drives stand for (on the host which volume each letter
+  /// is; for a machine file its description). Code-page text without control characters.
+  virtual std::vector<std::string> mapLines() const = 0;
+  /// The command that lists every drive in full where mapLines() may be cut short ("": none).
+  virtual std::string mapCommand() const { return {}; }
+  /// How many changed versions of the model's source were refused so far (a machine file
+  /// keeps its last good model), and the line refusing the last one ("" when it was read).
+  virtual int refusals() const { return 0; }
+  virtual std::string lastRefusal() const { return {}; }
 };
 
 /// Opens the process's machine, once (later calls change nothing): the file named by

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "platform/codepage/codepage.h"
-#include "platform/machine/dos_view.h"
 #include "platform/machine/system_text.h"
 #include "platform/machine/toml_guard.h"
 #include "toml++/toml.h"
@@ -20,6 +19,15 @@ namespace volsum::machine {
 namespace {
 
 constexpr std::size_t kMaxText = 254;
+// The number the format gives a drive that is not ready (machine-format.md, alloc_error).
+constexpr std::uint16_t kNotReadyNumber = 21;
+
+/// A fault key's value as the model holds it: 0 none, the not-ready number, or the number.
+Fault faultOf(std::uint16_t number) {
+  if (number == 0) return Fault{};
+  if (number == kNotReadyNumber) return Fault::notReady();
+  return Fault::numbered(number);
+}
 
 /// Thrown inside the parser only; turned into the refusal line at its edge.
 struct Refusal {
@@ -109,9 +117,9 @@ class Reader {
       if (name == "description") {
         model_.info.description = text(node, full);
       } else if (name == "dos_long_names") {
-        model_.info.dosLongNames = boolean(node, full);
+        model_.info.longNames = boolean(node, full);
       } else if (name == "dos_extended_free") {
-        model_.info.dosExtendedFree = boolean(node, full);
+        model_.info.extendedFree = boolean(node, full);
       } else {
         throw Refusal{key.source().begin.line, full, "unknown key"};
       }
@@ -203,22 +211,22 @@ class Reader {
       } else if (name == "attach_error") {
         attachError = integer16(value, full);
       } else if (name == "label_error") {
-        drive.labelError = integer16(value, full);
+        drive.labelFault = faultOf(integer16(value, full));
       } else if (name == "ioctl_error") {
-        drive.ioctlError = integer16(value, full);
+        drive.removableFault = faultOf(integer16(value, full));
       } else if (name == "alloc_error") {
-        result.allocError = integer16(value, full);
+        result.allocFault = faultOf(integer16(value, full));
       } else if (name == "open_error") {
-        drive.openError = integer16(value, full);
+        drive.openFault = faultOf(integer16(value, full));
       } else if (name == "dos") {
         dosNode = &value;
       } else {
         throw Refusal{key.source().begin.line, full, "unknown key"};
       }
     }
-    drive.attachError = attachError.value_or(0);
-    if (drive.attach == Attach::None && drive.attachError == 0) {
-      drive.attachError = 15;  // ERROR_INVALID_DRIVE, as for a letter without a drive
+    drive.attachFault = faultOf(attachError.value_or(0));
+    if (drive.attach == Attach::None && !drive.attachFault) {
+      drive.attachFault = Fault::noDrive();  // as for a letter without a drive
     }
     const Geometry& g = result.geometry;
     if (g.unitsFree > g.unitsTotal) {
@@ -230,40 +238,38 @@ class Reader {
       throw Refusal{sectorsNode ? lineOf(*sectorsNode) : keyLine, prefix + ".sectors_per_unit",
                     "an allocation unit of 2^32 bytes or more"};
     }
-    DosOverrides overrides;
-    if (dosNode != nullptr) overrides = readDos(*dosNode, prefix + ".dos");
-    if (g.sectorsPerUnit > 0xFFFF && !overrides.free16) {
+    if (dosNode != nullptr) drive.overrides = readDos(*dosNode, prefix + ".dos");
+    if (g.sectorsPerUnit > 0xFFFF && !drive.overrides.freeWords) {
       throw Refusal{sectorsNode ? lineOf(*sectorsNode) : keyLine, prefix + ".sectors_per_unit",
                     "above 65535 needs dos.free16"};
     }
-    resolveDosView(drive, overrides, model_.info);
     model_.drives[static_cast<std::size_t>(drive.letter - 'A')] = std::move(result);
   }
 
-  static DosOverrides readDos(const toml::node& node, const std::string& prefix) {
-    DosOverrides given;
+  static AnswerOverrides readDos(const toml::node& node, const std::string& prefix) {
+    AnswerOverrides given;
     for (auto&& [key, value] : tableAt(node, prefix)) {
       const std::string name(key.str());
       const std::string full = prefix + "." + name;
       if (name == "remote") {
         given.remote = boolean(value, full);
       } else if (name == "removable_al") {
-        given.removableAl = integer8(value, full);
+        given.removableCode = integer8(value, full);
       } else if (name == "label") {
         given.label = text(value, full);
       } else if (name == "media_id") {
         const std::string id = text(value, full);
         if (id == "48") {
-          given.mediaId = MediaId::Category48;
+          given.mediaForms = MediaForms::Both;
         } else if (id == "08") {
-          given.mediaId = MediaId::Category08Only;
+          given.mediaForms = MediaForms::OlderOnly;
         } else if (id == "none") {
-          given.mediaId = MediaId::None;
+          given.mediaForms = MediaForms::Neither;
         } else {
           throw Refusal{lineOf(value), full, "expected \"48\", \"08\" or \"none\""};
         }
       } else if (name == "media_id_al") {
-        given.mediaIdAl = integer8(value, full);
+        given.mediaFailCode = integer8(value, full);
       } else if (name == "fs_type") {
         given.fsType = text(value, full, 8);
       } else if (name == "redirect") {
@@ -279,7 +285,7 @@ class Reader {
         for (std::size_t k = 0; k < 4; ++k) {
           words[k] = integer16((*array)[k], full + "[" + std::to_string(k) + "]");
         }
-        given.free16 = words;
+        given.freeWords = words;
       } else {
         throw Refusal{key.source().begin.line, full, "unknown key"};
       }

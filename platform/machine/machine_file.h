@@ -16,7 +16,7 @@ namespace volsum::machine {
 struct FileDrive {
   Drive drive;
   Geometry geometry;
-  std::uint16_t allocError = 0;  ///< non-zero: FSIL_ALLOC fails with this code
+  Fault allocFault;  ///< the allocation question fails
 };
 
 /// A whole machine as a file describes it. drives[i] is letter 'A' + i; A and B stay empty.

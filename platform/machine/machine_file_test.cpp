@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -186,8 +187,8 @@ TEST(MachineFile, ReadsEveryDriveKey) {
   ASSERT_TRUE(read.model) << read.refusal;
   const MachineModel& m = *read.model;
   EXPECT_EQ(m.info.description, "d");
-  EXPECT_TRUE(m.info.dosLongNames);
-  EXPECT_FALSE(m.info.dosExtendedFree);
+  EXPECT_TRUE(m.info.longNames);
+  EXPECT_FALSE(m.info.extendedFree);
   ASSERT_EQ(m.info.redirections.size(), 1u);
   EXPECT_EQ(m.info.redirections[0].local, "LPT1");
   EXPECT_EQ(m.info.redirections[0].network, "\\\\S\\P");
@@ -203,87 +204,44 @@ TEST(MachineFile, ReadsEveryDriveKey) {
   const FileDrive& e = *m.drives['E' - 'A'];
   EXPECT_EQ(e.drive.attach, Attach::CharDev);
   EXPECT_TRUE(e.drive.removable);
-  EXPECT_EQ(e.drive.labelError, 21);
-  EXPECT_EQ(e.drive.ioctlError, 31);
-  EXPECT_EQ(e.allocError, 21);
-  EXPECT_EQ(e.drive.openError, 32);
-  EXPECT_EQ(e.drive.attachError, 5);
-  EXPECT_EQ(m.drives['F' - 'A']->drive.attachError, 15);  // implied by attach = "none"
+  // 21, the format's number for a drive that is not ready, becomes that fault.
+  EXPECT_EQ(e.drive.labelFault, Fault::notReady());
+  EXPECT_EQ(e.drive.removableFault, Fault::numbered(31));
+  EXPECT_EQ(e.allocFault, Fault::notReady());
+  EXPECT_EQ(e.drive.openFault, Fault::numbered(32));
+  EXPECT_EQ(e.drive.attachFault, Fault::numbered(5));
+  EXPECT_EQ(c.drive.attachFault, Fault{});
+  EXPECT_EQ(m.drives['F' - 'A']->drive.attachFault, Fault::noDrive());  // attach = "none"
   EXPECT_FALSE(m.drives['D' - 'A'].has_value());
 }
 
-struct DefaultsCase {
-  const char* drive;  ///< body of [drive.D] (and its dos table)
-  const char* machine;
-  DosView expected;
-};
-
-class DosDefaults : public testing::TestWithParam<DefaultsCase> {};
-
-TEST_P(DosDefaults, ResolveAsTheFormatSays) {
-  const std::string text =
-      std::string("[machine]\n") + GetParam().machine + "\n[drive.D]\n" + GetParam().drive;
-  const MachineFileRead read = parseMachineText(text, "t.toml");
+TEST(MachineText, KeepsTheAnswerOverridesAsTheFileGivesThem) {
+  const MachineFileRead read = parseMachineText(
+      "[drive.D]\nattach = \"remote\"\nsectors_per_unit = 70000\n"
+      "[drive.D.dos]\nremote = false\nremovable_al = 7\nlabel = \"\"\n"
+      "media_id = \"08\"\nmedia_id_al = 5\nfs_type = \"NET\"\nredirect = \"\"\n"
+      "extended_free = true\nfree16 = [64, 2, 512, 4]\n"
+      "[drive.E]\nfs = \"HPFS\"\n[drive.F.dos]\nmedia_id = \"none\"\n"
+      "[drive.G.dos]\nmedia_id = \"48\"\n",
+      "t.toml");
   ASSERT_TRUE(read.model) << read.refusal;
-  const DosView& got = read.model->drives['D' - 'A']->drive.dos;
-  const DosView& want = GetParam().expected;
-  EXPECT_EQ(got.remote, want.remote);
-  EXPECT_EQ(got.removableAl, want.removableAl);
-  EXPECT_EQ(got.removableCarry, want.removableCarry);
-  EXPECT_EQ(got.label, want.label);
-  EXPECT_EQ(got.mediaId, want.mediaId);
-  EXPECT_EQ(got.mediaIdAl, want.mediaIdAl);
-  EXPECT_EQ(got.fsType, want.fsType);
-  EXPECT_EQ(got.redirect, want.redirect);
-  EXPECT_EQ(got.extendedFree, want.extendedFree);
-  EXPECT_EQ(got.free16, want.free16);
+  const AnswerOverrides& d = read.model->drives['D' - 'A']->drive.overrides;
+  EXPECT_EQ(d.remote, false);
+  EXPECT_EQ(d.removableCode, 7);
+  EXPECT_EQ(d.label, "");
+  EXPECT_EQ(d.mediaForms, MediaForms::OlderOnly);
+  EXPECT_EQ(d.mediaFailCode, 5);
+  EXPECT_EQ(d.fsType, "NET");
+  EXPECT_EQ(d.redirect, "");
+  EXPECT_EQ(d.extendedFree, true);
+  EXPECT_EQ(d.freeWords, (std::array<std::uint16_t, 4>{64, 2, 512, 4}));
+  // A drive without the table has every answer from its facts: nothing is filled in here.
+  const AnswerOverrides& e = read.model->drives['E' - 'A']->drive.overrides;
+  EXPECT_FALSE(e.remote || e.removableCode || e.label || e.mediaForms || e.mediaFailCode ||
+               e.fsType || e.redirect || e.extendedFree || e.freeWords);
+  EXPECT_EQ(read.model->drives['F' - 'A']->drive.overrides.mediaForms, MediaForms::Neither);
+  EXPECT_EQ(read.model->drives['G' - 'A']->drive.overrides.mediaForms, MediaForms::Both);
 }
-
-DosView view(std::optional<bool> remote, std::uint8_t al, bool carry, std::string label,
-             MediaId media, std::string fsType, std::string redirect, bool extended,
-             std::optional<std::array<std::uint16_t, 4>> free16 = std::nullopt,
-             std::uint8_t mediaAl = 1) {
-  DosView v;
-  v.remote = remote;
-  v.removableAl = al;
-  v.removableCarry = carry;
-  v.label = std::move(label);
-  v.mediaId = media;
-  v.mediaIdAl = mediaAl;
-  v.fsType = std::move(fsType);
-  v.redirect = std::move(redirect);
-  v.extendedFree = extended;
-  v.free16 = free16;
-  return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    MachineFormat, DosDefaults,
-    testing::Values(
-        // A local fixed disk: everything from the drive's own keys.
-        DefaultsCase{"fs = \"HPFS\"\nlabel = \"SYSTEM\"\n", "",
-                     view(false, 1, false, "SYSTEM", MediaId::Category48, "HPFS", "", false)},
-        // A label longer than eight characters gets its dot; removable gives AL 0.
-        DefaultsCase{"fs = \"FAT\"\nlabel = \"DATADISK123\"\nremovable = true\n",
-                     "dos_extended_free = true",
-                     view(false, 0, false, "DATADISK.123", MediaId::Category48, "FAT", "", true)},
-        // A remote drive: DX bit 12, AL 1 with carry, no media id, its data as redirection.
-        DefaultsCase{"attach = \"remote\"\nfs = \"LAN\"\ndata = \"\\\\\\\\S\\\\P\"\n", "",
-                     view(true, 1, true, "", MediaId::None, "LAN", "\\\\S\\P", false)},
-        // attach = "none": AX=4409h fails unless remote is given; fs_type cut at 8.
-        DefaultsCase{"attach = \"none\"\nfs = \"VERYLONGNAME\"\n", "",
-                     view(std::nullopt, 1, false, "", MediaId::None, "VERYLONG", "", false)},
-        // Every key given.
-        DefaultsCase{"attach = \"remote\"\ndata = \"x\"\nsectors_per_unit = 70000\n"
-                     "[drive.D.dos]\nremote = false\nremovable_al = 7\nlabel = \"\"\n"
-                     "media_id = \"08\"\nmedia_id_al = 5\nfs_type = \"NET\"\nredirect = \"\"\n"
-                     "extended_free = true\nfree16 = [64, 2, 512, 4]\n",
-                     "",
-                     view(false, 7, false, "", MediaId::Category08Only, "NET", "", true,
-                          std::array<std::uint16_t, 4>{64, 2, 512, 4}, 5)},
-        DefaultsCase{"attach = \"none\"\n[drive.D.dos]\nremote = true\n", "",
-                     view(true, 1, false, "", MediaId::None, "", "", false)}),
-    kByIndex);
 
 class FileMachineTest : public testing::Test {
  protected:
@@ -312,7 +270,7 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   EXPECT_EQ(machine->drive('C')->fs, "HPFS");
   EXPECT_EQ(machine->drive('D'), nullptr);
   EXPECT_EQ(machine->allocation('C').geometry.unitsTotal, 5u);
-  EXPECT_EQ(machine->allocation('D').error, kErrorInvalidDrive);
+  EXPECT_EQ(machine->allocation('D').fault, Fault::noDrive());
 
   write("[drive.C]\nfs = \"FAT1\"\nunits_total = 5\nsectors_per_unit = 1\n", 1001);  // same size
   machine->refresh();
@@ -332,7 +290,7 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   write("[drive.D]\nalloc_error = 21\n", 1003);
   machine->refresh();
   EXPECT_EQ(machine->drive('C'), nullptr);
-  EXPECT_EQ(machine->allocation('D').error, kErrorNotReady);
+  EXPECT_EQ(machine->allocation('D').fault, Fault::notReady());
   EXPECT_EQ(machine->lastRefusal(), "");
   EXPECT_EQ(machine->refusals(), 1);
 }

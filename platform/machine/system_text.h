@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage/clean_text.h"
+
 namespace volsum::machine {
 
-/// Replaces every control character (C0, DEL, the C1 range U+0080-U+009F) and every byte that
-/// is not part of valid UTF-8 with '?'; other text is kept as it is.
-std::string cleanSystemText(std::string_view text);
+/// codepage::cleanSystemText, which the model's sources apply to every text they take in.
+using codepage::cleanSystemText;
 
 /// System text (UTF-8) as the machine model holds it: cleaned, in code page 850 (one byte a
 /// character, '?' for what the code page lacks), then cut to at most maxBytes bytes.

@@ -1,6 +1,6 @@
 #pragma once
-// What the host tells about a volume beyond its mount: the file-system name as OS/2 users know
-// it, label and serial (libblkid), and whether the medium is removable (sysfs).
+// What the host tells about a volume beyond its mount: the file-system driver name the programs
+// show, label and serial (libblkid), and whether the medium is removable (sysfs).
 
 #include <cstdint>
 #include <string>

@@ -5,13 +5,14 @@
 
 #include "platform/pm/dialog.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
 
-constexpr Rgb kFaceColor{236, 236, 236};
+constexpr Rgb kFaceColor{236, 236, 236};  // on a terminal
 constexpr Rgb kFocusFaceColor{170, 200, 255};
 constexpr Rgb kShadowColor{96, 96, 96};
 
@@ -46,10 +47,41 @@ void paintNarrowLabel(Painter& p, const MnemonicText& m, int width, int y, bool 
     p.cursor(m.mnemonic >= first && m.mnemonic < first + n ? x + m.mnemonic - first : x, y);
 }
 
+// In pixels: a bevelled face (the default button's with a dark ring around it), the label
+// centred in the button's font with its mnemonic underlined, and the focus as a dotted
+// rectangle inside the bevel.
+void paintButtonPixels(PixelPainter& p, HWND hwnd) {
+  System* s = currentSystem();
+  Window* w = s->window(hwnd);
+  const bool focused = s->focus() == hwnd;
+  const bool disabled = (w->style & WS_DISABLED) != 0;
+  const PixelRect whole{0, 0, p.width(), p.height()};
+  const Rgb face = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
+  const PixelRect inner =
+      p.box(whole, hasDefaultEmphasis(hwnd) ? BoxType::DefaultRaised : BoxType::Raised);
+  p.fill(inner, face);
+  const MnemonicText m = parseMnemonic(w->text);
+  const FontSpec font = fontOf(hwnd);
+  const FontMetrics metrics = p.metrics(font);
+  const int width = p.textWidth(font, m.shown);
+  const int x = inner.x + (inner.width - width) / 2;
+  const int y = inner.y + (inner.height - metrics.height()) / 2;
+  p.text(x, y, m.shown, font, disabled ? kDisabledTextColor : kTextColor, m.mnemonic);
+  if (focused) {
+    p.dottedRect(PixelRect{inner.x + 2, inner.y + 2, inner.width - 4, inner.height - 4},
+                 kTextColor);
+  }
+}
+
 void paintButton(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (PixelPainter pixels(hps); pixels.valid()) {
+    paintButtonPixels(pixels, hwnd);
+    WinEndPaint(hps);
+    return;
+  }
   Painter p(hps);
   int width = p.width(), height = p.height();
   bool focused = s->focus() == hwnd;

@@ -15,5 +15,10 @@ void setDesktopLines(std::vector<std::string> lines);
 void setDesktopMoreCommand(std::string command);
 /// The desktop's lines.
 const std::vector<std::string>& desktopLines();
+/// Replaces the desktop's notice: lines a user must see (a file refused), after the desktop's
+/// lines on a screen of cells, and on a desktop of windows in a strip at the bottom of the
+/// program's window while there are any (code-page text; empty: no notice).
+void setDesktopNotice(std::vector<std::string> lines);
+const std::vector<std::string>& desktopNotice();
 
 }  // namespace volsum::pm

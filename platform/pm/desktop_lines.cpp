@@ -98,7 +98,9 @@ std::u32string moreLine(std::size_t count) {
 void setDesktopMoreCommand(std::string command) { moreCommand() = std::move(command); }
 
 void drawDesktopLines(System& system) {
-  const std::vector<std::string>& lines = desktopLines();
+  std::vector<std::string> lines = desktopLines();
+  const std::vector<std::string>& notice = desktopNotice();
+  lines.insert(lines.end(), notice.begin(), notice.end());
   if (lines.empty()) return;
   int cols = system.screenCols(), rows = system.desktopRows();
   std::vector<std::vector<bool>> covered = coveredCells(system, cols, rows);

@@ -1,10 +1,23 @@
 #include "platform/pm/device.h"
 
-#include "platform/pm/memory_device.h"
 #include "platform/pm/system.h"
 
 namespace volsum::pm {
 namespace {
+
+// The device of a window system that nobody gave one: a screen of 80 x 25 cells that shows
+// nothing and whose input has ended.
+class SilentDevice : public Device {
+ public:
+  CellPos size() override { return CellPos{80, 25}; }
+  void present(const CellGrid&, std::optional<CellPos>) override {}
+  InputEvent waitEvent() override {
+    InputEvent e;
+    e.kind = InputEvent::Kind::End;
+    return e;
+  }
+  void beep(unsigned, unsigned) override {}
+};
 
 std::unique_ptr<Device>& nextDevice() {
   static std::unique_ptr<Device> device;
@@ -25,7 +38,7 @@ void setDeviceFactory(std::function<std::unique_ptr<Device>()> f) { factory() = 
 std::unique_ptr<Device> takeDevice() {
   if (nextDevice() != nullptr) return std::move(nextDevice());
   if (factory()) return factory()();
-  return std::make_unique<MemoryDevice>(80, 25);
+  return std::make_unique<SilentDevice>();
 }
 
 void ringBell(unsigned frequency, unsigned duration) {

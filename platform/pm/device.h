@@ -1,11 +1,13 @@
 #pragma once
-// A place the window system draws on and reads input from: the terminal or a memory grid.
+// A place the window system draws on and reads input from: one screen of cells (the terminal,
+// a memory grid) or windows of its own on a desktop, drawn in pixels (X).
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/pm/canvas.h"
 #include "platform/pm/cell_grid.h"
 #include "platform/pm/dialog_template.h"
 #include "platform/pm/input_event.h"
@@ -36,6 +38,9 @@ class Device {
     (void)title;
     (void)icon;
   }
+  /// A device that shows each top-level frame as a window of its own, drawn in pixels, gives
+  /// its windows here; null for a device that shows one screen of cells (present() then).
+  virtual DesktopWindows* desktopWindows() { return nullptr; }
 };
 
 /// Makes the next WinInitialize use this device.

@@ -9,6 +9,7 @@
 #include "platform/pm/dialog_scroll.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {
@@ -224,8 +225,28 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   const volsum::pm::DialogTemplate& t = found->second;
   volsum::pm::FrameCreate create{t.frameFlags};
   HWND parent = hwndParent == 0 ? HWND_DESKTOP : hwndParent;
-  volsum::pm::DialogGeometry g =
-      volsum::pm::layoutDialog(t, s->screenCols(), s->desktopRows(), parent == HWND_DESKTOP);
+  volsum::pm::DialogGeometry g;
+  if (volsum::pm::DesktopWindows* windows = s->windows()) {
+    // Units through the dialog's font; a dialog of another frame opens centred on it.
+    volsum::pm::FontSpec font = volsum::pm::kDialogFont;
+    for (const volsum::pm::PresParam& pp : t.presParams) {
+      if (pp.id != PP_FONTNAMESIZE) continue;
+      std::string name(pp.value.begin(), pp.value.end());
+      if (auto spec = volsum::pm::parseFontName(name.c_str())) font = *spec;
+    }
+    volsum::pm::Window* ownerWindow = s->window(s->topLevel(hwndOwner));
+    volsum::pm::PixelBox ownerBox;
+    if (ownerWindow != nullptr && ownerWindow->hwnd != HWND_DESKTOP) {
+      ownerBox =
+          volsum::pm::PixelBox{ownerWindow->x, ownerWindow->y, ownerWindow->cx, ownerWindow->cy};
+    }
+    g = volsum::pm::layoutDialogPixels(
+        t, windows->metrics(font), static_cast<int>(s->desktopWidth()),
+        static_cast<int>(s->desktopHeight()),
+        ownerWindow != nullptr && ownerWindow->hwnd != HWND_DESKTOP ? &ownerBox : nullptr);
+  } else {
+    g = volsum::pm::layoutDialog(t, s->screenCols(), s->desktopRows(), parent == HWND_DESKTOP);
+  }
   HWND frame = s->create(parent, WC_FRAME, t.title, t.style & ~WS_VISIBLE, g.frame.x, g.frame.y,
                          g.frame.cx, g.frame.cy, hwndOwner, t.id, &create, &t.presParams);
   if (frame == 0) return 0;
@@ -269,7 +290,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   }
   // Shown where the template puts it, moved down just enough to bring the title bar onto the
   // screen when the screen is too low for it (cutting off the bottom when it must).
-  LONG deskHeight = s->desktopRows() * volsum::pm::kCellHeight;
+  LONG deskHeight = s->desktopHeight();
   if (w->parent == HWND_DESKTOP && w->y + w->cy > deskHeight) w->y = deskHeight - w->cy;
   WinShowWindow(hwndDlg, TRUE);
   s->activate(hwndDlg);

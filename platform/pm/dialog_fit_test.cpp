@@ -1,5 +1,5 @@
-// Dialogs on screens of many sizes: a dialog shaped like a drive lister's main window (wider
-// than 80 columns at four dialog units a column) fitted to narrow terminals, kept at its own
+// Dialogs on screens of many sizes: the drive lister's main dialog (wider than 80 columns at
+// four dialog units a column) fitted to narrow terminals, kept at its own
 // scale on wide ones, its title kept on screens too small for it, laid out again when the
 // screen changes size, and its list box paged by keys although it has no tab stop.
 
@@ -14,6 +14,7 @@
 #include "platform/pm/desktop.h"
 #include "platform/pm/system.h"
 #include "platform/pm/test_dialogs.h"
+#include "resources/program_resources.h"
 
 namespace volsum::pm::testing {
 namespace {
@@ -26,29 +27,13 @@ constexpr int kLines = 30;
 // the two must stand in the same screen column.
 const std::string kMark = "0123456789";
 
-ControlTemplate control(const char* cls, const char* text, USHORT id, SHORT x, SHORT y, SHORT cx,
-                        SHORT cy, ULONG style) {
-  return ControlTemplate{cls, text, id, x, y, cx, cy, WS_VISIBLE | style, {}, {}};
-}
-
+// The drive lister's main dialog as its program has it (compiled from resources/volsum.rc). The
+// gauge draws itself here: this test's procedure draws no owner-drawn ribbon.
 DialogTemplate listerShape() {
-  DialogTemplate t =
-      dialog(kDialog, 437, 131, {}, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_NOBYTEALIGN);
-  t.x = 1;
-  t.y = 1;
-  t.controls = {
-      pushButton(kRefresh, "~Refresh", 361, 0, BS_DEFAULT),
-      pushButton(kQuit, "~Quit", 320, 0),
-      pushButton(kHelp, "~Help", 361, 16, BS_HELP),
-      control(WC_STATIC, "#256", kIcon, 268, 0, 16, 15, WS_GROUP | SS_ICON),
-      control(WC_LISTBOX, "", kList, 1, 43, 434, 67, LS_HORZSCROLL),  // no tab stop
-      textLine(kHeader, "", 2, 120, 427),
-      textLine(kRuler, "", 2, 112, 427),
-      control(WC_SLIDER, "", kGauge, 20, 0, 240, 28,
-              SLS_HORIZONTAL | SLS_BOTTOM | SLS_SNAPTOINCREMENT | SLS_READONLY | SLS_RIBBONSTRIP),
-      textLine(kTotal, "", 2, 32, 427),
-  };
-  t.controls[7].controlData = sliderControlData(101, 0);
+  DialogTemplate t = volsum::resources::volsumProgramResources().dialogs.at(kDialog);
+  for (ControlTemplate& c : t.controls) {
+    if (c.id == kGauge) c.style &= ~SLS_OWNERDRAW;
+  }
   return t;
 }
 

@@ -241,6 +241,38 @@ DialogGeometry layoutDialog(const DialogTemplate& t, int cols, int rows, bool on
   return g;
 }
 
+LONG unitsToPixelsX(LONG units, const FontMetrics& font) {
+  return roundDiv(units * std::max(font.averageWidth, 1), 4);
+}
+
+LONG unitsToPixelsY(LONG units, const FontMetrics& font) {
+  return roundDiv(units * std::max(font.height(), 1), 8);
+}
+
+DialogGeometry layoutDialogPixels(const DialogTemplate& t, const FontMetrics& dialogFont,
+                                  int screenWidth, int screenHeight, const PixelBox* owner) {
+  DialogGeometry g;
+  g.frame.cx = std::max<LONG>(unitsToPixelsX(t.cx, dialogFont), 1);
+  g.frame.cy = std::max<LONG>(unitsToPixelsY(t.cy, dialogFont), 1);
+  PixelBox around = owner != nullptr ? *owner : PixelBox{0, 0, screenWidth, screenHeight};
+  g.frame.x = around.x + (around.cx - g.frame.cx) / 2;
+  g.frame.y = around.y + (around.cy - g.frame.cy) / 2;
+  // On the screen where it can be, the top left first.
+  g.frame.x = std::max<LONG>(std::min<LONG>(g.frame.x, screenWidth - g.frame.cx), 0);
+  g.frame.y =
+      std::min<LONG>(std::max<LONG>(g.frame.y, 0), std::max<LONG>(screenHeight - g.frame.cy, 0));
+  for (const ControlTemplate& c : t.controls) {
+    // Edges rather than sizes are rounded, so that controls touching in the template touch.
+    PixelBox box;
+    box.x = unitsToPixelsX(c.x, dialogFont);
+    box.y = unitsToPixelsY(c.y, dialogFont);
+    box.cx = unitsToPixelsX(c.x + c.cx, dialogFont) - box.x;
+    box.cy = unitsToPixelsY(c.y + c.cy, dialogFont) - box.y;
+    g.controls.push_back(box);
+  }
+  return g;
+}
+
 void rememberDialogLayout(HWND frame, const DialogTemplate& t, std::vector<HWND> items) {
   System* s = currentSystem();
   Window* w = s->window(frame);
@@ -256,6 +288,8 @@ void rememberDialogLayout(HWND frame, const DialogTemplate& t, std::vector<HWND>
 void forgetDialogLayout(HWND hwnd) { records().erase(hwnd); }
 
 void fitDialogsToScreen(System& system) {
+  // Windows of their own keep the size their template gives them.
+  if (system.windows() != nullptr) return;
   CellPos screen{system.screenCols(), system.desktopRows()};
   std::vector<HWND> stale;
   for (const auto& [frame, record] : records()) {

@@ -29,6 +29,18 @@ struct DialogGeometry {
 /// (`onDesktop`) is moved and fitted to stay on the screen.
 DialogGeometry layoutDialog(const DialogTemplate& t, int cols, int rows, bool onDesktop);
 
+/// The geometry of `t` on a device whose frames are windows of their own, in its pixels: a
+/// dialog unit is a quarter of the dialog font's average character width and an eighth of its
+/// height. The frame is the template's size (the window manager adds the border and title),
+/// centred on `owner` (a frame) or, without one, on the screen of `screenWidth` x
+/// `screenHeight` pixels.
+DialogGeometry layoutDialogPixels(const DialogTemplate& t, const FontMetrics& dialogFont,
+                                  int screenWidth, int screenHeight, const PixelBox* owner);
+/// Dialog units to pixels through a font (x: a quarter of its average width, y: an eighth of
+/// its height), rounded to the nearest pixel.
+LONG unitsToPixelsX(LONG units, const FontMetrics& font);
+LONG unitsToPixelsY(LONG units, const FontMetrics& font);
+
 /// Remembers that `frame` was laid out from `t` for the current screen, with `items` its
 /// controls in template order, so that a change of the screen's size lays it out again.
 void rememberDialogLayout(HWND frame, const DialogTemplate& t, std::vector<HWND> items);

@@ -8,6 +8,7 @@
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame_data.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/shell.h"
 #include "platform/pm/system_colors.h"
@@ -39,6 +40,13 @@ void paintFrame(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (PixelPainter pixels(hps); pixels.valid()) {
+    // The window manager draws the border and the title bar: the frame is its background.
+    pixels.fill(PixelRect{0, 0, pixels.width(), pixels.height()},
+                presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
+    WinEndPaint(hps);
+    return;
+  }
   Painter p(hps);
   int width = p.width(), height = p.height();
   Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
@@ -125,11 +133,13 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       FrameExtra& f = *extra;
       w->extra = std::move(extra);
       if ((f.flags & FCF_SYSMENU) != 0) createSystemMenu(hwnd, f);
-      if ((f.flags & FCF_TITLEBAR) != 0) {
+      // A window of its own on a desktop has the window manager's title bar and buttons.
+      const bool ownBar = s->windows() == nullptr || w->parent != HWND_DESKTOP;
+      if (ownBar && (f.flags & FCF_TITLEBAR) != 0) {
         s->create(hwnd, WC_TITLEBAR, "", 0, 0, w->cy - kCellHeight, w->cx, kCellHeight, hwnd,
                   FID_TITLEBAR, nullptr, nullptr);
       }
-      if ((f.flags & FCF_MINMAX) != 0) {
+      if (ownBar && (f.flags & FCF_MINMAX) != 0) {
         s->create(hwnd, WC_MINMAX, "", 0, w->cx - 4 * kCellWidth, w->cy - kCellHeight,
                   3 * kCellWidth, kCellHeight, hwnd, FID_MINMAX, nullptr, nullptr);
       }
@@ -166,7 +176,10 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           s->activate(hwnd);
           break;
         case SC_MOVE:
-          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
+          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) != 0) break;
+          if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
+            s->windows()->move(hwnd);  // the window manager moves windows on a desktop
+          } else {
             openFrameTracker(hwnd, FrameTrack::Move);
           }
           break;
@@ -177,6 +190,11 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           }
           break;
         case SC_HIDE:
+          if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
+            // On a desktop a hidden window would be lost to its user: it goes to the task bar.
+            minimizeFrame(hwnd);
+            break;
+          }
           WinShowWindow(hwnd, FALSE);
           updateSystemMenu(hwnd);
           break;

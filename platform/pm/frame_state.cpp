@@ -13,7 +13,11 @@ void minimizeFrame(HWND hwnd) {
   Window* w = s->window(hwnd);
   if ((w->style & WS_MINIMIZED) != 0) return;
   w->style |= WS_MINIMIZED;
-  s->iconSlots().push_back(hwnd);
+  if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
+    s->windows()->iconify(hwnd);  // the window manager keeps the icon
+  } else {
+    s->iconSlots().push_back(hwnd);
+  }
   updateSystemMenu(hwnd);
   bool other = false;
   for (HWND top : s->topLevels()) {
@@ -42,8 +46,8 @@ void maximizeFrame(HWND hwnd) {
   f->restoreCy = w->cy;
   w->x = 0;
   w->y = 0;
-  w->cx = s->screenCols() * kCellWidth;
-  w->cy = s->desktopRows() * kCellHeight;
+  w->cx = s->desktopWidth();
+  w->cy = s->desktopHeight();
   w->style |= WS_MAXIMIZED;
   updateSystemMenu(hwnd);
 }

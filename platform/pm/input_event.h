@@ -1,5 +1,6 @@
 #pragma once
-// What a device reports: keys, mouse buttons, a new size, or the end of its input.
+// What a device reports: keys, mouse buttons, a new size, what happened to a window of its
+// own, or the end of its input.
 
 #include <cstdint>
 
@@ -48,21 +49,39 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-/// A mouse button event at a cell (row 0 at the top). Button 1 left, 2 middle, 3 right,
-/// 4 wheel up, 5 wheel down.
+/// A mouse button event at a cell (row 0 at the top), or on a device with windows of its own
+/// at a pixel of a frame's window (`frame` not 0; x right, y down from its top left). Button 1
+/// left, 2 middle, 3 right, 4 wheel up, 5 wheel down; 0 (there only) the pointer moved, or left
+/// the window (x and y -1).
 struct MouseEvent {
   int col = 0;
   int row = 0;
   int button = 1;
   bool press = true;
+  std::uint32_t frame = 0;
+  int x = 0, y = 0;
   friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
+
+/// What a device with windows of its own reports about one of them.
+struct FrameEvent {
+  enum class What : std::uint8_t {
+    Close,      ///< the window manager's close
+    Minimized,  ///< iconified by the window manager
+    Restored,   ///< shown again after being iconified
+    Moved,      ///< moved on the screen by the window manager
+  } what = What::Close;
+  std::uint32_t frame = 0;
+  int x = 0, y = 0;  ///< Moved: the new top left on the screen
+  friend bool operator==(const FrameEvent&, const FrameEvent&) = default;
 };
 
 /// One input event.
 struct InputEvent {
-  enum class Kind : std::uint8_t { Key, Mouse, Resize, Redraw, End } kind = Kind::Key;
+  enum class Kind : std::uint8_t { Key, Mouse, Resize, Redraw, End, Frame } kind = Kind::Key;
   KeyEvent key;
   MouseEvent mouse;
+  FrameEvent frame;
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pm/desktop.h"
 #include "platform/pm/dialog_scroll.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/system_colors.h"
 
@@ -25,20 +27,58 @@ struct ListExtra : WindowExtra {
   int column = 0;  // first shown column (horizontal scrolling)
 };
 
+// In pixels: the sunken border, the scroll bars' breadth and the margin before the text.
+constexpr int kBorder = 2;
+constexpr int kBarBreadth = 16;
+constexpr int kMargin = 2;
+
 struct Layout {
   int cols = 0;  // columns for the text
   int rows = 0;  // rows for items
   bool horizontal = false;
+  // In pixels (a device with windows of its own), window pixels from the top left:
+  PixelRect text;        // where the items go
+  PixelRect vbar, hbar;  // the scroll bars (hbar empty without LS_HORZSCROLL)
+  int lineHeight = 1, charWidth = 1;
 };
 
 Layout layoutOf(HWND hwnd) {
   System* s = currentSystem();
-  CellRect r = s->cellRect(hwnd);
+  Window* w = s->window(hwnd);
   Layout l;
-  l.horizontal = (s->window(hwnd)->style & LS_HORZSCROLL) != 0;
+  l.horizontal = (w->style & LS_HORZSCROLL) != 0;
+  if (DesktopWindows* windows = s->windows()) {
+    const FontMetrics m = windows->metrics(fontOf(hwnd));
+    const int width = static_cast<int>(w->cx), height = static_cast<int>(w->cy);
+    const int barBottom = height - kBorder - (l.horizontal ? kBarBreadth : 0);
+    l.vbar = PixelRect{width - kBorder - kBarBreadth, kBorder, kBarBreadth, barBottom - kBorder};
+    if (l.horizontal) {
+      l.hbar = PixelRect{kBorder, barBottom, width - 2 * kBorder - kBarBreadth, kBarBreadth};
+    }
+    l.text = PixelRect{kBorder + kMargin, kBorder, l.vbar.x - kBorder - kMargin, l.vbar.height};
+    l.lineHeight = std::max(m.height(), 1);
+    l.charWidth = std::max(m.averageWidth, 1);
+    l.cols = std::max(l.text.width / l.charWidth, 1);
+    l.rows = std::max(l.text.height / l.lineHeight, 1);
+    return l;
+  }
+  CellRect r = s->cellRect(hwnd);
   l.cols = std::max(r.col1 - r.col0 - 1, 1);
   l.rows = std::max(r.row1 - r.row0 - (l.horizontal ? 1 : 0), 1);
   return l;
+}
+
+// A scroll bar's thumb over a track of `track` units: as long against the track as the part
+// shown is against the whole (at least `shortest`), placed as far along as the part shown.
+struct Thumb {
+  int start = 0, length = 0;  // from the track's start; length 0: everything shows
+};
+Thumb thumbOf(int track, int shown, int total, int first, int shortest) {
+  if (total <= shown || track <= 0) return Thumb{};
+  int length = std::clamp((track * shown + total / 2) / total, std::min(shortest, track), track);
+  int range = total - shown;
+  int start = ((track - length) * std::clamp(first, 0, range) + range / 2) / range;
+  return Thumb{start, length};
 }
 
 int widest(const ListExtra& e) {
@@ -77,9 +117,85 @@ void moveCursor(HWND hwnd, ListExtra& e, int to) {
   }
 }
 
+// One scroll bar in pixels: a sunken track, raised arrow buttons at its ends and the raised
+// thumb between them.
+void paintBarPixels(PixelPainter& p, const PixelRect& bar, bool vertical, int shown, int total,
+                    int first) {
+  if (bar.empty()) return;
+  p.fill(bar, kBarColor);
+  const int button =
+      vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
+  const PixelRect back = vertical ? PixelRect{bar.x, bar.y, bar.width, button}
+                                  : PixelRect{bar.x, bar.y, button, bar.height};
+  const PixelRect forth = vertical ? PixelRect{bar.x, bar.bottom() - button, bar.width, button}
+                                   : PixelRect{bar.right() - button, bar.y, button, bar.height};
+  for (const PixelRect& b : {back, forth}) p.fill(p.box(b, BoxType::Raised), kDialogColor);
+  const Rgb arrow = total > shown ? kTextColor : kDisabledTextColor;
+  const int cx0 = back.x + back.width / 2, cy0 = back.y + back.height / 2;
+  const int cx1 = forth.x + forth.width / 2, cy1 = forth.y + forth.height / 2;
+  if (vertical) {
+    p.triangle(cx0 - 4, cy0 + 2, cx0 + 4, cy0 + 2, cx0, cy0 - 2, arrow);
+    p.triangle(cx1 - 4, cy1 - 2, cx1 + 4, cy1 - 2, cx1, cy1 + 2, arrow);
+  } else {
+    p.triangle(cx0 + 2, cy0 - 4, cx0 + 2, cy0 + 4, cx0 - 2, cy0, arrow);
+    p.triangle(cx1 - 2, cy1 - 4, cx1 - 2, cy1 + 4, cx1 + 2, cy1, arrow);
+  }
+  const int track = (vertical ? bar.height : bar.width) - 2 * button;
+  const Thumb thumb = thumbOf(track, shown, total, first, 8);
+  if (thumb.length == 0) return;
+  const PixelRect t =
+      vertical ? PixelRect{bar.x, bar.y + button + thumb.start, bar.width, thumb.length}
+               : PixelRect{bar.x + button + thumb.start, bar.y, thumb.length, bar.height};
+  p.fill(p.box(t, BoxType::Raised), kDialogColor);
+}
+
+// In pixels: a sunken box of lines in the list's font, the cursor line in the highlight
+// colours with a dotted focus rectangle, and proportional scroll bars.
+void paintListPixels(PixelPainter& p, HWND hwnd, ListExtra& e) {
+  System* s = currentSystem();
+  clampView(hwnd, e);
+  const Layout l = layoutOf(hwnd);
+  const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kWhite);
+  const Rgb fg = presColor(hwnd, PP_FOREGROUNDCOLOR).value_or(kTextColor);
+  const Rgb hiFg = presColor(hwnd, PP_HILITEFOREGROUNDCOLOR).value_or(kWhite);
+  const Rgb hiBg = presColor(hwnd, PP_HILITEBACKGROUNDCOLOR).value_or(kMenuHiliteColor);
+  const bool focused = s->focus() == hwnd;
+  const FontSpec font = fontOf(hwnd);
+  const PixelRect inner = p.box(PixelRect{0, 0, p.width(), p.height()}, BoxType::Sunken);
+  p.fill(inner, bg);
+  const int n = static_cast<int>(e.items.size());
+  const int lineWidth = l.vbar.x - inner.x;
+  for (int row = 0; row < l.rows && e.top + row < n; ++row) {
+    const int index = e.top + row;
+    const bool selected = index == e.cursor;
+    const int y = l.text.y + row * l.lineHeight;
+    if (selected) p.fill(PixelRect{inner.x, y, lineWidth, l.lineHeight}, hiBg);
+    std::u32string chars = decodeText(e.items[static_cast<std::size_t>(index)]);
+    std::u32string shown = static_cast<int>(chars.size()) > e.column
+                               ? chars.substr(static_cast<std::size_t>(e.column))
+                               : std::u32string();
+    if (static_cast<int>(shown.size()) > l.cols + 1)
+      shown.resize(static_cast<std::size_t>(l.cols + 1));
+    p.text(l.text.x, y, shown, font, selected ? hiFg : fg);
+    if (selected && focused) {
+      p.dottedRect(PixelRect{inner.x, y, lineWidth, l.lineHeight}, selected ? hiFg : fg);
+    }
+  }
+  paintBarPixels(p, l.vbar, true, l.rows, n, e.top);
+  if (l.horizontal) {
+    paintBarPixels(p, l.hbar, false, l.cols, widest(e), e.column);
+    p.fill(PixelRect{l.vbar.x, l.hbar.y, l.vbar.width, l.hbar.height}, kDialogColor);
+  }
+}
+
 void paintList(HWND hwnd, ListExtra& e) {
   System* s = currentSystem();
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (PixelPainter pixels(hps); pixels.valid()) {
+    paintListPixels(pixels, hwnd, e);
+    WinEndPaint(hps);
+    return;
+  }
   Painter p(hps);
   clampView(hwnd, e);
   Layout l = layoutOf(hwnd);
@@ -115,21 +231,22 @@ void paintList(HWND hwnd, ListExtra& e) {
   for (int y = 0; y < l.rows; ++y) p.glyph(barX, y, U'░', kBarMark, kBarColor);
   p.glyph(barX, 0, U'▲', kBarMark, kBarColor);
   if (l.rows > 1) p.glyph(barX, l.rows - 1, U'▼', kBarMark, kBarColor);
-  if (l.rows > 2 && n > l.rows) {
-    int track = l.rows - 2;
-    int thumb = 1 + (e.top * (track - 1) + (n - l.rows) / 2) / std::max(n - l.rows, 1);
-    p.glyph(barX, std::clamp(thumb, 1, l.rows - 2), U'█', kBarMark, kBarColor);
+  if (l.rows > 2) {
+    Thumb thumb = thumbOf(l.rows - 2, l.rows, n, e.top, 1);
+    for (int k = 0; k < thumb.length; ++k) {
+      p.glyph(barX, 1 + thumb.start + k, U'█', kBarMark, kBarColor);
+    }
   }
   if (l.horizontal) {
     int y = l.rows;
     for (int x = 0; x < l.cols; ++x) p.glyph(x, y, U'░', kBarMark, kBarColor);
     p.glyph(0, y, U'◄', kBarMark, kBarColor);
     if (l.cols > 1) p.glyph(l.cols - 1, y, U'►', kBarMark, kBarColor);
-    int range = widest(e) - l.cols;
-    if (l.cols > 2 && range > 0) {
-      int track = l.cols - 2;
-      int thumb = 1 + (e.column * (track - 1) + range / 2) / range;
-      p.glyph(std::clamp(thumb, 1, l.cols - 2), y, U'█', kBarMark, kBarColor);
+    if (l.cols > 2) {
+      Thumb thumb = thumbOf(l.cols - 2, l.cols, widest(e), e.column, 1);
+      for (int k = 0; k < thumb.length; ++k) {
+        p.glyph(1 + thumb.start + k, y, U'█', kBarMark, kBarColor);
+      }
     }
     p.glyph(barX, y, U' ', kBarMark, kBarColor);
   }
@@ -195,6 +312,21 @@ bool listKey(HWND hwnd, ListExtra& e, MPARAM mp1, MPARAM mp2) {
     }
   }
   return false;
+}
+
+// The desktop's line about the drive a listing line names (a letter and a colon after blanks):
+// the line for that letter, or the one line that says where all drives come from.
+std::string letterTip(const std::string& item) {
+  std::size_t at = item.find_first_not_of(' ');
+  if (at == std::string::npos || at + 1 >= item.size() || item[at + 1] != ':') return "";
+  const char letter = item[at];
+  if (letter < 'A' || letter > 'Z') return "";
+  const std::vector<std::string>& lines = desktopLines();
+  for (const std::string& line : lines) {
+    if (line.size() >= 2 && line[0] == letter && line[1] == ':') return line;
+  }
+  if (lines.size() == 1 && !(lines[0].size() >= 2 && lines[0][1] == ':')) return lines[0];
+  return "";
 }
 
 void copyOut(const std::string& text, USHORT size, char* buffer) {
@@ -311,6 +443,27 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Layout l = layoutOf(hwnd);
       CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
                                  static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      if (s->windows() != nullptr) {
+        // The same places in pixels: a line, the bars' ends and the bars between them.
+        const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+        const int y = static_cast<int>(w->cy) - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1));
+        if (l.vbar.contains(x, y)) {
+          cell.col = l.cols;
+          const int end = l.vbar.width;
+          cell.row = y < l.vbar.y + end                   ? 0
+                     : y >= l.vbar.bottom() - end         ? l.rows - 1
+                     : (y - l.vbar.y) * 2 < l.vbar.height ? 1
+                                                          : l.rows - 1 - (l.rows > 2 ? 1 : 0);
+          if (l.rows <= 2) cell.row = y < l.vbar.y + l.vbar.height / 2 ? 0 : l.rows - 1;
+        } else if (l.horizontal && l.hbar.contains(x, y)) {
+          cell.row = l.rows;
+          cell.col = (x - l.hbar.x) * 2 < l.hbar.width ? 0 : l.cols - 1;
+        } else {
+          cell.col = std::max((x - l.text.x) / l.charWidth, 0);
+          cell.row = (y - l.text.y) / l.lineHeight;
+          if (y < l.text.y || cell.row >= l.rows) cell.col = -1;
+        }
+      }
       if (cell.col == l.cols && cell.row < l.rows) {
         if (cell.row == 0) {
           e->top -= 1;
@@ -327,6 +480,19 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         moveCursor(hwnd, *e, e->top + cell.row);
       }
       return MRFROMLONG(TRUE);
+    }
+    case WM_MOUSEMOVE: {
+      // Over a line that starts with a drive letter: the desktop's line for that letter.
+      if (s->windows() == nullptr) return nullptr;
+      const Layout l = layoutOf(hwnd);
+      const int y = static_cast<int>(w->cy) - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1));
+      const int x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+      if (!l.text.contains(x, y)) return nullptr;
+      const int line = e->top + (y - l.text.y) / l.lineHeight;
+      if (line >= n) return nullptr;
+      const std::string tip = letterTip(e->items[static_cast<std::size_t>(line)]);
+      if (!tip.empty()) s->showTip(tip);
+      return nullptr;
     }
     case WM_WHEEL:
       e->top += 3 * static_cast<LONG>(LONGFROMMP(mp2));

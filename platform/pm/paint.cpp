@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/system_colors.h"
 
@@ -174,6 +175,35 @@ CellRect cellsOf(System& s, const PaintSpace& space, const RECTL& r) {
 
 }  // namespace
 
+// WinDrawText in pixels: the window's font, aligned in the rectangle by the DT_* flags.
+LONG drawTextPixels(HPS hps, std::string_view text, const RECTL& rect, LONG clrFore, LONG clrBack,
+                    ULONG flCmd) {
+  PixelPainter p(hps);
+  System* s = currentSystem();
+  PaintSpace* space = s->space(hps);
+  const PixelRect r = p.fromPm(rect);
+  const FontSpec font = fontOf(space->hwnd);
+  const FontMetrics m = p.metrics(font);
+  MnemonicText shown;
+  if ((flCmd & DT_MNEMONIC) != 0) {
+    shown = parseMnemonic(text);
+  } else {
+    shown.shown = decodeText(text);
+  }
+  if ((flCmd & DT_ERASERECT) != 0 && clrBack != CLR_DEFAULT) {
+    p.fill(r, colorOf(clrBack, kDialogColor));
+  }
+  const int width = p.textWidth(font, shown.shown);
+  int x = r.x, y = r.y;
+  if ((flCmd & DT_CENTER) != 0) x += (r.width - width) / 2;
+  if ((flCmd & DT_RIGHT) != 0) x += r.width - width;
+  if ((flCmd & DT_VCENTER) != 0) y += (r.height - m.height()) / 2;
+  if ((flCmd & DT_BOTTOM) != 0) y = r.bottom() - m.height();
+  p.text(x, y, shown.shown, font, colorOf(clrFore, kTextColor), shown.mnemonic);
+  s->invalidate();
+  return static_cast<LONG>(shown.shown.size());
+}
+
 }  // namespace volsum::pm
 
 using volsum::pm::currentSystem;
@@ -202,6 +232,12 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
   volsum::pm::PaintSpace* space = s->space(hps);
   if (space == nullptr) return FALSE;
   volsum::pm::Rgb color = volsum::pm::colorOf(lColor, volsum::pm::kDialogColor);
+  if (space->canvas != nullptr) {
+    volsum::pm::PixelPainter p(hps);
+    p.fill(p.fromPm(*prcl), color);
+    s->invalidate();
+    return TRUE;
+  }
   volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl).intersect(space->clip);
   for (int row = cells.row0; row < cells.row1; ++row) {
     for (int col = cells.col0; col < cells.col1; ++col) {
@@ -220,6 +256,8 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   if (space == nullptr) return 0;
   std::size_t length = cchText < 0 ? std::strlen(lpchText) : static_cast<std::size_t>(cchText);
   std::string_view text(lpchText, length);
+  if (space->canvas != nullptr)
+    return volsum::pm::drawTextPixels(hps, text, *prcl, clrFore, clrBack, flCmd);
   volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl);
   if (cells.empty()) return 0;
   volsum::pm::Rgb fg = volsum::pm::colorOf(clrFore, volsum::pm::kTextColor);

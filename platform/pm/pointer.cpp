@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {
@@ -119,11 +120,13 @@ HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
   if (s == nullptr || hmod != NULLHANDLE || resources == nullptr) return 0;
   auto it = resources->pointers.find(static_cast<USHORT>(idres));
   if (it == resources->pointers.end()) return 0;
-  LONG displayCx = s->screenCols() * volsum::pm::kCellWidth;
-  LONG displayCy = (s->desktopRows() + 1) * volsum::pm::kCellHeight;
+  LONG displayCx =
+      s->windows() != nullptr ? s->desktopWidth() : s->screenCols() * volsum::pm::kCellWidth;
+  LONG displayCy = s->windows() != nullptr ? s->desktopHeight()
+                                           : (s->desktopRows() + 1) * volsum::pm::kCellHeight;
   const volsum::pm::IconImage* image = volsum::pm::chooseImage(it->second, displayCx, displayCy);
   if (image == nullptr) return 0;
-  return s->addPointer(*image);
+  return s->addPointer(*image, &it->second);
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {
@@ -137,6 +140,14 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
   volsum::pm::PaintSpace* space = s->space(hps);
   const volsum::pm::IconImage* image = s->pointer(hptr);
   if (space == nullptr || image == nullptr) return FALSE;
+  if (space->canvas != nullptr) {
+    volsum::pm::PixelPainter p(hps);
+    const int size = image->cx;
+    p.image(*image,
+            volsum::pm::PixelRect{static_cast<int>(x), p.height() - static_cast<int>(y) - image->cy,
+                                  size, image->cy});
+    return TRUE;
+  }
   int rows = s->desktopRows();
   LONG left = space->originX + x, bottom = space->originY + y;
   volsum::pm::CellRect area{static_cast<int>(left / volsum::pm::kCellWidth),
@@ -149,15 +160,34 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
 
 namespace volsum::pm {
 
-HPOINTER System::addPointer(const IconImage& image) {
+HPOINTER System::addPointer(const IconImage& image, const IconResource* sizes) {
   HPOINTER h = ++lastPointer_ + 0x7000;
-  pointers_[h] = image;
+  pointers_[h] = Pointer{image, sizes};
   return h;
 }
 
 const IconImage* System::pointer(HPOINTER hptr) {
   auto it = pointers_.find(hptr);
-  return it == pointers_.end() ? nullptr : &it->second;
+  return it == pointers_.end() ? nullptr : &it->second.image;
+}
+
+std::vector<const IconImage*> System::pointerSizes(HPOINTER hptr) {
+  std::vector<const IconImage*> out;
+  auto it = pointers_.find(hptr);
+  if (it == pointers_.end()) return out;
+  // One image a size: the one loaded for this display, then the other sizes.
+  out.push_back(&it->second.image);
+  if (it->second.sizes == nullptr) return out;
+  for (const IconImage& image : it->second.sizes->images) {
+    const bool known = std::any_of(out.begin(), out.end(), [&](const IconImage* i) {
+      return i->cx == image.cx && i->cy == image.cy;
+    });
+    if (!known && image.cx != 0 && image.cy != 0 &&
+        image.pixels.size() == static_cast<std::size_t>(image.cx) * image.cy) {
+      out.push_back(&image);
+    }
+  }
+  return out;
 }
 
 }  // namespace volsum::pm

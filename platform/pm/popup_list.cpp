@@ -5,9 +5,15 @@
 #include <algorithm>
 
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
+namespace {
+
+constexpr Rgb grey12() { return Rgb{128, 128, 128}; }
+
+}  // namespace
 
 bool PopupList::choosable(const std::vector<PopupRow>& rows, int index) {
   if (index < 0 || index >= static_cast<int>(rows.size())) return false;
@@ -81,6 +87,22 @@ void PopupList::key(const KeyEvent& key) {
 void PopupList::mouse(const MouseEvent& m) {
   if (!m.press) return;
   std::vector<PopupRow> all = rows();
+  if (DesktopWindows* windows = currentSystem()->windows()) {
+    // A click in the pop-up window chooses its row; anywhere else closes the list.
+    if (m.frame != kPopupWindow) {
+      currentSystem()->closeTracker();
+      return;
+    }
+    int height = 0;
+    std::vector<int> tops = pixelRows(all, windows->metrics(kDialogFont).height(), &height);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      int bottom = i + 1 < tops.size() ? tops[i + 1] : height - 3;
+      if (m.y >= tops[i] && m.y < bottom && m.button == 1 && choosable(all, static_cast<int>(i))) {
+        choose(static_cast<int>(i));
+      }
+    }
+    return;
+  }
   CellRect box = boxRect(all);
   int index = m.row - box.row0 - 1 - look_.gap;
   if (!box.contains(m.col, m.row)) {
@@ -103,6 +125,98 @@ CellRect PopupList::boxRect(const std::vector<PopupRow>& rows) const {
   int row = std::clamp(at.row, 0, std::max(s->desktopRows() - height, 0));
   int col = std::clamp(at.col, 0, std::max(s->screenCols() - width, 0));
   return CellRect{col, row, col + width, row + height};
+}
+
+std::vector<int> PopupList::pixelRows(const std::vector<PopupRow>& rows, int lineHeight,
+                                      int* height) const {
+  std::vector<int> tops;
+  int y = 3 + (look_.heading.empty() ? 0 : lineHeight + 4);
+  for (const PopupRow& row : rows) {
+    tops.push_back(y);
+    y += row.separator ? 7 : lineHeight + 4;
+  }
+  if (rows.empty() && !look_.emptyText.empty()) y += lineHeight + 4;
+  *height = y + 3;
+  return tops;
+}
+
+void PopupList::drawWindows(DesktopWindows& windows) {
+  System* s = currentSystem();
+  const std::vector<PopupRow> all = rows();
+  const FontSpec font = kDialogFont;
+  const FontMetrics m = windows.metrics(font);
+  const int gap = 2 * m.averageWidth;
+  int labels = 0, keys = 0;
+  for (const PopupRow& row : all) {
+    labels = std::max(labels, windows.textWidth(font, row.label));
+    keys = std::max(keys, windows.textWidth(font, row.keys));
+  }
+  labels = std::max(
+      {labels, windows.textWidth(font, look_.heading), windows.textWidth(font, look_.emptyText)});
+  int height = 0;
+  const std::vector<int> tops = pixelRows(all, m.height(), &height);
+  FramePlacement place;
+  place.popup = true;
+  place.width = std::max(gap + labels + (keys > 0 ? gap + keys : 0) + gap, look_.minWidth * 8);
+  place.height = height;
+  HWND frame = anchor();
+  Window* w = s->window(frame);
+  if (w != nullptr) {
+    place.owner = frame;
+    place.x = static_cast<int>(w->x);
+    place.y = static_cast<int>(s->desktopHeight() - w->y - w->cy);
+  } else {
+    place.x = static_cast<int>(s->desktopWidth() - place.width) / 2;
+    place.y = static_cast<int>(s->desktopHeight() - place.height) / 2;
+  }
+  Canvas& c = windows.draw(kPopupWindow, place);
+  const PixelRect whole{0, 0, place.width, place.height};
+  c.setClip(whole);
+  c.fill(whole, kMenuColor);
+  // The bevel drawn straight on the canvas: the list has no window of the window system.
+  PixelRect inner = whole;
+  for (const BoxRing& ring : boxRings(BoxType::Popup)) {
+    c.fill(PixelRect{inner.x, inner.y, inner.width, 1}, ring.topLeft);
+    c.fill(PixelRect{inner.x, inner.y, 1, inner.height}, ring.topLeft);
+    c.fill(PixelRect{inner.x, inner.bottom() - 1, inner.width, 1}, ring.bottomRight);
+    c.fill(PixelRect{inner.right() - 1, inner.y, 1, inner.height}, ring.bottomRight);
+    inner = PixelRect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
+  }
+  auto put = [&](int x, int top, std::u32string_view text, Rgb colour, int underline) {
+    std::u32string safe;
+    for (char32_t ch : text) safe.push_back(safeGlyph(ch));
+    c.text(x, top + 2 + m.ascent, safe, font, colour);
+    if (underline >= 0 && underline < static_cast<int>(safe.size())) {
+      const std::u32string_view v(safe);
+      const int before = windows.textWidth(font, v.substr(0, static_cast<std::size_t>(underline)));
+      const int width = windows.textWidth(font, v.substr(static_cast<std::size_t>(underline), 1));
+      c.fill(PixelRect{x + before, top + 2 + m.ascent + 1, std::max(width, 1), 1}, colour);
+    }
+  };
+  if (!look_.heading.empty()) {
+    put((place.width - windows.textWidth(font, look_.heading)) / 2, 3, look_.heading, kTextColor,
+        -1);
+  }
+  if (all.empty() && !look_.emptyText.empty()) {
+    put(gap, height - 3 - m.height() - 4, look_.emptyText, kDisabledTextColor, -1);
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const PopupRow& d = all[i];
+    const int top = tops[i];
+    if (d.separator) {
+      c.fill(PixelRect{inner.x + 2, top + 3, inner.width - 4, 1}, grey12());
+      c.fill(PixelRect{inner.x + 2, top + 4, inner.width - 4, 1}, kWhite);
+      continue;
+    }
+    const bool current = static_cast<int>(i) == cursor_;
+    const Rgb fg = current ? kWhite : !d.enabled ? kDisabledTextColor : kTextColor;
+    if (current) c.fill(PixelRect{inner.x, top, inner.width, m.height() + 4}, kMenuHiliteColor);
+    put(gap, top, d.label, fg, d.mnemonic);
+    if (!d.keys.empty()) {
+      put(place.width - gap - windows.textWidth(font, d.keys), top, d.keys, fg, -1);
+    }
+  }
+  windows.show(kPopupWindow);
 }
 
 void PopupList::draw(CellGrid& grid) {

@@ -38,6 +38,10 @@ class PopupList : public Tracker {
   void key(const KeyEvent& key) override;
   void mouse(const MouseEvent& m) override;
   void draw(CellGrid& grid) override;
+  /// On a device with windows of its own the list is a pop-up window: at the top left of the
+  /// frame it belongs to, or in the middle of the screen.
+  void drawWindows(DesktopWindows& windows) override;
+  bool hasPopup() const override { return true; }
 
  protected:
   /// The rows as they are now (read afresh for every key, click and picture).
@@ -46,6 +50,9 @@ class PopupList : public Tracker {
   virtual CellPos place(int width, int height) const = 0;
   /// Acts on the chosen row; the list has closed already.
   virtual void chosen(int index) = 0;
+  /// The frame the list belongs to (its pop-up window opens at the frame's top left), 0 for
+  /// none (the middle of the screen).
+  virtual HWND anchor() const { return 0; }
   /// A key only this list knows; true when it was one.
   virtual bool ownKey(const KeyEvent&) { return false; }
 
@@ -60,6 +67,8 @@ class PopupList : public Tracker {
  private:
   static bool choosable(const std::vector<PopupRow>& rows, int index);
   CellRect boxRect(const std::vector<PopupRow>& rows) const;
+  /// The pop-up window's rows in its pixels: the top of each row and the height of all.
+  std::vector<int> pixelRows(const std::vector<PopupRow>& rows, int lineHeight, int* height) const;
 
   Look look_;
 };

@@ -91,6 +91,20 @@ void setDesktopLines(std::vector<std::string> text) {
 
 const std::vector<std::string>& desktopLines() { return lines(); }
 
+namespace {
+std::vector<std::string>& notice() {
+  static std::vector<std::string> stored;
+  return stored;
+}
+}  // namespace
+
+void setDesktopNotice(std::vector<std::string> text) {
+  notice() = std::move(text);
+  if (System* s = currentSystem()) s->invalidate();
+}
+
+const std::vector<std::string>& desktopNotice() { return notice(); }
+
 std::string switchTitle(const SWCNTRL& data) {
   return std::string(data.szSwtitle, strnlen(data.szSwtitle, sizeof data.szSwtitle));
 }

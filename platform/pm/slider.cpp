@@ -8,6 +8,7 @@
 
 #include "platform/pm/frame.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/system_colors.h"
 
@@ -124,10 +125,128 @@ char32_t tickGlyph(int eighths) {
              : static_cast<char32_t>(U'▁' + static_cast<char32_t>(std::max(eighths, 1) - 1));
 }
 
+// In pixels (window pixels from the top left): the shaft as its SMA_SHAFTDIMENSIONS breadth
+// asks, increments spread along it, ticks growing away from it by their own lengths in
+// pixels, scale texts centred on their ticks beyond the longest tick.
+struct PixelLayout {
+  PixelRect shaft;
+  int x0 = 0, x1 = 0;  // the centres of the first and the last increment
+  int armWidth = 0;
+  bool below = false;  // ticks and texts under the shaft (a shaft at the top)
+};
+
+constexpr int kDefaultShaftBreadth = 14;
+
+PixelLayout pixelLayoutOf(HWND hwnd, const SliderExtra& e, int tickTextWidth) {
+  Window* w = currentSystem()->window(hwnd);
+  const int width = static_cast<int>(w->cx), height = static_cast<int>(w->cy);
+  PixelLayout l;
+  const int breadth = std::min(e.shaftBreadth != 0 ? e.shaftBreadth : kDefaultShaftBreadth, height);
+  const int length = e.shaftLength != 0 ? std::min<int>(e.shaftLength, width) : width;
+  const bool readOnly = (w->style & SLS_READONLY) != 0;
+  l.armWidth = readOnly ? 4 : 10;
+  // Room at both ends for the arm and for half a scale text.
+  const int end = std::max(l.armWidth / 2 + 2, tickTextWidth / 2 + 1);
+  const int left = (width - length) / 2;
+  int top;
+  if ((w->style & SLS_TOP) != 0) {
+    top = 0;
+    l.below = true;
+  } else if ((w->style & SLS_BOTTOM) != 0) {
+    top = height - breadth;
+  } else {
+    top = (height - breadth) / 2;
+  }
+  l.shaft = PixelRect{left, top, length, breadth};
+  l.x0 = left + end;
+  l.x1 = std::max(l.x0, left + length - 1 - end);
+  return l;
+}
+
+int pixelOf(const PixelLayout& l, const SliderExtra& e, int increment) {
+  if (e.increments <= 1) return l.x0;
+  return l.x0 + (increment * (l.x1 - l.x0) + (e.increments - 1) / 2) / (e.increments - 1);
+}
+
+// The pixel layout outside a paint: the scale texts measured in the slider's font.
+PixelLayout pixelLayoutNow(HWND hwnd, const SliderExtra& e) {
+  DesktopWindows* windows = currentSystem()->windows();
+  const FontSpec font = fontOf(hwnd);
+  int widestText = 0;
+  for (const std::string& t : e.scaleTexts) {
+    if (!t.empty()) widestText = std::max(widestText, windows->textWidth(font, decodeText(t)));
+  }
+  return pixelLayoutOf(hwnd, e, widestText);
+}
+
+// The increment nearest a window x (pixels from the left).
+int incrementAtPixel(const PixelLayout& l, const SliderExtra& e, int x) {
+  const int span = std::max(l.x1 - l.x0, 1);
+  const int along = std::clamp(x, l.x0, l.x1) - l.x0;
+  return (along * (e.increments - 1) + span / 2) / span;
+}
+
+void paintSliderPixels(PixelPainter& p, HWND hwnd, SliderExtra& e, HPS hps) {
+  Window* w = currentSystem()->window(hwnd);
+  const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
+                     .value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
+  const FontSpec font = fontOf(hwnd);
+  const FontMetrics metrics = p.metrics(font);
+  int widestText = 0;
+  for (const std::string& t : e.scaleTexts) {
+    if (!t.empty()) widestText = std::max(widestText, p.textWidth(font, decodeText(t)));
+  }
+  const PixelLayout l = pixelLayoutOf(hwnd, e, widestText);
+  const PixelRect whole{0, 0, p.width(), p.height()};
+  if (!ownerDraws(hwnd, hps, SDA_BACKGROUND, p.pmRect(whole))) p.fill(whole, bg);
+  if (!ownerDraws(hwnd, hps, SDA_SLIDERSHAFT, p.pmRect(l.shaft))) {
+    p.fill(p.box(l.shaft, BoxType::SunkenShaft), kWhite);
+  }
+  const int armX = pixelOf(l, e, e.arm);
+  const PixelRect inside{l.shaft.x + 2, l.shaft.y + 2, l.shaft.width - 4, l.shaft.height - 4};
+  if ((w->style & SLS_RIBBONSTRIP) != 0 && armX > inside.x) {
+    const PixelRect ribbon{inside.x, inside.y, armX - inside.x, inside.height};
+    if (!ownerDraws(hwnd, hps, SDA_RIBBONSTRIP, p.pmRect(ribbon))) p.fill(ribbon, kRibbonColor);
+  }
+  const PixelRect arm{armX - l.armWidth / 2, l.shaft.y, l.armWidth, l.shaft.height};
+  if (!ownerDraws(hwnd, hps, SDA_SLIDERARM, p.pmRect(arm))) {
+    p.fill(p.box(arm, BoxType::Raised), kDialogColor);
+  }
+  int longest = 0;
+  for (int i = 0; i < e.increments; ++i) {
+    const int length = e.ticks[static_cast<std::size_t>(i)];
+    longest = std::max(longest, length);
+    if (length == 0) continue;
+    const int x = pixelOf(l, e, i);
+    if (l.below) {
+      p.fill(PixelRect{x, l.shaft.bottom() + 1, 1, length}, kTextColor);
+    } else {
+      p.fill(PixelRect{x, l.shaft.y - 1 - length, 1, length}, kTextColor);
+    }
+  }
+  for (int i = 0; i < e.increments; ++i) {
+    const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
+    if (text.empty()) continue;
+    const std::u32string chars = decodeText(text);
+    const int x = pixelOf(l, e, i) - p.textWidth(font, chars) / 2;
+    const int y =
+        l.below ? l.shaft.bottom() + 2 + longest : l.shaft.y - 2 - longest - metrics.height();
+    p.text(x, y, chars, font, kTextColor);
+  }
+  if (currentSystem()->focus() == hwnd) {
+    p.dottedRect(PixelRect{arm.x - 2, arm.y - 2, arm.width + 4, arm.height + 4}, kTextColor);
+  }
+}
+
 void paintSlider(HWND hwnd, SliderExtra& e) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (PixelPainter pixels(hps); pixels.valid()) {
+    paintSliderPixels(pixels, hwnd, e, hps);
+    WinEndPaint(hps);
+    return;
+  }
   Painter p(hps);
   Layout l = layoutOf(hwnd, e);
   Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
@@ -221,6 +340,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (first == SMA_SLIDERARMPOSITION) {
         if (second == SMA_INCREMENTVALUE) {
           setArm(hwnd, *e, static_cast<SHORT>(SHORT1FROMMP(mp2)), false);
+        } else if (s->windows() != nullptr) {
+          const PixelLayout l = pixelLayoutNow(hwnd, *e);
+          setArm(hwnd, *e, incrementAtPixel(l, *e, l.x0 + static_cast<SHORT>(SHORT1FROMMP(mp2))),
+                 false);
         } else {
           Layout l = layoutOf(hwnd, *e);
           int span = std::max(l.col1 - l.col0, 1);
@@ -234,6 +357,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (first == SMA_SHAFTDIMENSIONS) return MRFROM2SHORT(e->shaftBreadth, e->shaftLength);
       if (first == SMA_SLIDERARMPOSITION) {
         if (second == SMA_INCREMENTVALUE) return MRFROMSHORT(e->arm);
+        if (s->windows() != nullptr) {
+          const PixelLayout l = pixelLayoutNow(hwnd, *e);
+          return MRFROM2SHORT(pixelOf(l, *e, e->arm) - l.x0, l.x1 - l.x0);
+        }
         Layout l = layoutOf(hwnd, *e);
         return MRFROM2SHORT((columnOf(l, *e, e->arm) - l.col0) * kCellWidth,
                             (l.col1 - l.col0) * kCellWidth);
@@ -269,6 +396,10 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case SLM_QUERYTICKPOS: {
       if (first >= e->ticks.size()) return MRFROMLONG(0);
+      if (s->windows() != nullptr) {
+        const PixelLayout l = pixelLayoutNow(hwnd, *e);
+        return MRFROM2SHORT(pixelOf(l, *e, first), w->cy - l.shaft.y);
+      }
       Layout l = layoutOf(hwnd, *e);
       CellRect cells = s->cellRect(hwnd);
       POINTL o = s->desktopOrigin(hwnd);
@@ -302,6 +433,11 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN: {
       if (readOnly) return MRFROMLONG(TRUE);
       s->setFocus(hwnd);
+      if (s->windows() != nullptr) {
+        setArm(hwnd, *e, incrementAtPixel(pixelLayoutNow(hwnd, *e), *e, static_cast<SHORT>(first)),
+               true);
+        return MRFROMLONG(TRUE);
+      }
       Layout l = layoutOf(hwnd, *e);
       CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(first), static_cast<SHORT>(second));
       int span = std::max(l.col1 - l.col0, 1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/system_colors.h"
 
@@ -16,11 +17,65 @@ struct StaticExtra : WindowExtra {
   bool ownsIcon = false;
 };
 
+// In pixels: text in the static's font, aligned as its DT_* flags say; an icon at its own size
+// against the lower left; a group box as an etched frame with its text in the top edge.
+void paintStaticPixels(PixelPainter& p, HWND hwnd, StaticExtra* e) {
+  System* s = currentSystem();
+  Window* w = s->window(hwnd);
+  ULONG kind = w->style & 0xFF;
+  Rgb fg = presColor(hwnd, PP_FOREGROUNDCOLOR).value_or(kTextColor);
+  std::optional<Rgb> bg = presColor(hwnd, PP_BACKGROUNDCOLOR);
+  if ((w->style & WS_DISABLED) != 0) fg = kDisabledTextColor;
+  const PixelRect whole{0, 0, p.width(), p.height()};
+  if (bg) p.fill(whole, *bg);
+  const FontSpec font = fontOf(hwnd);
+  const FontMetrics metrics = p.metrics(font);
+  if (kind == SS_TEXT) {
+    bool mnemonic = (w->style & DT_MNEMONIC) != 0;
+    MnemonicText m;
+    if (mnemonic) {
+      m = parseMnemonic(w->text);
+    } else {
+      m.shown = decodeText(w->text);
+    }
+    const int width = p.textWidth(font, m.shown);
+    int x = 0;
+    if ((w->style & DT_CENTER) != 0) x = (whole.width - width) / 2;
+    if ((w->style & DT_RIGHT) != 0) x = whole.width - width;
+    int y = 0;
+    if ((w->style & DT_VCENTER) != 0) y = (whole.height - metrics.height()) / 2;
+    if ((w->style & DT_BOTTOM) != 0) y = whole.height - metrics.height();
+    p.text(x, y, m.shown, font, fg, m.mnemonic);
+  } else if (kind == SS_ICON && e != nullptr) {
+    if (const IconImage* image = s->pointer(e->icon)) {
+      p.image(*image, PixelRect{0, whole.height - image->cy, image->cx, image->cy});
+    }
+  } else if (kind == SS_GROUPBOX) {
+    const int half = metrics.height() / 2;
+    const PixelRect frame{0, half, whole.width, whole.height - half};
+    p.box(frame, BoxType::Sunken);
+    const MnemonicText m = parseMnemonic(w->text);
+    if (!m.shown.empty()) {
+      const int width = p.textWidth(font, m.shown);
+      p.fill(PixelRect{6, 0, width + 4, metrics.height()},
+             bg.value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor)));
+      p.text(8, 0, m.shown, font, fg, m.mnemonic);
+    }
+  } else if (kind == SS_FGNDRECT) {
+    p.fill(whole, fg);
+  }
+}
+
 void paintStatic(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   StaticExtra* e = extraOf<StaticExtra>(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+  if (PixelPainter pixels(hps); pixels.valid()) {
+    paintStaticPixels(pixels, hwnd, e);
+    WinEndPaint(hps);
+    return;
+  }
   Painter p(hps);
   ULONG kind = w->style & 0xFF;
   Rgb fg = presColor(hwnd, PP_FOREGROUNDCOLOR).value_or(kTextColor);
@@ -78,6 +133,12 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (end != nullptr && *end == '\0' && id > 0 && id <= 0xFFFF) {
           extra->icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, static_cast<ULONG>(id));
           extra->ownsIcon = extra->icon != 0;
+          // In pixels an icon static takes its icon's size, its lower left staying put.
+          const IconImage* image = s->pointer(extra->icon);
+          if (s->windows() != nullptr && image != nullptr) {
+            w->cx = image->cx;
+            w->cy = image->cy;
+          }
         }
       }
       w->extra = std::move(extra);

@@ -4,10 +4,13 @@
 
 #include "platform/pm/desktop.h"
 #include "platform/pm/desktop_lines.h"
+#include "platform/pm/dialog.h"
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/frame_data.h"
 #include "platform/pm/key_table.h"
 #include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/program_window.h"
 #include "platform/pm/shell.h"
@@ -33,7 +36,8 @@ CellRect CellRect::intersect(const CellRect& o) const {
                   std::min(row1, o.row1)};
 }
 
-System::System(std::unique_ptr<Device> device) : device_(std::move(device)) {
+System::System(std::unique_ptr<Device> device)
+    : device_(std::move(device)), desktopWindows_(device_->desktopWindows()) {
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);
@@ -123,6 +127,8 @@ void System::destroy(HWND hwnd) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
   forgetDialogLayout(hwnd);
+  if (desktopWindows_ != nullptr && w->parent == HWND_DESKTOP) desktopWindows_->forget(hwnd);
+  if (focusedWindow_ == hwnd) focusedWindow_ = 0;
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
   if (wasActive) active_ = 0;
@@ -134,7 +140,8 @@ void System::destroy(HWND hwnd) {
 MRESULT System::send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Window* w = window(hwnd);
   if (w == nullptr || w->proc == nullptr) return nullptr;
-  if (msg != WM_PAINT) dirty_ = true;
+  // A paint changes nothing, and a pointer moving over a window only what it asks for (a tip).
+  if (msg != WM_PAINT && msg != WM_MOUSEMOVE) dirty_ = true;
   return w->proc(hwnd, msg, mp1, mp2);
 }
 
@@ -182,6 +189,16 @@ POINTL System::desktopOrigin(HWND hwnd) {
 }
 
 int System::desktopRows() { return std::max(device_->size().row - 1, 1); }
+
+LONG System::desktopWidth() {
+  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenWidth(), 1);
+  return screenCols() * kCellWidth;
+}
+
+LONG System::desktopHeight() {
+  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenHeight(), 1);
+  return desktopRows() * kCellHeight;
+}
 int System::screenCols() { return std::max(device_->size().col, 1); }
 
 CellRect System::cellRect(HWND hwnd) {
@@ -304,6 +321,161 @@ void System::paintTree(HWND hwnd, const CellRect& clip) {
   }
 }
 
+void System::paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip) {
+  Window* w = window(hwnd);
+  if (w == nullptr) return;
+  HWND top = topLevel(hwnd);
+  POINTL o = desktopOrigin(hwnd), frame = desktopOrigin(top);
+  PaintSpace space;
+  space.hwnd = hwnd;
+  space.originX = o.x;
+  space.originY = o.y;
+  space.canvas = &canvas;
+  space.left = static_cast<int>(o.x - frame.x);
+  space.top = static_cast<int>(frameHeight - (o.y - frame.y) - w->cy);
+  space.pixelClip =
+      PixelRect{space.left, space.top, static_cast<int>(w->cx), static_cast<int>(w->cy)}.intersect(
+          clip);
+  if (space.pixelClip.empty()) return;
+  spaces_[0] = space;
+  send(hwnd, WM_PAINT, MPVOID, MPVOID);
+  spaces_.erase(0);
+  w = window(hwnd);
+  if (w == nullptr) return;
+  PixelRect inner = space.pixelClip;
+  std::vector<HWND> children = w->children;
+  for (HWND child : children) {
+    Window* c = window(child);
+    if (c != nullptr && (c->style & WS_VISIBLE) != 0)
+      paintPixels(child, canvas, frameHeight, inner);
+  }
+}
+
+HWND System::programWindow() {
+  for (const SwitchEntry& entry : switches_) {
+    Window* w = window(entry.data.hwnd);
+    if (w != nullptr && w->parent == HWND_DESKTOP) return entry.data.hwnd;
+  }
+  for (HWND top : topLevels()) {
+    Window* w = window(top);
+    if (w != nullptr && w->owner == 0) return top;
+  }
+  return 0;
+}
+
+FramePlacement System::placementOf(HWND frame) {
+  Window* w = window(frame);
+  FramePlacement p;
+  p.x = static_cast<int>(w->x);
+  p.y = static_cast<int>(desktopHeight() - w->y - w->cy);
+  p.width = static_cast<int>(std::max<LONG>(w->cx, 1));
+  p.height = static_cast<int>(std::max<LONG>(w->cy, 1));
+  HWND owner = w->owner != 0 ? topLevel(w->owner) : 0;
+  p.owner = owner;
+  p.modal = owner != 0 && isDialog(frame);
+  p.fixedSize = !hasSizeBorder(*w, frameFlagsOf(frame));
+  p.minimizable = (frameFlagsOf(frame) & (FCF_MINBUTTON | FCF_HIDEBUTTON)) != 0;
+  for (char32_t ch : decodeText(w->text)) appendUtf8(p.title, safeGlyph(ch));
+  // A dialog without an icon of its own shows its owner's, as the task bar groups them.
+  for (HWND f = frame; f != 0 && p.icons.empty(); f = window(f) != nullptr ? window(f)->owner : 0) {
+    p.icons = pointerSizes(frameIcon(f));
+  }
+  return p;
+}
+
+void System::renderWindows() {
+  Window* desktop = window(HWND_DESKTOP);
+  desktop->cx = desktopWidth();
+  desktop->cy = desktopHeight();
+  cursor_.reset();
+  std::vector<HWND> tops = topLevels();
+  for (HWND top : tops) {
+    Window* w = window(top);
+    if (w == nullptr) continue;
+    if ((w->style & WS_VISIBLE) == 0) {
+      desktopWindows_->hide(top);
+      continue;
+    }
+    if ((w->style & WS_MINIMIZED) != 0) continue;  // the window manager shows its icon
+    FramePlacement placement = placementOf(top);
+    // The desktop's notice goes in a strip below the program's window: there is no desktop
+    // of the window system's own to show it.
+    const std::vector<std::string>& notice = desktopNotice();
+    const FontMetrics noticeFont = desktopWindows_->metrics(kDialogFont);
+    const int strip = !notice.empty() && top == programWindow()
+                          ? static_cast<int>(notice.size()) * noticeFont.height() + 7
+                          : 0;
+    placement.height += strip;
+    Canvas& canvas = desktopWindows_->draw(top, placement);
+    paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height - strip});
+    if (strip > 0) {
+      const int y0 = placement.height - strip;
+      canvas.setClip(PixelRect{0, y0, placement.width, strip});
+      canvas.fill(PixelRect{0, y0, placement.width, strip}, kTipColor);
+      canvas.fill(PixelRect{0, y0, placement.width, 1}, kTextColor);
+      for (std::size_t i = 0; i < notice.size(); ++i) {
+        std::u32string chars;
+        for (char32_t ch : decodeText(notice[i])) chars.push_back(safeGlyph(ch));
+        canvas.text(4, y0 + 4 + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
+                    chars, kDialogFont, kTextColor);
+      }
+    }
+    desktopWindows_->show(top);
+  }
+  drawTip();
+  bool popup = tracker_ != nullptr && tracker_->hasPopup();
+  if (popup) tracker_->drawWindows(*desktopWindows_);
+  if (popupShown_ && !popup) desktopWindows_->hide(kPopupWindow);
+  popupShown_ = popup;
+  if (active_ != focusedWindow_ && active_ != 0 && window(active_) != nullptr &&
+      (window(active_)->style & WS_MINIMIZED) == 0) {
+    desktopWindows_->focus(active_);
+    focusedWindow_ = active_;
+  }
+  describeProgramWindow(*this);
+  dirty_ = false;
+}
+
+void System::frameEvent(const FrameEvent& event) {
+  Window* w = window(event.frame);
+  if (w == nullptr || w->parent != HWND_DESKTOP) return;
+  switch (event.what) {
+    case FrameEvent::What::Close:
+      // A window the modal dialog disabled takes no close either.
+      if ((w->style & WS_DISABLED) != 0) {
+        device_->beep(1000, 100);
+        return;
+      }
+      post(event.frame, WM_CLOSE, MPVOID, MPVOID);
+      return;
+    case FrameEvent::What::Minimized:
+      if ((w->style & WS_MINIMIZED) == 0) {
+        send(event.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE),
+             MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      }
+      return;
+    case FrameEvent::What::Restored:
+      if ((w->style & WS_MINIMIZED) != 0) {
+        restoreFrame(event.frame);
+        focusedWindow_ = 0;
+        // The modal dialog of a restored owner comes back with it.
+        HWND target = event.frame;
+        for (HWND top : topLevels()) {
+          Window* t = window(top);
+          if (t != nullptr && t->owner == event.frame && (t->style & WS_VISIBLE) != 0) target = top;
+        }
+        activate(target);
+      }
+      return;
+    case FrameEvent::What::Moved:
+      if ((w->style & WS_MINIMIZED) == 0) {
+        w->x = event.x;
+        w->y = desktopHeight() - event.y - w->cy;
+      }
+      return;
+  }
+}
+
 HPS System::beginPaint(HWND hwnd) {
   if (window(hwnd) == nullptr) return 0;
   PaintSpace space;
@@ -346,6 +518,10 @@ void System::drawDesktop() {
 }
 
 void System::render() {
+  if (desktopWindows_ != nullptr) {
+    renderWindows();
+    return;
+  }
   CellPos size = device_->size();
   grid_.resize(std::max(size.col, 1), std::max(size.row, 1));
   cursor_.reset();
@@ -387,13 +563,17 @@ void System::dispatchInput(const InputEvent& event) {
     case InputEvent::Kind::Mouse:
       if (tracker_ != nullptr) {
         tracker_->mouse(event.mouse);
-        dirty_ = true;
+        if (event.mouse.button != 0) dirty_ = true;
       } else {
         routeMouse(event.mouse);
       }
       return;
     case InputEvent::Kind::Resize:
     case InputEvent::Kind::Redraw:
+      dirty_ = true;
+      return;
+    case InputEvent::Kind::Frame:
+      frameEvent(event.frame);
       dirty_ = true;
       return;
     default:
@@ -424,7 +604,107 @@ HWND System::hitTest(HWND hwnd, int col, int row) {
   return hwnd;
 }
 
+HWND System::hitTestPixels(HWND hwnd, LONG x, LONG y) {
+  Window* w = window(hwnd);
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Window* c = window(*it);
+    if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
+    if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
+      return hitTestPixels(*it, x - c->x, y - c->y);
+    }
+  }
+  return hwnd;
+}
+
+void System::showTip(const std::string& text) {
+  tipAsked_ = true;
+  if (text == tip_.text && tip_.frame == pointer_.frame) return;
+  tip_ = pointer_;
+  tip_.text = text;
+  dirty_ = true;
+}
+
+void System::drawTip() {
+  Window* w = window(tip_.frame);
+  const bool wanted = !tip_.text.empty() && w != nullptr && (w->style & WS_MINIMIZED) == 0 &&
+                      (w->style & WS_VISIBLE) != 0 && tracker_ == nullptr;
+  if (!wanted) {
+    if (tipShown_) desktopWindows_->hide(kTipWindow);
+    tipShown_ = false;
+    return;
+  }
+  DesktopWindows& d = *desktopWindows_;
+  const FontMetrics m = d.metrics(kTipFont);
+  std::u32string chars;
+  for (char32_t ch : decodeText(tip_.text)) chars.push_back(safeGlyph(ch));
+  FramePlacement place;
+  place.popup = true;
+  place.owner = tip_.frame;
+  place.width = d.textWidth(kTipFont, chars) + 2 * m.averageWidth;
+  place.height = m.height() + 6;
+  // Below and right of the pointer, on the screen.
+  const int frameTop = static_cast<int>(desktopHeight() - w->y - w->cy);
+  place.x = std::clamp(static_cast<int>(w->x) + tip_.x + 12, 0,
+                       std::max(static_cast<int>(desktopWidth()) - place.width, 0));
+  place.y = std::clamp(frameTop + tip_.y + 20, 0,
+                       std::max(static_cast<int>(desktopHeight()) - place.height, 0));
+  Canvas& c = d.draw(kTipWindow, place);
+  const PixelRect whole{0, 0, place.width, place.height};
+  c.setClip(whole);
+  c.fill(whole, kTextColor);
+  c.fill(PixelRect{1, 1, place.width - 2, place.height - 2}, kTipColor);
+  c.text(m.averageWidth, 3 + m.ascent, chars, kTipFont, kTextColor);
+  d.show(kTipWindow);
+  tipShown_ = true;
+}
+
+void System::routePixelMouse(const MouseEvent& mouse) {
+  if (mouse.button == 0) {
+    // The pointer moved (or left the window: no frame): the window under it may show a tip.
+    pointer_ = Tip{"", mouse.frame, mouse.x, mouse.y};
+    tipAsked_ = false;
+    Window* f = window(mouse.frame);
+    if (f != nullptr && f->parent == HWND_DESKTOP && mouse.x >= 0) {
+      LONG x = mouse.x, y = f->cy - 1 - mouse.y;
+      HWND target = hitTestPixels(mouse.frame, x, y);
+      POINTL o = desktopOrigin(target), fo = desktopOrigin(mouse.frame);
+      send(target, WM_MOUSEMOVE, MPFROM2SHORT(x - (o.x - fo.x), y - (o.y - fo.y)), MPVOID);
+    }
+    if (!tipAsked_ && !tip_.text.empty()) {
+      tip_ = Tip{};
+      dirty_ = true;
+    }
+    return;
+  }
+  if (!tip_.text.empty()) {
+    tip_ = Tip{};  // a click puts the tip away
+    dirty_ = true;
+  }
+  if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
+  Window* w = window(mouse.frame);
+  if (w == nullptr || w->parent != HWND_DESKTOP || (w->style & WS_VISIBLE) == 0) return;
+  if ((w->style & WS_DISABLED) != 0) return;  // the owner of a modal dialog takes no clicks
+  if (mouse.frame != active_) activate(mouse.frame);
+  // Window coordinates have their origin at the lower left.
+  LONG x = mouse.x, y = w->cy - 1 - mouse.y;
+  HWND target = hitTestPixels(mouse.frame, x, y);
+  Window* t = window(target);
+  if ((t->style & WS_DISABLED) != 0) return;
+  POINTL o = desktopOrigin(target), f = desktopOrigin(mouse.frame);
+  x -= o.x - f.x;
+  y -= o.y - f.y;
+  if (mouse.button == 1) {
+    post(target, WM_BUTTON1DOWN, MPFROM2SHORT(x, y), MPVOID);
+  } else {
+    post(target, WM_WHEEL, MPFROM2SHORT(x, y), MPFROMLONG(mouse.button == 5 ? 1 : -1));
+  }
+}
+
 void System::routeMouse(const MouseEvent& mouse) {
+  if (mouse.frame != 0) {
+    routePixelMouse(mouse);
+    return;
+  }
   if (!mouse.press && mouse.button == 1 && drag_.frame != 0) {
     // A title bar dragged: the frame moves by as many cells as the pointer did.
     Window* w = window(drag_.frame);

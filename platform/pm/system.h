@@ -67,6 +67,11 @@ class Tracker {
   /// A mouse event; the tracker closes itself when the click is not its own.
   virtual void mouse(const MouseEvent& mouse) = 0;
   virtual void draw(CellGrid& grid) = 0;
+  /// Draws the tracker on a device with windows of its own (nothing by default: it then shows
+  /// only through what it changes).
+  virtual void drawWindows(DesktopWindows&) {}
+  /// Whether the tracker shows a pop-up window there.
+  virtual bool hasPopup() const { return false; }
   /// The text of the desktop line while the tracker runs.
   virtual std::string hint() const = 0;
   /// False when the tracker depends on a window that no longer exists.
@@ -84,7 +89,18 @@ struct PaintSpace {
   HWND hwnd = 0;
   LONG originX = 0, originY = 0;  ///< the window's lower left, desktop pixels
   CellRect clip;                  ///< screen cells that may be drawn
+  /// On a device with windows of its own: the frame window's canvas (null elsewhere, and
+  /// outside a paint), the window's top left on it and the pixels that may be drawn there.
+  Canvas* canvas = nullptr;
+  int left = 0, top = 0;
+  PixelRect pixelClip;
 };
+
+/// The window of the open pop-up menu on a device with windows of its own (no window handle
+/// of the window system names it).
+inline constexpr HWND kPopupWindow = 0xFFFFFF00;
+/// The window of the tooltip there.
+inline constexpr HWND kTipWindow = 0xFFFFFF01;
 
 /// The window system (one per process).
 class System {
@@ -96,6 +112,12 @@ class System {
 
   /// The device drawn on and read from.
   Device& device() { return *device_; }
+  /// The device's windows when each top-level frame is a window of its own (null when the
+  /// device shows one screen of cells).
+  DesktopWindows* windows() { return desktopWindows_; }
+  /// The desktop's size in pixels (the screen less the desktop line on a device of cells).
+  LONG desktopWidth();
+  LONG desktopHeight();
 
   // Windows.
   /// The window of a handle, or null.
@@ -186,10 +208,14 @@ class System {
   Tracker* tracker() { return tracker_.get(); }
 
   // Pointers and the switch list.
-  /// Keeps a loaded icon image under a new pointer handle.
-  HPOINTER addPointer(const IconImage& image);
+  /// Keeps a loaded icon image under a new pointer handle, with every size of the resource it
+  /// came from (null: that image alone); the resource outlives the pointer.
+  HPOINTER addPointer(const IconImage& image, const IconResource* sizes = nullptr);
   /// The image of a pointer handle, or null.
   const IconImage* pointer(HPOINTER hptr);
+  /// Every size of a pointer's icon, one image a size, the pointer's own first (empty for an
+  /// unknown handle).
+  std::vector<const IconImage*> pointerSizes(HPOINTER hptr);
   /// Releases a pointer; false for an unknown handle.
   bool removePointer(HPOINTER hptr) { return pointers_.erase(hptr) != 0; }
   /// The switch list, in the order of WinAddSwitchEntry.
@@ -200,17 +226,40 @@ class System {
   /// Slots of minimised windows on the desktop, in minimising order.
   std::vector<HWND>& iconSlots() { return iconSlots_; }
 
+  /// Shows a tooltip (code-page text) by the pointer while it stays over the window that
+  /// answers WM_MOUSEMOVE with it (a device with windows of its own only).
+  void showTip(const std::string& text);
+
   /// Starts dragging a frame by its title bar: the button's release moves it.
   void startDrag(HWND frame, int col, int row) { drag_ = Drag{frame, col, row}; }
 
  private:
   void paintTree(HWND hwnd, const CellRect& clip);
+  void paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip);
+  void renderWindows();
+  FramePlacement placementOf(HWND frame);
+  HWND programWindow();  // the frame of the first switch entry, else the first without owner
+  void frameEvent(const FrameEvent& event);
   void drawDesktop();
   void routeKey(const KeyEvent& key);
   void routeMouse(const MouseEvent& mouse);
+  void routePixelMouse(const MouseEvent& mouse);
   HWND hitTest(HWND hwnd, int col, int row);
+  HWND hitTestPixels(HWND hwnd, LONG x, LONG y);
 
   std::unique_ptr<Device> device_;
+  DesktopWindows* desktopWindows_ = nullptr;
+  HWND focusedWindow_ = 0;  // the frame whose window last got the keyboard from us
+  bool popupShown_ = false;
+  struct Tip {
+    std::string text;
+    HWND frame = 0;
+    int x = 0, y = 0;  // the pointer in the frame's window
+  };
+  Tip tip_, pointer_;  // the tip shown, and where the pointer is now
+  bool tipAsked_ = false;
+  bool tipShown_ = false;
+  void drawTip();
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::map<std::string, PFNWP> classes_;
   HWND lastHandle_ = 0x100;
@@ -225,7 +274,11 @@ class System {
   HPS lastSpace_ = 0;
   std::unique_ptr<Tracker> tracker_;
   std::unique_ptr<Tracker> closing_;
-  std::map<HPOINTER, IconImage> pointers_;
+  struct Pointer {
+    IconImage image;
+    const IconResource* sizes = nullptr;
+  };
+  std::map<HPOINTER, Pointer> pointers_;
   HPOINTER lastPointer_ = 0;
   std::vector<SwitchEntry> switches_;
   HSWITCH lastSwitch_ = 0;

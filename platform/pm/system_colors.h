@@ -22,6 +22,7 @@ inline constexpr Rgb kBorderColor{64, 64, 64};
 inline constexpr Rgb kMenuColor{230, 230, 230};
 inline constexpr Rgb kMenuHiliteColor{0, 0, 128};
 inline constexpr Rgb kWhite{255, 255, 255};
+inline constexpr Rgb kTipColor{255, 255, 204};
 /// A colour presentation parameter of the window (not inherited), if it is set.
 std::optional<Rgb> presColor(HWND hwnd, ULONG id);
 

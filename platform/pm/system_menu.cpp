@@ -100,6 +100,8 @@ class SystemMenuList : public PopupList {
     currentSystem()->post(frame_, WM_SYSCOMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
   }
 
+  HWND anchor() const override { return frame_; }
+
   bool ownKey(const KeyEvent& key) override {
     bool space = key.key == Key::Char && key.ch == U' ';
     if (menuItems(pullDown_) == nullptr || key.key == Key::Left || key.key == Key::Right ||
@@ -123,8 +125,11 @@ class SystemMenuList : public PopupList {
 
 void createSystemMenu(HWND frame, FrameExtra& f) {
   System* s = currentSystem();
-  f.sysMenu = s->create(frame, WC_MENU, "", MS_TITLEBUTTON, kCellWidth, 0, 3 * kCellWidth,
-                        kCellHeight, frame, FID_SYSMENU, nullptr, nullptr);
+  // On a desktop of its own the window manager's icon stands for the button: it takes no room.
+  const bool ownBar = s->windows() == nullptr || s->window(frame)->parent != HWND_DESKTOP;
+  f.sysMenu =
+      s->create(frame, WC_MENU, "", MS_TITLEBUTTON, kCellWidth, 0, ownBar ? 3 * kCellWidth : 0,
+                ownBar ? kCellHeight : 0, frame, FID_SYSMENU, nullptr, nullptr);
   f.pullDown = s->create(f.sysMenu, WC_MENU, "", 0, 0, 0, 0, 0, frame, 0, nullptr, nullptr);
   SHORT pos = 0;
   for (const SystemItem& entry : kSystemItems) {
@@ -179,7 +184,8 @@ bool frameAccelerator(HWND frame, const KeyEvent& key) {
   FrameExtra* f = frameOf(frame);
   if (w == nullptr || f == nullptr || (w->style & WS_DISABLED) != 0) return false;
   bool menuKey = (key.key == Key::Char && key.ch == U' ' && key.alt && !key.ctrl) ||
-                 (key.key == Key::F10 && !key.alt && !key.ctrl && !key.shift);
+                 (key.key == Key::F10 && !key.alt && !key.ctrl && !key.shift) ||
+                 (key.key == Key::Esc && key.shift && !key.alt && !key.ctrl);
   if (menuKey) {
     if (f->pullDown == 0) return false;
     openSystemMenu(frame);

@@ -422,12 +422,14 @@ InputEvent TerminalDevice::waitEvent() {
 
 void TerminalDevice::beep(unsigned, unsigned) { ::beep(); }
 
-void installTerminalDevice() {
-  setDeviceFactory([]() -> std::unique_ptr<Device> {
+std::function<std::unique_ptr<Device>()> terminalDeviceFactory() {
+  return []() -> std::unique_ptr<Device> {
     gLastError.clear();
     return TerminalDevice::open(&gLastError);
-  });
+  };
 }
+
+void installTerminalDevice() { setDeviceFactory(terminalDeviceFactory()); }
 
 std::string terminalDeviceError() { return gLastError; }
 

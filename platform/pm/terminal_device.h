@@ -4,6 +4,7 @@
 // every exit: normal end, SIGINT, SIGTERM, SIGHUP, SIGTSTP (and back on SIGCONT) and fatal
 // signals.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,8 +41,11 @@ class TerminalDevice : public Device {
   std::vector<InputEvent> pending_;
 };
 
-/// Makes WinInitialize open the terminal device; WinInitialize fails (returns 0) when it
-/// cannot, and terminalDeviceError() says why.
+/// The factory that opens the terminal device; it gives none when it cannot, and
+/// terminalDeviceError() says why.
+std::function<std::unique_ptr<Device>()> terminalDeviceFactory();
+/// Makes WinInitialize open the terminal device (terminalDeviceFactory); WinInitialize fails
+/// (returns 0) when it cannot.
 void installTerminalDevice();
 /// Why the last attempt to open the terminal device failed ("" after a success).
 std::string terminalDeviceError();

@@ -68,12 +68,12 @@ TEST_F(InnerFault, VanishedAndHiddenMounts) {
   ASSERT_NE(goneVolume, nullptr) << volsum::machine::driveMapText(machine);
   ASSERT_NE(hiddenVolume, nullptr) << volsum::machine::driveMapText(machine);
   ASSERT_NE(coverVolume, nullptr) << volsum::machine::driveMapText(machine);
-  EXPECT_EQ(machine.allocationOf(*goneVolume).error, volsum::machine::kErrorNotReady)
+  EXPECT_EQ(machine.allocationOf(*goneVolume).fault, volsum::machine::Fault::notReady())
       << "the figures of the volume below a vanished mount passed for its own";
-  EXPECT_EQ(machine.allocationOf(*hiddenVolume).error, volsum::machine::kErrorNotReady)
+  EXPECT_EQ(machine.allocationOf(*hiddenVolume).fault, volsum::machine::Fault::notReady())
       << "the figures of the covering volume passed for the hidden one's";
   const volsum::machine::AllocationAnswer cover = machine.allocationOf(*coverVolume);
-  ASSERT_EQ(cover.error, 0);
+  ASSERT_FALSE(cover.fault);
   struct statvfs st {};
   ASSERT_EQ(statvfs(parent.c_str(), &st), 0);
   EXPECT_EQ(static_cast<std::uint64_t>(cover.geometry.unitsTotal) * cover.geometry.sectorsPerUnit *

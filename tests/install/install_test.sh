@@ -170,7 +170,7 @@ machine_keys_documented)
     /void readMachine\(/ { table = "[machine]" }
     /void readRedirections\(/ { table = "[[dos_redirection]]" }
     /void readDrive\(/ { table = "[drive.X]" }
-    /DosOverrides readDos\(/ { table = "[drive.X.dos]" }
+    /Overrides readDos\(/ { table = "[drive.X.dos]" }
     table != "" {
       line = $0
       while (match(line, /name == "[a-z0-9_]+"/)) {

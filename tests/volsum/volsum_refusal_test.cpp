@@ -69,6 +69,7 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 // The rows from the dialog's top border down (the desktop's lines above it left out).
+// The dialog is drawn in the box characters of a UTF-8 locale, which every start here names.
 std::string dialogRows(const std::string& screen) {
   const std::size_t at = screen.find("\u250c");
   return at == std::string::npos ? screen : screen.substr(screen.rfind('\n', at) + 1);
@@ -83,7 +84,8 @@ TEST_P(RefusedAtRefresh, KeepsTheLastGoodFiguresAndWritesNothingOverTheDialog) {
   std::string clean;
   {
     TmuxSession s({.cols = 80, .rows = 24});
-    ASSERT_TRUE(s.start({c.program}, {"VOLSUM_MACHINE=" + kServer, "TERM=xterm-256color"}))
+    ASSERT_TRUE(s.start({c.program},
+                        {"VOLSUM_MACHINE=" + kServer, "TERM=xterm-256color", "LC_ALL=C.UTF-8"}))
         << s.error();
     ASSERT_TRUE(s.waitFor("backup:/export/nightly")) << s.capture();
     clean = s.capture();
@@ -94,7 +96,8 @@ TEST_P(RefusedAtRefresh, KeepsTheLastGoodFiguresAndWritesNothingOverTheDialog) {
   TmuxSession s({.cols = 80, .rows = 24});
   const std::string path = s.dir() + "/m.toml";
   copyFile(kOffice, path);
-  const std::vector<std::string> env = {"VOLSUM_MACHINE=" + path, "TERM=xterm-256color"};
+  const std::vector<std::string> env = {"VOLSUM_MACHINE=" + path, "TERM=xterm-256color",
+                                        "LC_ALL=C.UTF-8"};
   // stderr on the pane's terminal, as where a person starts the program from a shell.
   ASSERT_TRUE(c.stderrIsTheTerminal ? s.start({"sh", "-c", "exec \"$0\" 2>&1", c.program}, env)
                                     : s.start({c.program}, env))

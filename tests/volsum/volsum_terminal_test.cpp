@@ -137,6 +137,21 @@ pid_t childOrSelf(pid_t pid) {
   return children >> first && first > 0 ? static_cast<pid_t>(first) : pid;
 }
 
+// An interactive bash on the pane runs `sh -c program` (the shell's settings saved first, the
+// program's stderr to a file); the dialog is up. sh and program are the two stopped by Ctrl+Z.
+void startUnderAShell(TmuxSession& s, const Program& p, pid_t* sh, pid_t* program) {
+  ASSERT_TRUE(
+      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
+      << s.error();
+  const std::string d = s.dir();
+  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
+             shellQuoted(d + "/err"));
+  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
+  *sh = s.shellChild();
+  ASSERT_GT(*sh, 0);
+  *program = childOrSelf(*sh);
+}
+
 // Started by a shell that an interactive bash runs (sh -c), the program is in the job's process
 // group beside that sh: Ctrl+Z stops both at once, and bash takes the terminal back as soon as
 // sh has stopped, perhaps before the program has given back the terminal's modes. Every fg
@@ -146,16 +161,9 @@ TEST_P(PmProgram, CtrlZAndFgResumeEveryTimeUnderAShellThatStartedIt) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   const Program& p = GetParam();
   TmuxSession s({.cols = 80, .rows = 24});
-  ASSERT_TRUE(
-      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
-      << s.error();
+  pid_t sh = 0, program = 0;
+  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &sh, &program));
   const std::string d = s.dir();
-  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
-             shellQuoted(d + "/err"));
-  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
-  const pid_t sh = s.shellChild();
-  ASSERT_GT(sh, 0);
-  const pid_t program = childOrSelf(sh);
   constexpr int kRounds = 20;
   int resumed = 0;
   for (int round = 1; round <= kRounds; ++round) {
@@ -199,16 +207,9 @@ TEST_P(PmProgram, BgLeavesTheTerminalToTheShellAndFgTakesItBack) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   const Program& p = GetParam();
   TmuxSession s({.cols = 80, .rows = 24});
-  ASSERT_TRUE(
-      s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
-      << s.error();
+  pid_t sh = 0, program = 0;
+  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &sh, &program));
   const std::string d = s.dir();
-  s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
-             shellQuoted(d + "/err"));
-  ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
-  const pid_t sh = s.shellChild();
-  ASSERT_GT(sh, 0);
-  const pid_t program = childOrSelf(sh);
   s.keys("C-z");
   ASSERT_TRUE(TmuxSession::waitUntil(
       [&] { return processState(sh) == 'T' && processState(program) == 'T'; }));

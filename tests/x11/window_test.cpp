@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +30,11 @@ using std::chrono::milliseconds;
 using volsum::testing::TmuxSession;
 using namespace std::chrono_literals;
 
-// The X device opens its window with this many cells.
-constexpr int kCols = 112;
-constexpr int kRows = 26;
+// The main dialog's template, in dialog units: its size and the middle of two of its controls.
+constexpr double kDialogCx = 437, kDialogCy = 131;
+constexpr double kQuitX = 340, kQuitY = 7;   // the Quit button
+constexpr double kListX = 218, kListY = 76;  // the list box
+constexpr double kFirstLineY = 105;          // the list box's first line (drive C:)
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path);
@@ -46,10 +50,12 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// The windows' font is chosen here, not by the machine: one font file and fixed rendering
-// (tests/x11/fonts.conf), so that the pictures depend on the program alone.
+// The windows' fonts are chosen here, not by the machine: one proportional and one monospaced
+// font and fixed rendering (tests/x11/fonts.conf), so that the pictures depend on the program
+// alone.
 const std::string kFonts = "FONTCONFIG_FILE=" VOLSUM_SOURCE_DIR "/tests/x11/fonts.conf";
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kFontFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                      "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 
 class VolsumWindow : public ::testing::Test {
  public:
@@ -59,7 +65,9 @@ class VolsumWindow : public ::testing::Test {
       GTEST_SKIP() << "skipped: the window tests need " << missing
                    << " (Debian packages xvfb and xdotool)";
     }
-    ASSERT_TRUE(fs::exists(kFontFile)) << kFontFile << " is missing (Debian fonts-dejavu-core)";
+    for (const char* file : kFontFiles) {
+      ASSERT_TRUE(fs::exists(file)) << file << " is missing (Debian fonts-dejavu-core)";
+    }
     server_ = std::make_unique<XServer>();
     ASSERT_TRUE(server_->ok()) << server_->error();
     char pattern[] = "/tmp/volsum-x11-XXXXXX";
@@ -98,34 +106,66 @@ class VolsumWindow : public ::testing::Test {
     ASSERT_EQ(xdotool(server_->name(), args), 0);
   }
 
-  /// A click on the middle of a cell.
-  void click(int col, int row) {
-    const RgbImage now = client_->picture(window_);
-    const int x = col * (now.width / kCols) + now.width / kCols / 2;
-    const int y = row * (now.height / kRows) + now.height / kRows / 2;
-    ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
-                                        std::to_string(x), std::to_string(y), "click", "1"}),
+  /// The window pixel of a point of the main dialog's template (dialog units from the lower
+  /// left), by the window's size.
+  std::pair<int, int> pixelOf(double x, double y) {
+    const WindowFacts f = client_->facts(window_);
+    return {static_cast<int>(x / kDialogCx * f.width),
+            static_cast<int>(f.height - y / kDialogCy * f.height)};
+  }
+
+  /// A click with `button` at a point of the main dialog's template.
+  void click(double x, double y, int button = 1) {
+    const auto [px, py] = pixelOf(x, y);
+    ASSERT_EQ(xdotool(server_->name(),
+                      {"mousemove", "--window", std::to_string(window_), std::to_string(px),
+                       std::to_string(py), "click", std::to_string(button)}),
               0);
+  }
+
+  /// The window of the program other than the main one, once it shows (0 after 5 s).
+  unsigned long otherWindow() {
+    unsigned long found = 0;
+    waitUntil(
+        [&] {
+          for (unsigned long w : client_->windowsOf(program_->pid())) {
+            if (w != window_) found = w;
+          }
+          return found != 0;
+        },
+        5s);
+    return found;
+  }
+
+  /// Waits until the main window is the program's only one.
+  bool onlyTheMainWindow() {
+    return waitUntil(
+        [&] {
+          const std::vector<unsigned long> all = client_->windowsOf(program_->pid());
+          return all.size() == 1 && all[0] == window_;
+        },
+        5s);
   }
 
   /// Waits for the window to look like reference `name`; on a mismatch the picture and its
   /// difference go next to the test's output.
-  void expectPicture(const std::string& name) {
+  void expectPicture(const std::string& name) { expectPictureOf(window_, name); }
+  void expectPictureOf(unsigned long window, const std::string& name) {
     const fs::path reference =
         fs::path(VOLSUM_SOURCE_DIR) / "tests/x11/references" / (name + ".png");
     const fs::path out = fs::path(VOLSUM_X11_OUTPUT);
     fs::create_directories(out);
     if (std::getenv("VOLSUM_UPDATE_REFERENCES") != nullptr) {
       std::this_thread::sleep_for(1s);
-      ASSERT_TRUE(writePng(reference.string(), client_->picture(window_)));
+      ASSERT_TRUE(writePng(reference.string(), client_->picture(window)));
       return;
     }
     RgbImage expected;
     if (!readPng(reference.string(), expected)) {
-      writePng((out / (name + ".new.png")).string(), client_->picture(window_));
+      writePng((out / (name + ".new.png")).string(), client_->picture(window));
       FAIL() << "no reference " << reference << "; the picture is in " << out;
     }
-    const RgbImage now = client_->waitForPicture(window_, expected, 5s);
+    const RgbImage now = client_->waitForPicture(window, expected, 5s);
     const ImageDifference d = compareImages(expected, now, kFuzz);
     if (d.blocks != 0) {
       writePng((out / (name + ".new.png")).string(), now);
@@ -146,21 +186,78 @@ class VolsumWindow : public ::testing::Test {
   unsigned long window_ = 0;
 };
 
-TEST_F(VolsumWindow, ShowsTheMainDialogWithItsTitleAndIconAndTheHelpOnF1) {
+// The main dialog is a window of its own on the desktop, the window manager's to decorate: a
+// normal top-level window of the template's size that does not resize, with the program's
+// title, class and icon in both sizes, and nothing else of the program on the screen.
+TEST_F(VolsumWindow, TheMainDialogIsOneFixedWindowOfItsOwnWithTheProgramsLook) {
   start();
   expectPicture("main");
+  EXPECT_EQ(client_->windowsOf(program_->pid()), std::vector<unsigned long>{window_});
+  const WindowFacts f = client_->facts(window_);
+  EXPECT_EQ(f.minWidth, f.width);
+  EXPECT_EQ(f.maxWidth, f.width);
+  EXPECT_EQ(f.minHeight, f.height);
+  EXPECT_EQ(f.maxHeight, f.height);
+  EXPECT_EQ(f.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+  EXPECT_EQ(f.transientFor, 0u);
+  EXPECT_EQ(f.resName, "volsum");
+  EXPECT_EQ(f.resClass, "Volsum");
+  std::vector<std::pair<long, long>> icons = f.icons;
+  std::sort(icons.begin(), icons.end());
+  EXPECT_EQ(icons, (std::vector<std::pair<long, long>>{{32, 32}, {40, 40}}));
   const std::string title = client_->title(window_);
   EXPECT_EQ(title.rfind("VOLSUM", 0), 0u) << title;
   EXPECT_NE(title.find("- Disk free space"), std::string::npos) << title;
-  const auto [width, height] = client_->iconSize(window_);
-  EXPECT_TRUE((width == 32 && height == 32) || (width == 40 && height == 40))
-      << width << " x " << height;
+  // The window is the template's 437 x 131 dialog units through the dialog font: a unit a
+  // quarter of its average character width and an eighth of its height (DejaVu Sans at 10
+  // points and 96 dpi: 7 x 17 pixels).
+  EXPECT_EQ(f.width, 765);
+  EXPECT_EQ(f.height, 278);
+}
+
+TEST_F(VolsumWindow, HelpOpensAsAModalDialogOfTheMainWindowCentredOnItAndEscClosesIt) {
+  start();
+  expectPicture("main");
   keys({"F1"});
-  expectPicture("help");
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  expectPictureOf(help, "help");
+  const WindowFacts main = client_->facts(window_), f = client_->facts(help);
+  EXPECT_EQ(f.transientFor, window_);
+  EXPECT_EQ(f.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+  EXPECT_EQ(f.states, std::vector<std::string>{"_NET_WM_STATE_MODAL"});
+  EXPECT_EQ(f.minWidth, f.width);
+  EXPECT_EQ(f.maxHeight, f.height);
+  EXPECT_EQ(f.icons.size(), 2u);  // the program's icon, as its owner has it
+  EXPECT_EQ(client_->title(help).rfind("VOLSUM", 0), 0u) << client_->title(help);
+  EXPECT_LE(std::abs((f.x + f.width / 2) - (main.x + main.width / 2)), 1);
+  EXPECT_LE(std::abs((f.y + f.height / 2) - (main.y + main.height / 2)), 1);
   keys({"Escape"});
+  EXPECT_TRUE(onlyTheMainWindow());
   expectPicture("main");
   EXPECT_EQ(client_->bells(), 0);  // Esc leaves the help without a bell
   EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// The system menu has no button of its own on the desktop: its keys open it as a pop-up
+// window at the top left of the dialog.
+TEST_F(VolsumWindow, TheSystemMenuPopsUpAtTheDialogsTopLeftByItsKeys) {
+  for (const char* key : {"F10", "shift+Escape", "alt+space"}) {
+    SCOPED_TRACE(key);
+    start();
+    expectPicture("main");
+    keys({key});
+    const unsigned long menu = otherWindow();
+    ASSERT_NE(menu, 0u);
+    const WindowFacts main = client_->facts(window_), f = client_->facts(menu);
+    EXPECT_TRUE(f.overrideRedirect);
+    EXPECT_EQ(f.x, main.x);
+    EXPECT_EQ(f.y, main.y);
+    expectPictureOf(menu, "system_menu");
+    keys({"Escape"});
+    EXPECT_TRUE(onlyTheMainWindow());
+    EXPECT_FALSE(program_->wait(0ms).has_value());
+  }
 }
 
 TEST_F(VolsumWindow, TheSixteenBitBuildOpensItsWindowToo) {
@@ -200,49 +297,72 @@ TEST_F(VolsumWindow, RefreshShowsTheChangedMachineFile) {
   EXPECT_GT(compareImages(before, after, kFuzz).blocks, 0);
 }
 
-TEST_F(VolsumWindow, TheSystemMenuOpensOnAClickOnItsIcon) {
-  start();
-  expectPicture("main");
-  click(1, 6);
-  expectPicture("system_menu");
-  keys({"Escape"});
-  expectPicture("main");
-}
-
-TEST_F(VolsumWindow, TheWheelScrollsTheListAndTheTitleBarDragsTheDialog) {
+TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   start();
   expectPicture("main");
   const RgbImage main = client_->picture(window_);
-  const int cellWidth = main.width / kCols, cellHeight = main.height / kRows;
-  auto at = [&](int col, int row) {
-    return std::vector<std::string>{"mousemove", "--window", std::to_string(window_),
-                                    std::to_string(col * cellWidth + cellWidth / 2),
-                                    std::to_string(row * cellHeight + cellHeight / 2)};
-  };
-  auto run = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    ASSERT_EQ(xdotool(server_->name(), args), 0);
-  };
-  run(at(40, 12), {"click", "5"});  // the wheel down over the list
+  click(kListX, kListY, 5);  // the wheel down over the list
   const RgbImage scrolled = client_->waitForChange(window_, main, 5s);
   EXPECT_GT(compareImages(main, scrolled, kFuzz).blocks, 0);
-  run(at(40, 12), {"click", "4"});
+  click(kListX, kListY, 4);
   expectPicture("main");
-  // Pressed on the title bar, let go three rows higher and five columns to the left.
-  run(at(50, 6), {"mousedown", "1"});
-  run(at(45, 3), {"mouseup", "1"});
-  const RgbImage moved = client_->waitForChange(window_, main, 5s);
-  EXPECT_GT(compareImages(main, moved, kFuzz).blocks, 0);
   EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
-TEST_F(VolsumWindow, ResizingLaysTheDialogOutAgain) {
+// The letter map is one glance away: pointing at a drive line names what stands behind its
+// letter (here the machine file), in a tooltip that goes when the pointer leaves the line.
+TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
   start();
-  const RgbImage before = client_->picture(window_);
-  client_->resize(window_, 90 * (before.width / kCols), 30 * (before.height / kRows));
-  const RgbImage after = client_->waitForChange(window_, before, 5s);
-  EXPECT_EQ(after.width, 90 * (before.width / kCols));
-  expectPicture("resized");
+  expectPicture("main");
+  const auto [x, y] = pixelOf(20, kFirstLineY);
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(x), std::to_string(y)}),
+            0);
+  const unsigned long tip = otherWindow();
+  ASSERT_NE(tip, 0u);
+  EXPECT_TRUE(client_->facts(tip).overrideRedirect);
+  expectPictureOf(tip, "tooltip");
+  const auto [qx, qy] = pixelOf(kQuitX, kQuitY);
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(qx), std::to_string(qy)}),
+            0);
+  EXPECT_TRUE(onlyTheMainWindow());
+}
+
+// A machine file refused at Refresh is said in the window: a strip below the dialog while the
+// figures are the last good file's, gone at the next good Refresh.
+TEST_F(VolsumWindow, ARefusedMachineFileIsSaidInAStripBelowTheDialogUntilAGoodRefresh) {
+  start();
+  expectPicture("main");
+  const int height = client_->facts(window_).height;
+  const std::string good = readFile(machine_);
+  std::ofstream(machine_, std::ios::app) << "bogus = 1\n";
+  keys({"alt+r"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).height > height; }, 5s));
+  const WindowFacts f = client_->facts(window_);
+  EXPECT_EQ(f.minHeight, f.height);  // still not resizable
+  std::ofstream(machine_) << good;
+  keys({"alt+r"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).height == height; }, 5s));
+  expectPicture("main");
+}
+
+// Minimise and Hide, by their keys, iconify the real window; without a window manager the
+// program takes it off the screen itself, and mapping it again shows the dialog.
+TEST_F(VolsumWindow, MinimiseAndHideTakeTheWindowAwayAndMappingItShowsTheDialogAgain) {
+  for (const char* key : {"alt+F9", "alt+F11"}) {
+    SCOPED_TRACE(key);
+    start();
+    expectPicture("main");
+    keys({key});
+    EXPECT_TRUE(waitUntil([&] { return !client_->facts(window_).viewable; }, 5s));
+    ASSERT_EQ(xdotool(server_->name(), {"windowmap", std::to_string(window_)}), 0);
+    EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).viewable; }, 5s));
+    client_->focus(window_);
+    expectPicture("main");
+    keys({"alt+q"});
+    EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
+  }
 }
 
 TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
@@ -251,13 +371,28 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
     std::function<void(VolsumWindow&)> act;
   };
   const Way ways[] = {
-      {"a click on Quit", [](VolsumWindow& t) { t.click(84, 22); }},
+      {"a click on Quit", [](VolsumWindow& t) { t.click(kQuitX, kQuitY); }},
       {"Alt+Q", [](VolsumWindow& t) { t.keys({"alt+q"}); }},
       {"Alt+F4", [](VolsumWindow& t) { t.keys({"alt+F4"}); }},
       {"the window manager's close box", [](VolsumWindow& t) { t.client_->closeBox(t.window_); }},
       {"Close in the system menu",
        [](VolsumWindow& t) {
-         t.keys({"alt+space", "c"});
+         t.keys({"F10", "c"});
+       }},
+      {"Close in the system menu by Shift+Esc",
+       [](VolsumWindow& t) {
+         t.keys({"shift+Escape", "c"});
+       }},
+      {"a click on Close in the system menu",
+       [](VolsumWindow& t) {
+         t.keys({"F10"});
+         const unsigned long menu = t.otherWindow();
+         ASSERT_NE(menu, 0u);
+         // Its fourth row (Move, Minimize, Hide, Close, Window list): rows of the dialog
+         // font's height (17 pixels) and 4 more, below a 3-pixel border.
+         ASSERT_EQ(xdotool(t.server_->name(), {"mousemove", "--window", std::to_string(menu), "20",
+                                               std::to_string(3 + 3 * 21 + 10), "click", "1"}),
+                   0);
        }},
   };
   for (const Way& way : ways) {
@@ -268,6 +403,70 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
     EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
     EXPECT_EQ(program_->errors(), "");
   }
+}
+
+// The help dialog is modal: the window manager's close on the main window meanwhile only rings
+// the bell, and the program goes on.
+TEST_F(VolsumWindow, TheMainWindowTakesNoCloseWhileTheHelpIsOpen) {
+  start();
+  expectPicture("main");
+  keys({"F1"});
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  client_->closeBox(window_);
+  EXPECT_TRUE(waitUntil([&] { return client_->bells() == 1; }, 5s));
+  EXPECT_FALSE(program_->wait(200ms).has_value());
+  client_->closeBox(help);
+  EXPECT_TRUE(onlyTheMainWindow());
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// Under a real window manager: decorations around both dialogs, minimise to an icon and back
+// by the window manager and by the program's own key, Move as the window manager's move, the
+// help as a second framed window, and the window manager's close ending the program.
+TEST_F(VolsumWindow, UnderAWindowManagerTheDialogsAreDecoratedMinimiseAndCloseAsWindowsDo) {
+  if (!WindowManager::installed()) GTEST_SKIP() << "skipped: needs openbox (Debian openbox)";
+  WindowManager wm(server_->name(), dir_.string());
+  ASSERT_TRUE(wm.ok()) << readFile(dir_ / "openbox.log");
+  start();
+  auto framed = [&](unsigned long w) {
+    const WindowFacts f = client_->facts(w);
+    return f.frameExtents.size() == 4 && f.frameExtents[2] > 0 && f.wmState == 1;
+  };
+  ASSERT_TRUE(waitUntil([&] { return framed(window_); }, 5s))
+      << client_->facts(window_).frameExtents.size();
+  expectPicture("main");
+  auto state = [&] { return client_->facts(window_).wmState; };
+  // The window manager's minimise, then its restore (a task bar's click asks for the window).
+  ASSERT_EQ(xdotool(server_->name(), {"windowminimize", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 3; }, 5s)) << state();
+  ASSERT_EQ(xdotool(server_->name(), {"windowactivate", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 1; }, 5s)) << state();
+  expectPicture("main");
+  // The program's own minimise.
+  keys({"alt+F9"});
+  EXPECT_TRUE(waitUntil([&] { return state() == 3; }, 5s)) << state();
+  ASSERT_EQ(xdotool(server_->name(), {"windowactivate", std::to_string(window_)}), 0);
+  EXPECT_TRUE(waitUntil([&] { return state() == 1; }, 5s)) << state();
+  expectPicture("main");
+  // Move (Alt+F7) is the window manager's keyboard move.
+  const int before = client_->facts(window_).x;
+  keys({"alt+F7"});
+  std::this_thread::sleep_for(200ms);
+  keys({"Right", "Right", "Right", "Return"});
+  EXPECT_TRUE(waitUntil([&] { return client_->facts(window_).x > before; }, 5s));
+  // The help, decorated too, and Esc.
+  keys({"F1"});
+  const unsigned long help = otherWindow();
+  ASSERT_NE(help, 0u);
+  EXPECT_TRUE(waitUntil([&] { return framed(help); }, 5s));
+  expectPictureOf(help, "help");
+  keys({"Escape"});
+  EXPECT_TRUE(onlyTheMainWindow());
+  // The window manager's close.
+  client_->askToClose(window_);
+  EXPECT_EQ(ended(), std::optional<int>(0)) << program_->errors();
+  EXPECT_EQ(program_->errors(), "");
 }
 
 // The server ends under the window: the program says so in its own words and ends.

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -242,40 +243,190 @@ XClient::~XClient() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-unsigned long XClient::findWindow(pid_t pid, std::chrono::milliseconds timeout) {
-  const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
-  const auto end = Clock::now() + timeout;
-  do {
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, XDefaultRootWindow(display_), &root, &parent, &children, &count);
-    unsigned long found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                             &format, &items, &after, &data) == Success &&
-          data != nullptr) {
-        unsigned long owner = 0;
-        std::memcpy(&owner, data, sizeof owner);
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display_, children[i], &attributes);
-        if (items == 1 && owner == static_cast<unsigned long>(pid) &&
-            attributes.map_state == IsViewable && !title(children[i]).empty()) {
-          found = children[i];
+namespace {
+
+// A window property of 32-bit items (passed as longs), empty when it is not set.
+std::vector<long> longs(Display* display, ::Window window, const char* name, Atom type) {
+  std::vector<long> out;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False,
+                         type, &actual, &format, &items, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const long* values = reinterpret_cast<const long*>(data);
+      out.assign(values, values + items);
+    }
+    XFree(data);
+  }
+  return out;
+}
+
+// Every window under `window`, depth first: a window manager puts clients in frames.
+void collect(Display* display, ::Window window, std::vector<::Window>& out) {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  for (unsigned i = 0; i < count; ++i) {
+    out.push_back(children[i]);
+    collect(display, children[i], out);
+  }
+  if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+std::vector<unsigned long> XClient::windowsOf(pid_t pid) {
+  std::vector<::Window> all;
+  collect(display_, XDefaultRootWindow(display_), all);
+  std::vector<unsigned long> out;
+  for (::Window w : all) {
+    const std::vector<long> owner = longs(display_, w, "_NET_WM_PID", XA_CARDINAL);
+    if (owner.size() != 1 || owner[0] != static_cast<long>(pid)) continue;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, w, &attributes) == 0) continue;
+    if (attributes.map_state == IsViewable) out.push_back(w);
+  }
+  return out;
+}
+
+unsigned long XClient::findWindow(pid_t pid, std::chrono::milliseconds timeout,
+                                  const std::vector<unsigned long>& except) {
+  unsigned long found = 0;
+  waitUntil(
+      [&] {
+        for (unsigned long w : windowsOf(pid)) {
+          if (std::find(except.begin(), except.end(), w) == except.end() && !title(w).empty()) {
+            found = w;
+            return true;
+          }
         }
-        XFree(data);
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+WindowFacts XClient::facts(unsigned long window) {
+  WindowFacts f;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return f;
+  f.width = attributes.width;
+  f.height = attributes.height;
+  f.viewable = attributes.map_state == IsViewable;
+  f.overrideRedirect = attributes.override_redirect != 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, XDefaultRootWindow(display_), 0, 0, &f.x, &f.y, &child);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (XGetWMNormalHints(display_, window, &hints, &supplied) != 0) {
+    if ((hints.flags & PMinSize) != 0) {
+      f.minWidth = hints.min_width;
+      f.minHeight = hints.min_height;
+    }
+    if ((hints.flags & PMaxSize) != 0) {
+      f.maxWidth = hints.max_width;
+      f.maxHeight = hints.max_height;
+    }
+  }
+  ::Window owner = 0;
+  if (XGetTransientForHint(display_, window, &owner) != 0) f.transientFor = owner;
+  auto names = [&](const char* property) {
+    std::vector<std::string> out;
+    for (long atom : longs(display_, window, property, XA_ATOM)) {
+      char* name = XGetAtomName(display_, static_cast<Atom>(atom));
+      if (name != nullptr) {
+        out.emplace_back(name);
+        XFree(name);
       }
     }
-    if (children != nullptr) XFree(children);
-    if (found != 0) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (Clock::now() < end);
-  return 0;
+    return out;
+  };
+  f.types = names("_NET_WM_WINDOW_TYPE");
+  f.states = names("_NET_WM_STATE");
+  XClassHint classHint{};
+  if (XGetClassHint(display_, window, &classHint) != 0) {
+    f.resName = classHint.res_name != nullptr ? classHint.res_name : "";
+    f.resClass = classHint.res_class != nullptr ? classHint.res_class : "";
+    XFree(classHint.res_name);
+    XFree(classHint.res_class);
+  }
+  const std::vector<long> icon = longs(display_, window, "_NET_WM_ICON", XA_CARDINAL);
+  for (std::size_t at = 0; at + 2 <= icon.size();) {
+    const long width = icon[at], height = icon[at + 1];
+    if (width <= 0 || height <= 0 ||
+        at + 2 + static_cast<std::size_t>(width * height) > icon.size())
+      break;
+    f.icons.emplace_back(width, height);
+    at += 2 + static_cast<std::size_t>(width * height);
+  }
+  const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+  const std::vector<long> state = longs(display_, window, "WM_STATE", wmState);
+  if (!state.empty()) f.wmState = state[0];
+  f.frameExtents = longs(display_, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  return f;
 }
+
+bool XClient::windowManagerRuns() {
+  return longs(display_, XDefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)
+             .size() == 1;
+}
+
+bool XClient::windowManagerManages(std::chrono::milliseconds timeout) {
+  ::Window probe =
+      XCreateSimpleWindow(display_, XDefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+  const auto end = Clock::now() + timeout;
+  bool managed = false;
+  while (!managed && Clock::now() < end) {
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    managed = waitUntil([&] { return facts(probe).wmState == 1; }, std::chrono::seconds(1));
+    if (!managed) XUnmapWindow(display_, probe);
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return managed;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool WindowManager::installed() { return executable("/usr/bin/openbox"); }
+
+WindowManager::WindowManager(const std::string& display, const std::string& dir) {
+  std::vector<std::string> env = cleanEnvironment();
+  env.push_back("DISPLAY=" + display);
+  // Its settings and cache in the test's own folder, not the machine's home.
+  env.push_back("HOME=" + dir);
+  env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
+  env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/openbox.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/openbox.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_ = spawn("/usr/bin/openbox", {"--sm-disable"}, env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ <= 0) return;
+  XClient client(display);
+  // Running is not yet managing: a map request in between may be lost.
+  ok_ = client.ok() &&
+        waitUntil([&] { return client.windowManagerRuns(); }, std::chrono::seconds(10)) &&
+        client.windowManagerManages(std::chrono::seconds(10));
+}
+
+WindowManager::~WindowManager() { stop(pid_); }
 
 std::string XClient::title(unsigned long window) {
   const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
@@ -321,8 +472,12 @@ void XClient::focus(unsigned long window) {
 
 RgbImage XClient::picture(unsigned long window) {
   XWindowAttributes attributes{};
-  XGetWindowAttributes(display_, window, &attributes);
   RgbImage image;
+  // A window off the screen has no picture (asking for one would be an X error).
+  if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return image;
+  }
   XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
                         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (x == nullptr) return image;
@@ -390,8 +545,16 @@ void XClient::closeBox(unsigned long window) {
   XSync(display_, False);
 }
 
-void XClient::resize(unsigned long window, int width, int height) {
-  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+void XClient::askToClose(unsigned long window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager or task bar, as a user's click is
+  XSendEvent(display_, XDefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(display_, False);
 }
 

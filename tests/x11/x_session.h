@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,36 @@ class Program {
   std::string dir_;
 };
 
+/// A window manager (openbox) on the server, ended by its PID; ok() once it runs.
+class WindowManager {
+ public:
+  /// Whether openbox is installed (the window-manager test skips otherwise).
+  static bool installed();
+  WindowManager(const std::string& display, const std::string& dir);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+/// What the server knows of a top-level window.
+struct WindowFacts {
+  int x = 0, y = 0, width = 0, height = 0;  ///< the window itself, on the screen
+  bool viewable = false;
+  bool overrideRedirect = false;
+  int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  ///< 0: no such hint
+  unsigned long transientFor = 0;
+  std::vector<std::string> types, states;    ///< _NET_WM_WINDOW_TYPE, _NET_WM_STATE atom names
+  std::string resName, resClass;             ///< WM_CLASS
+  std::vector<std::pair<long, long>> icons;  ///< the sizes in _NET_WM_ICON
+  long wmState = 0;                          ///< WM_STATE: 1 normal, 3 iconic, 0 none
+  std::vector<long> frameExtents;            ///< _NET_FRAME_EXTENTS (empty: none)
+};
+
 /// A client connection of the test to the server.
 class XClient {
  public:
@@ -83,8 +114,20 @@ class XClient {
   XClient& operator=(const XClient&) = delete;
   bool ok() const { return display_ != nullptr; }
 
-  /// The mapped top-level window of process `pid` once it has a title, or 0 after `timeout`.
-  unsigned long findWindow(pid_t pid, std::chrono::milliseconds timeout);
+  /// The mapped top-level window of process `pid` once it has a title, or 0 after `timeout`;
+  /// one not in `except`. Windows a window manager reparented are found too.
+  unsigned long findWindow(pid_t pid, std::chrono::milliseconds timeout,
+                           const std::vector<unsigned long>& except = {});
+  /// The windows of process `pid` (named by _NET_WM_PID) that are viewable now.
+  std::vector<unsigned long> windowsOf(pid_t pid);
+  /// What the server knows of a window.
+  WindowFacts facts(unsigned long window);
+  /// Whether the window manager runs (_NET_SUPPORTING_WM_CHECK on the root).
+  bool windowManagerRuns();
+  /// Whether the window manager manages new windows: a window of the test's own, mapped,
+  /// gets its WM_STATE within `timeout` (mapped again while it does not: a window manager that
+  /// is still starting may lose a map request).
+  bool windowManagerManages(std::chrono::milliseconds timeout);
   /// The window's title (_NET_WM_NAME) and its icon's size from _NET_WM_ICON (0 x 0: none).
   std::string title(unsigned long window);
   std::pair<long, long> iconSize(unsigned long window);
@@ -103,14 +146,18 @@ class XClient {
   int bells();
   /// Asks the window to close, as a window manager's close box does (WM_DELETE_WINDOW).
   void closeBox(unsigned long window);
-  /// Resizes the window (in pixels).
-  void resize(unsigned long window, int width, int height);
+  /// Asks the window manager to close the window, as its close button does
+  /// (_NET_CLOSE_WINDOW).
+  void askToClose(unsigned long window);
 
  private:
   _XDisplay* display_ = nullptr;
   int xkbEvent_ = -1;
   int bells_ = 0;
 };
+
+/// Waits until `condition` holds or `timeout` passes; whether it held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 /// Runs xdotool with these arguments on the display; its exit status.
 int xdotool(const std::string& display, const std::vector<std::string>& args);

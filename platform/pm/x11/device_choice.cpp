@@ -12,7 +12,6 @@
 
 #include <climits>
 
-#include "platform/pm/device.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
 
@@ -21,10 +20,9 @@ namespace {
 
 #ifdef VOLSUM_X11_LINKED
 // A static program carries the X device itself.
-bool loadX11(std::string*) { return true; }
 bool connect(std::string* why) { return connectDisplay(nullptr, why); }
-void install() { installX11Device(); }
-std::string lastError() { return x11DeviceError(); }
+std::function<std::unique_ptr<Device>()> x11Factory() { return x11DeviceFactory(); }
+std::string x11Error() { return x11DeviceError(); }
 #else
 const X11Module* gModule = nullptr;
 std::string gLoadError;  // why the module did not load, when it was needed
@@ -40,7 +38,7 @@ std::string shown(std::string_view text) {
 }
 
 // The module lies at a fixed place relative to the program's own file (bin/ and
-// lib/volsum/ under one prefix, in the build folder as where the package installs it):
+// lib/<arch>/volsum/ under one prefix, in the build folder as where the package installs it):
 // nothing in the environment chooses the code the program runs.
 std::string modulePath() {
   char self[PATH_MAX];
@@ -51,40 +49,39 @@ std::string modulePath() {
   return path + VOLSUM_X11_MODULE_FROM_BIN;
 }
 
-bool loadX11(std::string* why) {
+// Loads the X device once, when a display is to be used; false with the reason in `why`.
+bool loadModule(std::string* why) {
   if (gModule != nullptr) return true;
+  std::string reason;
   const std::string path = modulePath();
-  if (path.empty()) {
-    if (why != nullptr) *why = "the X device cannot be found (no /proc/self/exe)";
-    return false;
-  }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    const char* message = dlerror();
-    if (why != nullptr) *why = "the X device cannot be loaded: " + shown(message ? message : path);
-    return false;
-  }
-  using Entry = const X11Module* (*)();
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, kX11ModuleEntry));
-  const X11Module* module = entry != nullptr ? entry() : nullptr;
-  if (module == nullptr || module->version != kX11ModuleVersion) {
-    dlclose(handle);
-    if (why != nullptr) *why = "the X device " + shown(path) + " is of another build";
-    return false;
-  }
-  gModule = module;  // kept loaded for the rest of the process
-  return true;
-}
-bool connect(std::string* why) { return gModule->connectDisplay(nullptr, why); }
-void install() {
-  if (gModule != nullptr || loadX11(&gLoadError)) {
-    gModule->installX11Device();
+    const char* message = path.empty() ? nullptr : dlerror();
+    reason = "the X device cannot be loaded: " +
+             shown(message != nullptr ? message : "no /proc/self/exe to find it by");
   } else {
-    // WinInitialize then fails, and deviceError() says why.
-    setDeviceFactory([]() -> std::unique_ptr<Device> { return nullptr; });
+    using Entry = const X11Module* (*)();
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, kX11ModuleEntry));
+    const X11Module* module = entry != nullptr ? entry() : nullptr;
+    if (module != nullptr && module->version == kX11ModuleVersion) {
+      gModule = module;  // kept loaded for the rest of the process
+      return true;
+    }
+    dlclose(handle);
+    reason = "the X device " + shown(path) + " is of another build";
   }
+  gLoadError = reason;
+  if (why != nullptr) *why = reason;
+  return false;
 }
-std::string lastError() { return gModule != nullptr ? gModule->x11DeviceError() : gLoadError; }
+
+bool connect(std::string* why) { return loadModule(why) && gModule->connectDisplay(nullptr, why); }
+std::function<std::unique_ptr<Device>()> x11Factory() {
+  if (loadModule(nullptr)) return gModule->x11DeviceFactory();
+  // WinInitialize then fails, and deviceError() says why.
+  return []() -> std::unique_ptr<Device> { return nullptr; };
+}
+std::string x11Error() { return gModule != nullptr ? gModule->x11DeviceError() : gLoadError; }
 #endif
 
 }  // namespace
@@ -105,20 +102,18 @@ std::optional<DevicePlan> planDevice(const char* setting, const char* display, s
 DeviceKind probeDevice(DevicePlan plan, std::string* fallback) {
   if (fallback != nullptr) fallback->clear();
   if (plan == DevicePlan::Terminal) return DeviceKind::Terminal;
-  // The X device is loaded only now, when a display is to be used.
-  return loadX11(fallback) && connect(fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
+  // The X device is loaded only here, when a display is to be used.
+  return connect(fallback) ? DeviceKind::X11 : DeviceKind::Terminal;
 }
 
-void installDevice(DeviceKind kind) {
-  if (kind == DeviceKind::X11) {
-    install();
-  } else {
-    installTerminalDevice();
-  }
+std::function<std::unique_ptr<Device>()> deviceFactory(DeviceKind kind) {
+  return kind == DeviceKind::X11 ? x11Factory() : terminalDeviceFactory();
 }
+
+void installDevice(DeviceKind kind) { setDeviceFactory(deviceFactory(kind)); }
 
 std::string deviceError(DeviceKind kind) {
-  return kind == DeviceKind::X11 ? lastError() : terminalDeviceError();
+  return kind == DeviceKind::X11 ? x11Error() : terminalDeviceError();
 }
 
 }  // namespace volsum::pm::x11

@@ -2,8 +2,12 @@
 // Which device the PM programs show their windows on: VOLSUM_DEVICE=terminal or x11; without
 // it the X display where DISPLAY names one that opens, else the terminal.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/pm/device.h"
 
 namespace volsum::pm::x11 {
 
@@ -23,6 +27,8 @@ std::optional<DevicePlan> planDevice(const char* setting, const char* display, s
 /// `fallback` ("" when X was not asked for or opened).
 DeviceKind probeDevice(DevicePlan plan, std::string* fallback);
 
+/// The factory that opens a device of `kind` (WinInitialize fails when it gives none).
+std::function<std::unique_ptr<Device>()> deviceFactory(DeviceKind kind);
 /// Makes WinInitialize open a device of `kind`.
 void installDevice(DeviceKind kind);
 /// Why WinInitialize could not open the device of `kind` ("" after a success).

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
-#include "platform/pm/x11/cell_shapes.h"
+#include "platform/pm/pixel_painter.h"
 #include "platform/pm/x11/x11_keys.h"
 
 // The X headers come last: their macros (None, Bool, Status) must not meet ours.
@@ -19,10 +20,6 @@
 
 namespace volsum::pm::x11 {
 namespace {
-
-// The machine's monospaced font at 10 points stands for the system's monospaced font.
-constexpr const char* kFont = "monospace:size=10";
-constexpr const char* kBoldFont = "monospace:size=10:weight=bold";
 
 // The display as it may be named in a message: name characters only.
 std::string shownDisplay(const char* name) {
@@ -42,20 +39,6 @@ std::uint32_t packed(Rgb c) {
   return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
 }
 
-Rgb mix(Rgb fg, Rgb bg, int quarters) {
-  auto part = [quarters](std::uint8_t f, std::uint8_t b) {
-    return static_cast<std::uint8_t>((f * quarters + b * (4 - quarters)) / 4);
-  };
-  return Rgb{part(fg.r, bg.r), part(fg.g, bg.g), part(fg.b, bg.b)};
-}
-
-// Characters that the grid holds but a window manager's title must not: controls become '?'.
-std::string printableTitle(const std::string& title) {
-  std::string out;
-  for (char32_t ch : decodeUtf8(title)) appendUtf8(out, safeGlyph(ch));
-  return out;
-}
-
 std::string latin1(const std::string& utf8) {
   std::string out;
   for (char32_t ch : decodeUtf8(utf8)) {
@@ -63,6 +46,15 @@ std::string latin1(const std::string& utf8) {
                                                                          : '?');
   }
   return out;
+}
+
+// The faces through fontconfig: the machine's (or the tests' own configuration's) sans and
+// monospaced families stand for the system's proportional and monospaced fonts.
+std::string patternOf(const FontSpec& font) {
+  std::string name = font.face == FontFace::Monospaced ? "monospace" : "sans";
+  name += ":size=" + std::to_string(font.points);
+  if (font.bold) name += ":weight=bold";
+  return name;
 }
 
 // The display's name as the connection is keyed: the one asked for, else $DISPLAY.
@@ -115,44 +107,65 @@ Display* takeConnection(const char* displayName, std::string* why) {
   return openConnection(displayName, why);
 }
 
+// Errors of requests that may meet a window the window manager has just taken away (focus on
+// an unmapped window) are no reason to end the program.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+short clampShort(int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); }
+unsigned short clampSize(int v) { return static_cast<unsigned short>(std::clamp(v, 0, 65535)); }
+
 }  // namespace
 
-struct X11Device::State {
+// One frame's X window and its back buffer.
+struct FrameWindow {
+  ::Window window = 0;
+  Pixmap pixmap = 0;
+  XftDraw* draw = nullptr;
+  int width = 0, height = 0;
+  bool mapped = false;     // we asked for it to show
+  bool iconic = false;     // the window manager keeps it as an icon
+  bool unmapping = false;  // an UnmapNotify of our own hide is on its way
+  FramePlacement look;     // what its properties say
+  bool placed = false;     // its properties were set once
+};
+
+struct X11Device::State : Canvas {
   Display* display = nullptr;
   int screen = 0;
   Visual* visual = nullptr;
   Colormap colormap = 0;
   int depth = 0;
-  ::Window window = 0;
-  Pixmap pixmap = 0;
-  int pixmapWidth = 0, pixmapHeight = 0;
+  ::Window root = 0;
   GC gc = nullptr;
-  XftDraw* draw = nullptr;
-  XftFont* font = nullptr;
-  XftFont* bold = nullptr;
-  int cellWidth = 8, cellHeight = 16;
-  int cols = 0, rows = 0;
-  Atom protocols = 0, deleteWindow = 0, netWmName = 0, netWmIcon = 0, utf8 = 0;
+  Atom protocols = 0, deleteWindow = 0, netWmName = 0, netWmIcon = 0, utf8 = 0, wmState = 0,
+       netWmState = 0, netWmStateModal = 0, netWmType = 0, netWmTypeDialog = 0, netWmTypeNormal = 0,
+       netWmTypePopup = 0, netWmPid = 0, motifHints = 0, netActiveWindow = 0,
+       netSupportingCheck = 0, netMoveResize = 0;
   std::map<std::uint32_t, XftColor> colors;
-  CellGrid shown;  // what the pixmap holds
-  std::optional<CellPos> cursor;
-  std::vector<int> imaged;  // per cell of `shown`: 1 + the icon shown there, 0 for none
-  std::string title;
-  const IconImage* icon = nullptr;
+  std::map<std::uint32_t, FrameWindow> frames;
+  std::map<std::string, XftFont*> fonts;
+  std::map<std::string, FontMetrics> measures;
+  // The canvas being drawn.
+  FrameWindow* current = nullptr;
+  PixelRect clip;
 
-  ~State() {
+  ~State() override {
     if (display == nullptr) return;
+    for (auto& [id, f] : frames) release(f);
     for (auto& entry : colors) XftColorFree(display, visual, colormap, &entry.second);
-    if (draw != nullptr) XftDrawDestroy(draw);
-    if (font != nullptr) XftFontClose(display, font);
-    if (bold != nullptr) XftFontClose(display, bold);
-    if (pixmap != 0) XFreePixmap(display, pixmap);
+    for (auto& [name, font] : fonts) XftFontClose(display, font);
     if (gc != nullptr) XFreeGC(display, gc);
-    if (window != 0) XDestroyWindow(display, window);
     XCloseDisplay(display);
     // The font library's configuration goes with the last window: a program leaves no
     // memory behind (the sanitizer builds check).
     FcFini();
+  }
+
+  void release(FrameWindow& f) {
+    if (f.draw != nullptr) XftDrawDestroy(f.draw);
+    if (f.pixmap != 0) XFreePixmap(display, f.pixmap);
+    if (f.window != 0) XDestroyWindow(display, f.window);
+    f = FrameWindow{};
   }
 
   XftColor* color(Rgb rgb) {
@@ -169,113 +182,230 @@ struct X11Device::State {
     return &it->second;
   }
 
-  // A back buffer the size of the window: pictures are drawn there and copied, so that an
-  // exposed window is repaired without asking the window system.
-  void ensurePixmap(int width, int height) {
-    if (pixmap != 0 && width == pixmapWidth && height == pixmapHeight) return;
-    if (draw != nullptr) XftDrawDestroy(draw);
-    if (pixmap != 0) XFreePixmap(display, pixmap);
-    pixmap =
-        XCreatePixmap(display, window, static_cast<unsigned>(std::max(width, 1)),
-                      static_cast<unsigned>(std::max(height, 1)), static_cast<unsigned>(depth));
-    pixmapWidth = width;
-    pixmapHeight = height;
-    draw = XftDrawCreate(display, pixmap, visual, colormap);
-    shown = CellGrid();
+  XftFont* font(const FontSpec& spec) {
+    const std::string name = patternOf(spec);
+    auto it = fonts.find(name);
+    if (it != fonts.end()) return it->second;
+    XftFont* f = XftFontOpenName(display, screen, name.c_str());
+    fonts[name] = f;
+    return f;
   }
 
-  void fill(Rgb rgb, int x, int y, int width, int height) {
-    XftDrawRect(draw, color(rgb), x, y, static_cast<unsigned>(width),
-                static_cast<unsigned>(height));
+  bool wmRunning() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, root, netSupportingCheck, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &count, &after, &data) == Success &&
+                       data != nullptr && count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
   }
 
-  void drawCell(const Cell& cell, int col, int row, bool withCursor) {
-    const int x = col * cellWidth, y = row * cellHeight;
-    fill(cell.bg, x, y, cellWidth, cellHeight);
-    const int line = std::max(1, cellHeight / 16);
-    const std::vector<CellShape> shapes = cellShapes(cell.ch, cellWidth, cellHeight, line);
-    if (!shapes.empty()) {
-      for (const CellShape& s : shapes) {
-        if (s.kind == CellShape::Kind::Rect) {
-          fill(s.shade >= 4 ? cell.fg : mix(cell.fg, cell.bg, s.shade), x + s.x, y + s.y, s.width,
-               s.height);
-        } else {
-          XPoint points[3] = {
-              {static_cast<short>(x + s.x), static_cast<short>(y + s.y)},
-              {static_cast<short>(x + s.x1), static_cast<short>(y + s.y1)},
-              {static_cast<short>(x + s.x2), static_cast<short>(y + s.y2)},
-          };
-          XSetForeground(display, gc, color(cell.fg)->pixel);
-          XFillPolygon(display, pixmap, gc, points, 3, Convex, CoordModeOrigin);
-        }
+  FrameWindow* frameOfWindow(::Window w, std::uint32_t* id) {
+    for (auto& [frame, f] : frames) {
+      if (f.window == w) {
+        *id = frame;
+        return &f;
       }
-    } else if (cell.ch != U' ') {
-      XftFont* face = (cell.attr & kBold) != 0 && bold != nullptr ? bold : font;
-      FcChar32 ch = static_cast<FcChar32>(safeGlyph(cell.ch));
-      if (!XftCharExists(display, face, ch)) ch = U'?';
-      XftDrawString32(draw, color(cell.fg), face, x, y + font->ascent, &ch, 1);
     }
-    if ((cell.attr & kUnderline) != 0) {
-      fill(cell.fg, x, y + std::min(font->ascent + 1, cellHeight - line), cellWidth, line);
-    }
-    if (withCursor) fill(cell.fg, x, y + cellHeight - 2 * line, cellWidth, 2 * line);
+    return nullptr;
   }
 
-  // An icon's pixels over the cells where it still shows (`imaged` holds `mark` there), at a
-  // whole multiple of its size where the cells have room, centred in them.
-  void drawImage(const CellImage& cells, const std::vector<int>& marks, int gridCols, int mark) {
-    const IconImage& picture = *cells.image;
-    if (picture.cx == 0 || picture.cy == 0 ||
-        picture.pixels.size() != std::size_t{picture.cx} * picture.cy)
+  void copyToWindow(FrameWindow& f) {
+    if (f.pixmap == 0) return;
+    XCopyArea(display, f.pixmap, f.window, gc, 0, 0, static_cast<unsigned>(f.width),
+              static_cast<unsigned>(f.height), 0, 0);
+  }
+
+  void createWindow(FrameWindow& f, const FramePlacement& p) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = color(Rgb{204, 204, 204})->pixel;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            StructureNotifyMask | PropertyChangeMask | PointerMotionMask |
+                            LeaveWindowMask;
+    attributes.override_redirect = p.popup ? True : False;
+    attributes.save_under = p.popup ? True : False;
+    f.window = XCreateWindow(
+        display, root, p.x, p.y, static_cast<unsigned>(p.width), static_cast<unsigned>(p.height), 0,
+        depth, InputOutput, visual,
+        CWBackPixel | CWBitGravity | CWEventMask | CWOverrideRedirect | CWSaveUnder, &attributes);
+    XClassHint* classHint = XAllocClassHint();
+    std::string name = program_invocation_short_name;
+    std::string className = name;
+    if (!className.empty() && className[0] >= 'a' && className[0] <= 'z') className[0] -= 32;
+    classHint->res_name = name.data();
+    classHint->res_class = className.data();
+    XWMHints* wmHints = XAllocWMHints();
+    wmHints->flags = InputHint | StateHint;
+    wmHints->input = True;
+    wmHints->initial_state = NormalState;
+    XSetWMProperties(display, f.window, nullptr, nullptr, nullptr, 0, nullptr, wmHints, classHint);
+    XFree(wmHints);
+    XFree(classHint);
+    XSetWMProtocols(display, f.window, &deleteWindow, 1);
+    // The process is named too, so that a desktop (or a test) finds its windows.
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display, f.window, netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+  }
+
+  void setProperties(FrameWindow& f, const FramePlacement& p) {
+    const bool first = !f.placed;
+    // The position is the window system's only at first: later the window manager's moves are
+    // what the window system learns, and it never moves the window back.
+    if (first || p.width != f.look.width || p.height != f.look.height ||
+        p.fixedSize != f.look.fixedSize) {
+      XSizeHints* hints = XAllocSizeHints();
+      hints->flags = PPosition | PSize;
+      hints->x = p.x;
+      hints->y = p.y;
+      hints->width = p.width;
+      hints->height = p.height;
+      if (p.fixedSize) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = p.width;
+        hints->min_height = hints->max_height = p.height;
+      }
+      XSetWMNormalHints(display, f.window, hints);
+      XFree(hints);
+      if (!first) {
+        XResizeWindow(display, f.window, static_cast<unsigned>(p.width),
+                      static_cast<unsigned>(p.height));
+      }
+    }
+    if (first || p.title != f.look.title) {
+      const std::string plain = latin1(p.title);
+      XChangeProperty(display, f.window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(plain.data()),
+                      static_cast<int>(plain.size()));
+      XChangeProperty(display, f.window, netWmName, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(p.title.data()),
+                      static_cast<int>(p.title.size()));
+    }
+    if (first || p.icons != f.look.icons) setIcons(f, p.icons);
+    if (first || p.owner != f.look.owner || p.modal != f.look.modal) {
+      auto owner = frames.find(p.owner);
+      if (owner != frames.end() && owner->second.window != 0) {
+        XSetTransientForHint(display, f.window, owner->second.window);
+      }
+      const Atom type = p.popup ? netWmTypePopup : p.owner != 0 ? netWmTypeDialog : netWmTypeNormal;
+      XChangeProperty(display, f.window, netWmType, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&type), 1);
+      if (p.modal) {
+        XChangeProperty(display, f.window, netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&netWmStateModal), 1);
+      }
+    }
+    if (first || p.minimizable != f.look.minimizable || p.fixedSize != f.look.fixedSize) {
+      // The decorations and functions the window manager offers: no maximise or resize on a
+      // dialog border, minimise only where the frame has it.
+      constexpr unsigned long kFunctions = 1, kDecorations = 2;
+      constexpr unsigned long kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
+                              kFuncClose = 32;
+      constexpr unsigned long kDecoBorder = 2, kDecoResize = 4, kDecoTitle = 8, kDecoMenu = 16,
+                              kDecoMinimize = 32, kDecoMaximize = 64;
+      unsigned long hints[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+                                kDecoBorder | kDecoTitle | kDecoMenu, 0, 0};
+      if (p.minimizable) {
+        hints[1] |= kFuncMinimize;
+        hints[2] |= kDecoMinimize;
+      }
+      if (!p.fixedSize) {
+        hints[1] |= kFuncResize | kFuncMaximize;
+        hints[2] |= kDecoResize | kDecoMaximize;
+      }
+      XChangeProperty(display, f.window, motifHints, motifHints, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(hints), 5);
+    }
+    f.look = p;
+    f.placed = true;
+  }
+
+  void setIcons(FrameWindow& f, const std::vector<const IconImage*>& icons) {
+    // Width, height, then ARGB pixels row by row, for every size; format 32 properties are
+    // passed as longs.
+    std::vector<unsigned long> data;
+    for (const IconImage* icon : icons) {
+      if (icon == nullptr || icon->cx == 0 || icon->cy == 0 ||
+          icon->pixels.size() != std::size_t{icon->cx} * icon->cy)
+        continue;
+      data.push_back(icon->cx);
+      data.push_back(icon->cy);
+      for (std::uint8_t index : icon->pixels) {
+        const bool opaque = index != IconImage::kTransparent && index < icon->palette.size();
+        data.push_back(opaque ? 0xFF000000UL | icon->palette[index] : 0UL);
+      }
+    }
+    if (data.empty()) {
+      XDeleteProperty(display, f.window, netWmIcon);
       return;
-    std::vector<XRectangle> clip;
-    for (int r = 0; r < cells.rows; ++r) {
-      for (int c = 0; c < cells.cols; ++c) {
-        const int col = cells.col0 + c, row = cells.row0 + r;
-        if (col < 0 || row < 0 || col >= gridCols) continue;
-        const std::size_t at = static_cast<std::size_t>(row * gridCols + col);
-        if (at >= marks.size() || marks[at] != mark) continue;
-        clip.push_back(XRectangle{
-            static_cast<short>(col * cellWidth), static_cast<short>(row * cellHeight),
-            static_cast<unsigned short>(cellWidth), static_cast<unsigned short>(cellHeight)});
-      }
     }
-    if (clip.empty()) return;
-    const int areaWidth = cells.cols * cellWidth, areaHeight = cells.rows * cellHeight;
-    double scale = std::min(static_cast<double>(areaWidth) / picture.cx,
-                            static_cast<double>(areaHeight) / picture.cy);
-    if (scale >= 1) scale = static_cast<int>(scale);
-    const int left =
-        cells.col0 * cellWidth + (areaWidth - static_cast<int>(picture.cx * scale)) / 2;
-    const int top =
-        cells.row0 * cellHeight + (areaHeight - static_cast<int>(picture.cy * scale)) / 2;
-    std::map<std::uint8_t, std::vector<XRectangle>> byColour;
-    for (int y = 0; y < picture.cy; ++y) {
-      const int y0 = top + static_cast<int>(y * scale),
-                y1 = top + static_cast<int>((y + 1) * scale);
-      for (int x = 0; x < picture.cx; ++x) {
-        const std::uint8_t index =
-            picture.pixels[static_cast<std::size_t>(y) * picture.cx + static_cast<std::size_t>(x)];
-        if (index == IconImage::kTransparent || index >= picture.palette.size()) continue;
-        const int x0 = left + static_cast<int>(x * scale),
-                  x1 = left + static_cast<int>((x + 1) * scale);
-        if (x1 <= x0 || y1 <= y0) continue;
-        byColour[index].push_back(XRectangle{static_cast<short>(x0), static_cast<short>(y0),
-                                             static_cast<unsigned short>(x1 - x0),
-                                             static_cast<unsigned short>(y1 - y0)});
-      }
-    }
-    XSetClipRectangles(display, gc, 0, 0, clip.data(), static_cast<int>(clip.size()), Unsorted);
-    for (auto& [index, rects] : byColour) {
-      XSetForeground(display, gc, color(rgbFromLong(picture.palette[index]))->pixel);
-      XFillRectangles(display, pixmap, gc, rects.data(), static_cast<int>(rects.size()));
-    }
-    XSetClipMask(display, gc, None);
+    XChangeProperty(display, f.window, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
   }
 
-  void copyToWindow() {
-    XCopyArea(display, pixmap, window, gc, 0, 0, static_cast<unsigned>(pixmapWidth),
-              static_cast<unsigned>(pixmapHeight), 0, 0);
+  // Canvas.
+  void setClip(const PixelRect& r) override {
+    clip = r.intersect(PixelRect{0, 0, current->width, current->height});
+    XRectangle rect{clampShort(clip.x), clampShort(clip.y), clampSize(clip.width),
+                    clampSize(clip.height)};
+    XftDrawSetClipRectangles(current->draw, 0, 0, &rect, 1);
+    XSetClipRectangles(display, gc, 0, 0, &rect, 1, Unsorted);
+  }
+
+  void fill(const PixelRect& r, Rgb colour) override {
+    const PixelRect c = r.intersect(clip);
+    if (c.empty()) return;
+    XftDrawRect(current->draw, color(colour), c.x, c.y, static_cast<unsigned>(c.width),
+                static_cast<unsigned>(c.height));
+  }
+
+  void text(int x, int baseline, std::u32string_view chars, const FontSpec& spec,
+            Rgb colour) override {
+    XftFont* f = font(spec);
+    if (f == nullptr || chars.empty()) return;
+    std::vector<FcChar32> glyphs;
+    for (char32_t ch : chars) {
+      FcChar32 g = static_cast<FcChar32>(safeGlyph(ch));
+      if (!XftCharExists(display, f, g)) g = U'?';
+      glyphs.push_back(g);
+    }
+    XftDrawString32(current->draw, color(colour), f, x, baseline, glyphs.data(),
+                    static_cast<int>(glyphs.size()));
+  }
+
+  void image(const IconImage& icon, const PixelRect& r) override {
+    if (icon.cx == 0 || icon.cy == 0 || icon.pixels.size() != std::size_t{icon.cx} * icon.cy)
+      return;
+    std::map<std::uint8_t, std::vector<XRectangle>> byColour;
+    for (int y = 0; y < icon.cy; ++y) {
+      const int y0 = r.y + y * r.height / icon.cy, y1 = r.y + (y + 1) * r.height / icon.cy;
+      for (int x = 0; x < icon.cx; ++x) {
+        const std::uint8_t index =
+            icon.pixels[static_cast<std::size_t>(y) * icon.cx + static_cast<std::size_t>(x)];
+        if (index == IconImage::kTransparent || index >= icon.palette.size()) continue;
+        const int x0 = r.x + x * r.width / icon.cx, x1 = r.x + (x + 1) * r.width / icon.cx;
+        if (x1 <= x0 || y1 <= y0) continue;
+        byColour[index].push_back(
+            XRectangle{clampShort(x0), clampShort(y0), clampSize(x1 - x0), clampSize(y1 - y0)});
+      }
+    }
+    for (auto& [index, rects] : byColour) {
+      XSetForeground(display, gc, color(rgbFromLong(icon.palette[index]))->pixel);
+      XFillRectangles(display, current->pixmap, gc, rects.data(), static_cast<int>(rects.size()));
+    }
+  }
+
+  void triangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgb colour) override {
+    XPoint points[3] = {{clampShort(x0), clampShort(y0)},
+                        {clampShort(x1), clampShort(y1)},
+                        {clampShort(x2), clampShort(y2)}};
+    XSetForeground(display, gc, color(colour)->pixel);
+    XFillPolygon(display, current->pixmap, gc, points, 3, Convex, CoordModeOrigin);
   }
 };
 
@@ -283,8 +413,7 @@ X11Device::X11Device(std::unique_ptr<State> state) : s_(std::move(state)) {}
 
 X11Device::~X11Device() = default;
 
-std::unique_ptr<X11Device> X11Device::open(const char* displayName, int cols, int rows,
-                                           std::string* error) {
+std::unique_ptr<X11Device> X11Device::open(const char* displayName, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error != nullptr) *error = why;
     return nullptr;
@@ -293,165 +422,245 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, int cols, in
   std::string why;
   s->display = takeConnection(displayName, &why);
   if (s->display == nullptr) return fail(why);
+  XSetErrorHandler(ignoreError);
   s->screen = XDefaultScreen(s->display);
   s->visual = XDefaultVisual(s->display, s->screen);
   s->colormap = XDefaultColormap(s->display, s->screen);
   s->depth = XDefaultDepth(s->display, s->screen);
-  s->font = XftFontOpenName(s->display, s->screen, kFont);
-  if (s->font == nullptr) return fail("the X display has no monospaced font");
-  s->bold = XftFontOpenName(s->display, s->screen, kBoldFont);
-  // A cell is the font's character: its advance (the average width of a monospaced font) and
-  // its line height, so that a dialog unit is a quarter of the one and an eighth of the other.
-  XGlyphInfo extents{};
-  const FcChar32 zero = U'0';
-  XftTextExtents32(s->display, s->font, &zero, 1, &extents);
-  s->cellWidth = std::max<int>(extents.xOff, 1);
-  s->cellHeight = std::max(s->font->ascent + s->font->descent, 1);
-  const int screenCols = XDisplayWidth(s->display, s->screen) / s->cellWidth;
-  const int screenRows = XDisplayHeight(s->display, s->screen) / s->cellHeight;
-  s->cols = std::clamp(cols, 1, std::max(screenCols - 2, 1));
-  s->rows = std::clamp(rows, 1, std::max(screenRows - 3, 1));
-
-  XSetWindowAttributes attributes{};
-  attributes.background_pixel = XBlackPixel(s->display, s->screen);
-  attributes.bit_gravity = NorthWestGravity;
-  attributes.event_mask =
-      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-  s->window = XCreateWindow(
-      s->display, XRootWindow(s->display, s->screen), 0, 0,
-      static_cast<unsigned>(s->cols * s->cellWidth), static_cast<unsigned>(s->rows * s->cellHeight),
-      0, s->depth, InputOutput, s->visual, CWBackPixel | CWBitGravity | CWEventMask, &attributes);
-  s->gc = XCreateGC(s->display, s->window, 0, nullptr);
-
-  // The window manager sizes the window in whole cells.
-  XSizeHints* hints = XAllocSizeHints();
-  hints->flags = PResizeInc | PBaseSize | PMinSize;
-  hints->width_inc = s->cellWidth;
-  hints->height_inc = s->cellHeight;
-  hints->base_width = 0;
-  hints->base_height = 0;
-  hints->min_width = 20 * s->cellWidth;
-  hints->min_height = 6 * s->cellHeight;
-  XWMHints* wmHints = XAllocWMHints();
-  wmHints->flags = InputHint | StateHint;
-  wmHints->input = True;
-  wmHints->initial_state = NormalState;
-  XClassHint* classHint = XAllocClassHint();
-  std::string name = program_invocation_short_name;
-  std::string className = name;
-  if (!className.empty() && className[0] >= 'a' && className[0] <= 'z') className[0] -= 32;
-  classHint->res_name = name.data();
-  classHint->res_class = className.data();
-  XSetWMProperties(s->display, s->window, nullptr, nullptr, nullptr, 0, hints, wmHints, classHint);
-  XFree(hints);
-  XFree(wmHints);
-  XFree(classHint);
-
-  s->protocols = XInternAtom(s->display, "WM_PROTOCOLS", False);
-  s->deleteWindow = XInternAtom(s->display, "WM_DELETE_WINDOW", False);
-  s->netWmName = XInternAtom(s->display, "_NET_WM_NAME", False);
-  s->netWmIcon = XInternAtom(s->display, "_NET_WM_ICON", False);
-  s->utf8 = XInternAtom(s->display, "UTF8_STRING", False);
-  XSetWMProtocols(s->display, s->window, &s->deleteWindow, 1);
-  // The process is named too, so that a desktop (or a test) finds its window.
-  const unsigned long pid = static_cast<unsigned long>(getpid());
-  XChangeProperty(s->display, s->window, XInternAtom(s->display, "_NET_WM_PID", False), XA_CARDINAL,
-                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  XMapWindow(s->display, s->window);
-  XFlush(s->display);
+  s->root = XRootWindow(s->display, s->screen);
+  if (s->font(kDialogFont) == nullptr ||
+      s->font(FontSpec{FontFace::Monospaced, 10, false}) == nullptr) {
+    return fail("the X display has no usable font");
+  }
+  s->gc = XCreateGC(s->display, s->root, 0, nullptr);
+  auto atom = [&](const char* name) { return XInternAtom(s->display, name, False); };
+  s->protocols = atom("WM_PROTOCOLS");
+  s->deleteWindow = atom("WM_DELETE_WINDOW");
+  s->netWmName = atom("_NET_WM_NAME");
+  s->netWmIcon = atom("_NET_WM_ICON");
+  s->utf8 = atom("UTF8_STRING");
+  s->wmState = atom("WM_STATE");
+  s->netWmState = atom("_NET_WM_STATE");
+  s->netWmStateModal = atom("_NET_WM_STATE_MODAL");
+  s->netWmType = atom("_NET_WM_WINDOW_TYPE");
+  s->netWmTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  s->netWmTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  s->netWmTypePopup = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  s->netWmPid = atom("_NET_WM_PID");
+  s->motifHints = atom("_MOTIF_WM_HINTS");
+  s->netActiveWindow = atom("_NET_ACTIVE_WINDOW");
+  s->netSupportingCheck = atom("_NET_SUPPORTING_WM_CHECK");
+  s->netMoveResize = atom("_NET_WM_MOVERESIZE");
   return std::unique_ptr<X11Device>(new X11Device(std::move(s)));
 }
 
-CellPos X11Device::size() { return CellPos{s_->cols, s_->rows}; }
+CellPos X11Device::size() { return CellPos{screenWidth() / 8, screenHeight() / 16}; }
 
-CellPos X11Device::cellPixels() const { return CellPos{s_->cellWidth, s_->cellHeight}; }
+void X11Device::present(const CellGrid&, std::optional<CellPos>) {}
 
-void X11Device::present(const CellGrid& grid, std::optional<CellPos> cursor) {
+int X11Device::screenWidth() { return XDisplayWidth(s_->display, s_->screen); }
+int X11Device::screenHeight() { return XDisplayHeight(s_->display, s_->screen); }
+
+FontMetrics X11Device::metrics(const FontSpec& spec) {
   State& s = *s_;
-  const int width = s.cols * s.cellWidth, height = s.rows * s.cellHeight;
-  s.ensurePixmap(width, height);
-  const bool full = s.shown.cols() != grid.cols() || s.shown.rows() != grid.rows();
-  if (full) {
-    const Rgb margin = grid.cols() > 0 && grid.rows() > 0 ? grid.at(0, 0).bg : Rgb{};
-    s.fill(margin, 0, 0, width, height);
-    s.imaged.clear();
-  }
-  // The icons whose blocks are still on the screen are shown as their pixels: each such cell
-  // gets what lay under the icon, and the icon over it.
-  const std::size_t cells =
-      static_cast<std::size_t>(grid.cols()) * static_cast<std::size_t>(grid.rows());
-  std::vector<int> imaged(cells, 0);  // 1 + the image shown in the cell, 0 for none
-  const std::vector<CellImage>& images = grid.images();
-  for (std::size_t k = 0; k < images.size(); ++k) {
-    const CellImage& image = images[k];
-    for (int r = 0; r < image.rows; ++r) {
-      for (int c = 0; c < image.cols; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r * image.cols + c);
-        const int col = image.col0 + c, row = image.row0 + r;
-        if (image.shown[i] == 0 || !grid.contains(col, row) ||
-            grid.at(col, row) != image.drawn[i]) {
-          continue;
-        }
-        imaged[static_cast<std::size_t>(row * grid.cols() + col)] = static_cast<int>(k) + 1;
-      }
+  const std::string name = patternOf(spec);
+  auto it = s.measures.find(name);
+  if (it != s.measures.end()) return it->second;
+  FontMetrics m;
+  if (XftFont* f = s.font(spec)) {
+    m.ascent = f->ascent;
+    m.descent = f->descent;
+    // The average character width of text: the advances of the lower-case letters and the
+    // space weighted by how often each occurs in English text (per thousand characters).
+    static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                         56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    long sum = 0, weights = 0;
+    for (int i = 0; i < 27; ++i) {
+      const FcChar8 ch = static_cast<FcChar8>(i < 26 ? 'a' + i : ' ');
+      XGlyphInfo extents{};
+      XftTextExtents8(s.display, f, &ch, 1, &extents);
+      sum += static_cast<long>(extents.xOff) * kWeights[i];
+      weights += kWeights[i];
     }
+    m.averageWidth = std::max(static_cast<int>((sum + weights / 2) / weights), 1);
   }
-  if (s.imaged.size() != cells) s.imaged.assign(cells, 0);
-  auto isCursor = [](const std::optional<CellPos>& c, int col, int row) {
-    return c && c->col == col && c->row == row;
-  };
-  for (int row = 0; row < grid.rows(); ++row) {
-    for (int col = 0; col < grid.cols(); ++col) {
-      const std::size_t at = static_cast<std::size_t>(row * grid.cols() + col);
-      const Cell& cell = grid.at(col, row);
-      const bool cursorHere = isCursor(cursor, col, row);
-      if (!full && s.shown.at(col, row) == cell && cursorHere == isCursor(s.cursor, col, row) &&
-          imaged[at] == 0 && s.imaged[at] == 0) {
-        continue;
-      }
-      if (imaged[at] != 0) {
-        const CellImage& image = images[static_cast<std::size_t>(imaged[at] - 1)];
-        const std::size_t i =
-            static_cast<std::size_t>((row - image.row0) * image.cols + col - image.col0);
-        s.drawCell(image.under[i], col, row, cursorHere);
-      } else {
-        s.drawCell(cell, col, row, cursorHere);
-      }
-    }
+  s.measures[name] = m;
+  return m;
+}
+
+int X11Device::textWidth(const FontSpec& spec, std::u32string_view chars) {
+  State& s = *s_;
+  XftFont* f = s.font(spec);
+  if (f == nullptr || chars.empty()) return 0;
+  std::vector<FcChar32> glyphs;
+  for (char32_t ch : chars) {
+    FcChar32 g = static_cast<FcChar32>(safeGlyph(ch));
+    if (!XftCharExists(s.display, f, g)) g = U'?';
+    glyphs.push_back(g);
   }
-  for (std::size_t k = 0; k < images.size(); ++k)
-    s.drawImage(images[k], imaged, grid.cols(), static_cast<int>(k) + 1);
-  s.imaged = std::move(imaged);
-  s.shown = grid;
-  s.cursor = cursor;
-  s.copyToWindow();
+  XGlyphInfo extents{};
+  XftTextExtents32(s.display, f, glyphs.data(), static_cast<int>(glyphs.size()), &extents);
+  return extents.xOff;
+}
+
+Canvas& X11Device::draw(std::uint32_t frame, const FramePlacement& placement) {
+  State& s = *s_;
+  FrameWindow& f = s.frames[frame];
+  if (f.window == 0) s.createWindow(f, placement);
+  s.setProperties(f, placement);
+  if (f.pixmap == 0 || f.width != placement.width || f.height != placement.height) {
+    if (f.draw != nullptr) XftDrawDestroy(f.draw);
+    if (f.pixmap != 0) XFreePixmap(s.display, f.pixmap);
+    f.width = placement.width;
+    f.height = placement.height;
+    f.pixmap = XCreatePixmap(s.display, f.window, static_cast<unsigned>(f.width),
+                             static_cast<unsigned>(f.height), static_cast<unsigned>(s.depth));
+    f.draw = XftDrawCreate(s.display, f.pixmap, s.visual, s.colormap);
+  }
+  s.current = &f;
+  s.setClip(PixelRect{0, 0, f.width, f.height});
+  return s;
+}
+
+void X11Device::show(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end()) return;
+  FrameWindow& f = it->second;
+  XSetClipMask(s.display, s.gc, None);
+  if (!f.mapped) {
+    XMapRaised(s.display, f.window);
+    f.mapped = true;
+    f.iconic = false;
+  }
+  s.copyToWindow(f);
+  XFlush(s.display);
+}
+
+void X11Device::hide(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end() || !it->second.mapped) return;
+  FrameWindow& f = it->second;
+  // An icon is unmapped already: no unmap of ours is then on its way.
+  f.unmapping = !f.iconic;
+  f.mapped = false;
+  f.iconic = false;
+  if (f.look.popup) {
+    XUnmapWindow(s.display, f.window);
+  } else {
+    XWithdrawWindow(s.display, f.window, s.screen);
+  }
+  XFlush(s.display);
+}
+
+void X11Device::iconify(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end() || it->second.iconic) return;
+  FrameWindow& f = it->second;
+  f.iconic = true;
+  XIconifyWindow(s.display, f.window, s.screen);
+  // Without a window manager nobody else takes the window off the screen.
+  if (!s.wmRunning()) XUnmapWindow(s.display, f.window);
+  XFlush(s.display);
+}
+
+void X11Device::move(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end() || !it->second.mapped || it->second.iconic || !s.wmRunning()) return;
+  // A keyboard move, as the window manager's own menu starts it (_NET_WM_MOVERESIZE_MOVE_KEYBOARD).
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = it->second.window;
+  e.xclient.message_type = s.netMoveResize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = it->second.look.x;
+  e.xclient.data.l[1] = it->second.look.y;
+  e.xclient.data.l[2] = 10;
+  e.xclient.data.l[3] = 0;
+  e.xclient.data.l[4] = 1;
+  XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(s.display);
+}
+
+void X11Device::focus(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end() || !it->second.mapped || it->second.iconic) return;
+  if (s.wmRunning()) {
+    // Asked of the window manager, as a pager would: it may have the window still unmapped.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = it->second.window;
+    e.xclient.message_type = s.netActiveWindow;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(s.display, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    XSetInputFocus(s.display, it->second.window, RevertToParent, CurrentTime);
+  }
+  XFlush(s.display);
+}
+
+void X11Device::forget(std::uint32_t frame) {
+  State& s = *s_;
+  auto it = s.frames.find(frame);
+  if (it == s.frames.end()) return;
+  if (s.current == &it->second) s.current = nullptr;
+  s.release(it->second);
+  s.frames.erase(it);
   XFlush(s.display);
 }
 
 InputEvent X11Device::waitEvent() {
   State& s = *s_;
+  auto frameEvent = [](FrameEvent::What what, std::uint32_t frame, int x = 0, int y = 0) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Frame;
+    e.frame = FrameEvent{what, frame, x, y};
+    return e;
+  };
   for (;;) {
     XEvent event;
     XNextEvent(s.display, &event);
+    std::uint32_t frame = 0;
+    FrameWindow* f = s.frameOfWindow(event.xany.window, &frame);
+    if (f == nullptr && event.type != MappingNotify) continue;
     switch (event.type) {
       case Expose:
-        if (event.xexpose.count == 0 && s.pixmap != 0) {
-          s.copyToWindow();
+        if (event.xexpose.count == 0) {
+          s.copyToWindow(*f);
           XFlush(s.display);
         }
         break;
       case ConfigureNotify: {
-        const int cols = std::max(event.xconfigure.width / s.cellWidth, 1);
-        const int rows = std::max(event.xconfigure.height / s.cellHeight, 1);
-        if (cols != s.cols || rows != s.rows) {
-          s.cols = cols;
-          s.rows = rows;
-          InputEvent e;
-          e.kind = InputEvent::Kind::Resize;
-          return e;
+        if (f->look.popup) break;
+        // Where the window is on the screen, whoever reparented it.
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(s.display, f->window, s.root, 0, 0, &x, &y, &child);
+        if (x == f->look.x && y == f->look.y) break;
+        f->look.x = x;
+        f->look.y = y;
+        return frameEvent(FrameEvent::What::Moved, frame, x, y);
+      }
+      case UnmapNotify:
+        if (f->unmapping) {
+          f->unmapping = false;
+        } else if (f->mapped && !f->look.popup) {
+          f->iconic = true;
+          return frameEvent(FrameEvent::What::Minimized, frame);
         }
         break;
-      }
+      case MapNotify:
+        if (f->iconic) {
+          f->iconic = false;
+          return frameEvent(FrameEvent::What::Restored, frame);
+        }
+        break;
       case KeyPress: {
         char text[32];
         KeySym keysym = 0;
@@ -467,15 +676,28 @@ InputEvent X11Device::waitEvent() {
         const int button = static_cast<int>(event.xbutton.button);
         const bool press = event.type == ButtonPress;
         if (button < 1 || button > 5 || (button >= 4 && !press)) break;  // the wheel: one step
-        const int col = std::clamp(event.xbutton.x / s.cellWidth, 0, s.cols - 1);
-        const int row = std::clamp(event.xbutton.y / s.cellHeight, 0, s.rows - 1);
-        return mouseEvent(col, row, button, press);
+        InputEvent e = mouseEvent(0, 0, button, press);
+        e.mouse.frame = frame;
+        e.mouse.x = event.xbutton.x;
+        e.mouse.y = event.xbutton.y;
+        return e;
+      }
+      case MotionNotify:
+      case LeaveNotify: {
+        // Only where the pointer is now: the moves queued before it are past.
+        while (event.type == MotionNotify &&
+               XCheckTypedWindowEvent(s.display, f->window, MotionNotify, &event)) {
+        }
+        InputEvent e = mouseEvent(0, 0, 0, false);
+        e.mouse.frame = frame;
+        e.mouse.x = event.type == MotionNotify ? event.xmotion.x : -1;
+        e.mouse.y = event.type == MotionNotify ? event.xmotion.y : -1;
+        return e;
       }
       case ClientMessage:
         if (event.xclient.message_type == s.protocols && event.xclient.format == 32 &&
             static_cast<Atom>(event.xclient.data.l[0]) == s.deleteWindow) {
-          // The window manager's close: what Alt+F4 asks of the active window.
-          return keyEvent(Key::F4, false, false, true);
+          return frameEvent(FrameEvent::What::Close, frame);
         }
         break;
       case MappingNotify:
@@ -490,40 +712,6 @@ InputEvent X11Device::waitEvent() {
 void X11Device::beep(unsigned, unsigned) {
   XBell(s_->display, 0);
   XFlush(s_->display);
-}
-
-void X11Device::setLook(const std::string& title, const IconImage* icon) {
-  State& s = *s_;
-  const std::string shown = printableTitle(title);
-  if (shown != s.title) {
-    s.title = shown;
-    const std::string plain = latin1(shown);
-    XChangeProperty(s.display, s.window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(plain.data()),
-                    static_cast<int>(plain.size()));
-    XChangeProperty(s.display, s.window, s.netWmName, s.utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(shown.data()),
-                    static_cast<int>(shown.size()));
-  }
-  if (icon != s.icon) {
-    s.icon = icon;
-    if (icon == nullptr || icon->cx == 0 || icon->cy == 0) {
-      XDeleteProperty(s.display, s.window, s.netWmIcon);
-    } else {
-      // Width, height, then ARGB pixels row by row; format 32 properties are passed as longs.
-      std::vector<unsigned long> data;
-      data.push_back(icon->cx);
-      data.push_back(icon->cy);
-      for (std::uint8_t index : icon->pixels) {
-        const bool opaque = index != IconImage::kTransparent && index < icon->palette.size();
-        data.push_back(opaque ? 0xFF000000UL | icon->palette[index] : 0UL);
-      }
-      XChangeProperty(s.display, s.window, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(data.data()),
-                      static_cast<int>(data.size()));
-    }
-  }
-  XFlush(s.display);
 }
 
 bool connectDisplay(const char* displayName, std::string* why) {
@@ -545,13 +733,14 @@ namespace {
 std::string gLastError;
 }  // namespace
 
-void installX11Device() {
-  setDeviceFactory([]() -> std::unique_ptr<Device> {
+std::function<std::unique_ptr<Device>()> x11DeviceFactory() {
+  return []() -> std::unique_ptr<Device> {
     gLastError.clear();
-    // Room for the main dialog beside a column of the desktop's lines.
-    return X11Device::open(nullptr, 112, 26, &gLastError);
-  });
+    return X11Device::open(nullptr, &gLastError);
+  };
 }
+
+void installX11Device() { setDeviceFactory(x11DeviceFactory()); }
 
 std::string x11DeviceError() { return gLastError; }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The X device: the window system's screen as a window on an X display. Each cell of the
-// grid is a character cell of the machine's monospaced font at 10 points (Xft), colours as
-// their RGB, box lines and blocks drawn as shapes so that frames join; keys, clicks and the
-// wheel come as the terminal's input events, the window manager's close as Alt+F4.
+// The X device: each top-level frame of the window system is a top-level X window on the real
+// desktop, decorated by the window manager (title, icon, close, minimise), drawn in pixels
+// with Xft fonts at the screen's resolution; keys and clicks come as input events, the window
+// manager's close, iconify and restore as frame events.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,27 +12,36 @@
 
 namespace volsum::pm::x11 {
 
-/// The X device (one window on one display connection).
-class X11Device : public Device {
+/// The X device (one display connection, a window per shown frame).
+class X11Device : public Device, public DesktopWindows {
  public:
-  /// Creates the window on `displayName` (null: $DISPLAY), `cols` x `rows` cells or what fits
-  /// the screen, over the connection connectDisplay() made when it made one for that name, else
-  /// over a new one; null with the reason in `error` when the display does not open or has no
-  /// usable monospaced font.
-  static std::unique_ptr<X11Device> open(const char* displayName, int cols, int rows,
-                                         std::string* error);
+  /// Connects to `displayName` (null: $DISPLAY) over the connection connectDisplay() made when
+  /// it made one for that name, else over a new one; null with the reason in `error` when the
+  /// display does not open or has no usable font.
+  static std::unique_ptr<X11Device> open(const char* displayName, std::string* error);
   ~X11Device() override;
   X11Device(const X11Device&) = delete;
   X11Device& operator=(const X11Device&) = delete;
 
+  // Device.
   CellPos size() override;
   void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
   InputEvent waitEvent() override;
   void beep(unsigned frequency, unsigned duration) override;
-  void setLook(const std::string& title, const IconImage* icon) override;
+  DesktopWindows* desktopWindows() override { return this; }
 
-  /// Pixels of one cell (the font's character width and height).
-  CellPos cellPixels() const;
+  // DesktopWindows.
+  int screenWidth() override;
+  int screenHeight() override;
+  FontMetrics metrics(const FontSpec& font) override;
+  int textWidth(const FontSpec& font, std::u32string_view chars) override;
+  Canvas& draw(std::uint32_t frame, const FramePlacement& placement) override;
+  void show(std::uint32_t frame) override;
+  void hide(std::uint32_t frame) override;
+  void iconify(std::uint32_t frame) override;
+  void move(std::uint32_t frame) override;
+  void focus(std::uint32_t frame) override;
+  void forget(std::uint32_t frame) override;
 
  private:
   struct State;
@@ -45,8 +55,11 @@ class X11Device : public Device {
 /// "<program>: the X display :N went away" and exit status 1.
 bool connectDisplay(const char* displayName, std::string* why);
 
-/// Makes WinInitialize open the X device on $DISPLAY; WinInitialize fails (returns 0) when it
-/// cannot, and x11DeviceError() says why.
+/// The factory that opens the X device on $DISPLAY; it gives none when it cannot, and
+/// x11DeviceError() says why.
+std::function<std::unique_ptr<Device>()> x11DeviceFactory();
+/// Makes WinInitialize open the X device (x11DeviceFactory); WinInitialize fails (returns 0)
+/// when it cannot.
 void installX11Device();
 /// Why the last attempt to open the X device failed ("" after a success).
 std::string x11DeviceError();

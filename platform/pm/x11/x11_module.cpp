@@ -5,6 +5,6 @@
 extern "C" const volsum::pm::x11::X11Module* volsum_x11_module() {
   namespace x11 = volsum::pm::x11;
   static const x11::X11Module module = {x11::kX11ModuleVersion, &x11::connectDisplay,
-                                        &x11::installX11Device, &x11::x11DeviceError};
+                                        &x11::x11DeviceFactory, &x11::x11DeviceError};
   return &module;
 }

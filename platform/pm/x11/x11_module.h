@@ -5,7 +5,11 @@
 // program the functions of x11_device.h; the module uses the program's own window system
 // (the program exports its volsum symbols for it).
 
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/pm/device.h"
 
 namespace volsum::pm::x11 {
 
@@ -14,11 +18,11 @@ namespace volsum::pm::x11 {
 struct X11Module {
   int version;
   bool (*connectDisplay)(const char* displayName, std::string* why);
-  void (*installX11Device)();
+  std::function<std::unique_ptr<Device>()> (*x11DeviceFactory)();
   std::string (*x11DeviceError)();
 };
 
-inline constexpr int kX11ModuleVersion = 1;
+inline constexpr int kX11ModuleVersion = 2;
 
 }  // namespace volsum::pm::x11
 

@@ -1,14 +1,31 @@
-#include "platform/machine/dos_view.h"
+#include "platform/dos/drive_answers.h"
 
-namespace volsum::machine {
+namespace volsum::dos {
+namespace {
+
+MediaId mediaIdOf(machine::MediaForms forms) {
+  switch (forms) {
+    case machine::MediaForms::Both:
+      return MediaId::Category48;
+    case machine::MediaForms::OlderOnly:
+      return MediaId::Category08Only;
+    case machine::MediaForms::Neither:
+      break;
+  }
+  return MediaId::None;
+}
+
+}  // namespace
 
 std::string labelAs83(const std::string& label) {
   if (label.size() <= 8) return label;
   return label.substr(0, 8) + "." + label.substr(8);
 }
 
-void resolveDosView(Drive& drive, const DosOverrides& given, const MachineInfo& info) {
-  DosView& dos = drive.dos;
+DriveAnswers answersOf(const machine::Drive& drive, const machine::MachineInfo& info) {
+  using machine::Attach;
+  const machine::AnswerOverrides& given = drive.overrides;
+  DriveAnswers dos;
   const bool remote = drive.attach == Attach::Remote;
   if (given.remote) {
     dos.remote = given.remote;
@@ -17,8 +34,8 @@ void resolveDosView(Drive& drive, const DosOverrides& given, const MachineInfo& 
   } else {
     dos.remote = remote;
   }
-  if (given.removableAl) {
-    dos.removableAl = *given.removableAl;
+  if (given.removableCode) {
+    dos.removableAl = *given.removableCode;
     dos.removableCarry = false;
   } else if (remote) {
     dos.removableAl = 1;
@@ -28,12 +45,12 @@ void resolveDosView(Drive& drive, const DosOverrides& given, const MachineInfo& 
     dos.removableCarry = false;
   }
   dos.label = given.label ? *given.label : labelAs83(drive.label);
-  if (given.mediaId) {
-    dos.mediaId = *given.mediaId;
+  if (given.mediaForms) {
+    dos.mediaId = mediaIdOf(*given.mediaForms);
   } else {
     dos.mediaId = drive.attach == Attach::Local ? MediaId::Category48 : MediaId::None;
   }
-  dos.mediaIdAl = given.mediaIdAl.value_or(1);
+  dos.mediaIdAl = given.mediaFailCode.value_or(1);
   // The media-ID record holds eight characters; a longer driver name is cut there.
   dos.fsType = given.fsType ? *given.fsType : drive.fs.substr(0, 8);
   if (given.redirect) {
@@ -41,8 +58,9 @@ void resolveDosView(Drive& drive, const DosOverrides& given, const MachineInfo& 
   } else {
     dos.redirect = remote ? drive.data : std::string();
   }
-  dos.extendedFree = given.extendedFree.value_or(info.dosExtendedFree);
-  dos.free16 = given.free16;
+  dos.extendedFree = given.extendedFree.value_or(info.extendedFree);
+  dos.free16 = given.freeWords;
+  return dos;
 }
 
-}  // namespace volsum::machine
+}  // namespace volsum::dos

@@ -1,0 +1,242 @@
+// The window system on a device whose frames are windows of their own: what it asks of the
+// device for a dialog (place, size, look), what it draws there (no frame controls of its own),
+// and how it answers the window manager's close, iconify and restore.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pm/pm.h"
+#include "platform/pm/system.h"
+#include "platform/pm/test_dialogs.h"
+
+namespace volsum::pm {
+namespace {
+
+// A desktop in memory: fixed font measures (7 x 17 pixels, 7 a character), every call kept,
+// input from a script.
+class FakeDesktop : public Device, public DesktopWindows, public Canvas {
+ public:
+  CellPos size() override { return CellPos{160, 50}; }
+  void present(const CellGrid&, std::optional<CellPos>) override { ++presents; }
+  InputEvent waitEvent() override {
+    while (!script.empty()) {
+      auto step = std::move(script.front());
+      script.pop_front();
+      std::optional<InputEvent> e = step();
+      if (e) return *e;
+    }
+    InputEvent end;
+    end.kind = InputEvent::Kind::End;
+    return end;
+  }
+  void beep(unsigned, unsigned) override { ++bells; }
+  DesktopWindows* desktopWindows() override { return this; }
+
+  int screenWidth() override { return 1280; }
+  int screenHeight() override { return 800; }
+  FontMetrics metrics(const FontSpec&) override { return FontMetrics{13, 4, 7}; }
+  int textWidth(const FontSpec&, std::u32string_view chars) override {
+    return 7 * static_cast<int>(chars.size());
+  }
+  Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
+    placements[frame] = p;
+    texts[frame].clear();
+    current = frame;
+    return *this;
+  }
+  void show(std::uint32_t frame) override { log.push_back("show " + name(frame)); }
+  void hide(std::uint32_t frame) override { log.push_back("hide " + name(frame)); }
+  void iconify(std::uint32_t frame) override { log.push_back("iconify " + name(frame)); }
+  void move(std::uint32_t frame) override { log.push_back("move " + name(frame)); }
+  void focus(std::uint32_t) override {}
+  void forget(std::uint32_t frame) override { log.push_back("forget " + name(frame)); }
+
+  void setClip(const PixelRect&) override {}
+  void fill(const PixelRect&, Rgb) override {}
+  void text(int, int, std::u32string_view chars, const FontSpec&, Rgb) override {
+    std::string utf8;
+    for (char32_t ch : chars) appendUtf8(utf8, ch);
+    texts[current].push_back(utf8);
+  }
+  void image(const IconImage&, const PixelRect&) override {}
+  void triangle(int, int, int, int, int, int, Rgb) override {}
+
+  /// Queues an event, or a step that looks at the state then.
+  void push(InputEvent e) {
+    script.push_back([e]() -> std::optional<InputEvent> { return e; });
+  }
+  void then(std::function<void()> step) {
+    script.push_back([step]() -> std::optional<InputEvent> {
+      step();
+      return std::nullopt;
+    });
+  }
+  void frameEvent(FrameEvent::What what, HWND frame) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Frame;
+    e.frame = FrameEvent{what, frame, 0, 0};
+    push(e);
+  }
+  std::string name(std::uint32_t frame) const {
+    return frame == kPopupWindow ? "popup" : frame == kTipWindow ? "tip" : "frame";
+  }
+
+  std::deque<std::function<std::optional<InputEvent>()>> script;
+  std::map<std::uint32_t, FramePlacement> placements;
+  std::map<std::uint32_t, std::vector<std::string>> texts;
+  std::vector<std::string> log;
+  std::uint32_t current = 0;
+  int presents = 0, bells = 0;
+};
+
+class DesktopWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources.dialogs[1] = testing::dialog(1, 80, 40, {testing::pushButton(DID_OK, "~Ok", 2, 2)});
+    resources.dialogs[2] = testing::dialog(2, 40, 24, {testing::pushButton(DID_OK, "~Ok", 2, 2)},
+                                           FCF_TITLEBAR | FCF_SYSMENU);
+    setProgramResources(&resources);
+    auto d = std::make_unique<FakeDesktop>();
+    desk = d.get();
+    setNextDevice(std::move(d));
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    testing::gLog.clear();
+    testing::gHandler = nullptr;
+  }
+  void TearDown() override {
+    testing::gHandler = nullptr;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    setProgramResources(nullptr);
+  }
+
+  ResourceSet resources;
+  FakeDesktop* desk = nullptr;
+  HAB hab = 0;
+  HMQ hmq = 0;
+};
+
+TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameControlsOfItsOwn) {
+  HWND dialog =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(dialog, 0u);
+  WinSetWindowText(dialog, "Main");
+  FramePlacement seen;
+  std::vector<std::string> texts;
+  desk->then([&] {
+    seen = desk->placements[dialog];
+    texts = desk->texts[dialog];
+  });
+  WinProcessDlg(dialog);
+  EXPECT_EQ(seen.width, 140);  // 80 units * 7 / 4
+  EXPECT_EQ(seen.height, 85);  // 40 units * 17 / 8
+  EXPECT_EQ(seen.x, (1280 - 140) / 2);
+  EXPECT_EQ(seen.y, 800 - (800 - 85) / 2 - 85);  // centred from the bottom, as PM counts
+  EXPECT_TRUE(seen.fixedSize);
+  EXPECT_TRUE(seen.minimizable);
+  EXPECT_FALSE(seen.modal);
+  EXPECT_EQ(seen.owner, 0u);
+  EXPECT_EQ(seen.title, "Main");
+  // The window manager draws title and buttons: the frame has none, and draws only its items.
+  EXPECT_EQ(WinWindowFromID(dialog, FID_TITLEBAR), 0u);
+  EXPECT_EQ(WinWindowFromID(dialog, FID_MINMAX), 0u);
+  EXPECT_EQ(texts, std::vector<std::string>{"Ok"});
+  EXPECT_EQ(desk->presents, 0);  // no screen of cells
+  WinDestroyWindow(dialog);
+  EXPECT_EQ(desk->log.back(), "forget frame");
+}
+
+TEST_F(DesktopWindowsTest, ADialogOfAnotherIsModalCentredOnItAndItsOwnerTakesNoClose) {
+  HWND main =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(main, 0u);
+  ULONG helpResult = 0;
+  FramePlacement mainSeen, helpSeen;
+  HWND help = 0;
+  desk->then([&] {
+    help = WinLoadDlg(HWND_DESKTOP, main, testing::recordingProc, NULLHANDLE, 2, nullptr);
+    desk->frameEvent(FrameEvent::What::Close, main);  // the owner is disabled meanwhile
+    desk->then([&] {
+      mainSeen = desk->placements[main];
+      helpSeen = desk->placements[help];
+    });
+    desk->frameEvent(FrameEvent::What::Close, help);
+    helpResult = WinProcessDlg(help);
+    WinDestroyWindow(help);
+  });
+  WinProcessDlg(main);
+  EXPECT_EQ(helpResult, static_cast<ULONG>(DID_CANCEL));
+  EXPECT_EQ(desk->bells, 1);
+  EXPECT_EQ(helpSeen.owner, main);
+  EXPECT_TRUE(helpSeen.modal);
+  EXPECT_FALSE(helpSeen.minimizable);
+  EXPECT_EQ(helpSeen.x + helpSeen.width / 2, mainSeen.x + mainSeen.width / 2);
+  EXPECT_EQ(helpSeen.y + helpSeen.height / 2, mainSeen.y + mainSeen.height / 2);
+  WinDestroyWindow(main);
+}
+
+TEST_F(DesktopWindowsTest, MinimiseAndHideIconifyTheWindowAndTheWindowManagersRestoreShowsIt) {
+  for (Key key : {Key::F9, Key::F11}) {
+    SCOPED_TRACE(key == Key::F9 ? "Alt+F9" : "Alt+F11");
+    if (key != Key::F9) {  // a window system whose input ended takes no more: a new one
+      TearDown();
+      SetUp();
+    }
+    HWND dialog =
+        WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+    ASSERT_NE(dialog, 0u);
+    bool minimised = false, restored = false, hidden = true;
+    desk->log.clear();
+    desk->push(keyEvent(key, false, false, true));
+    desk->then([&] {
+      minimised = (WinQueryWindowULong(dialog, QWL_STYLE) & WS_MINIMIZED) != 0;
+      // Hide does not take the window off the desktop, where nothing would bring it back.
+      hidden = std::find(desk->log.begin(), desk->log.end(), "hide frame") != desk->log.end();
+    });
+    desk->frameEvent(FrameEvent::What::Restored, dialog);
+    desk->then([&] {
+      restored = (WinQueryWindowULong(dialog, QWL_STYLE) & WS_MINIMIZED) == 0 &&
+                 WinQueryActiveWindow(HWND_DESKTOP) == dialog;
+    });
+    WinProcessDlg(dialog);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(hidden);
+    EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "iconify frame"), desk->log.end());
+    WinDestroyWindow(dialog);
+  }
+}
+
+TEST_F(DesktopWindowsTest, TheSystemMenuIsAPopupAtTheFramesTopLeftAndMoveIsTheWindowManagers) {
+  HWND dialog =
+      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  ASSERT_NE(dialog, 0u);
+  FramePlacement frame, popup;
+  std::vector<std::string> items;
+  desk->push(keyEvent(Key::Esc, true));  // Shift+Esc
+  desk->then([&] {
+    frame = desk->placements[dialog];
+    popup = desk->placements[kPopupWindow];
+    items = desk->texts[kPopupWindow];
+  });
+  desk->push(charEvent(U'm'));  // Move
+  WinProcessDlg(dialog);
+  EXPECT_TRUE(popup.popup);
+  EXPECT_EQ(popup.x, frame.x);
+  EXPECT_EQ(popup.y, frame.y);
+  EXPECT_NE(std::find(items.begin(), items.end(), "Close"), items.end());
+  EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "move frame"), desk->log.end());
+  EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "hide popup"), desk->log.end());
+  WinDestroyWindow(dialog);
+}
+
+}  // namespace
+}  // namespace volsum::pm
