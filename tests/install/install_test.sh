@@ -507,5 +507,43 @@ $(echo "$missing" | c++filt)"
   echo "the module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
   ;;
 
+x11_module_missing)
+  need tmux tmux
+  # A program whose X module is not where it looks (a copy of it, alone in a folder whose name
+  # holds an escape character): it says why in one line, the escape shown as '?', and the
+  # dialog goes to the terminal.
+  module_dir=$(cd "$build" && ls -d lib/*/volsum lib/volsum 2>/dev/null | head -1)
+  [ -n "$module_dir" ] || skip "no X module in this build (static programs carry the X device)"
+  esc=$(printf '\033')
+  home="$tmp/copy${esc}[31m"
+  mkdir -p "$home/bin"
+  cp "$bin/volsum" "$home/bin/volsum"
+  socket=$tmp/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+    "env DISPLAY=:0 TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
+     '$home/bin/volsum' 2>$tmp/err; echo exit \$? >$tmp/status; sleep 30"
+  n=0
+  until tmux -S "$socket" capture-pane -p | grep -q "Disk free space"; do
+    n=$((n + 1))
+    [ $n -le 300 ] || { tmux -S "$socket" kill-server; fail "no dialog on the terminal: $(cat "$tmp/err")"; }
+    sleep 0.05
+  done
+  tmux -S "$socket" send-keys M-F4
+  n=0
+  until [ -s "$tmp/status" ]; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$socket" kill-server
+  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 0" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  ! grep -q "$esc" "$tmp/err" || fail "the message carries the escape character to the terminal"
+  want="volsum: the X device cannot be loaded: $tmp/copy?[31m/bin/../$module_dir/volsum-x11.so: cannot open shared object file: No such file or directory: the terminal shows the dialog"
+  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
+$(cat -v "$tmp/err")
+want:
+$want"
+  echo "without its module: $(cat "$tmp/err")"
+  ;;
+
 *) fail "unknown mode $mode" ;;
 esac
