@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/machine/superblock_reader.h"
+
 namespace volsum::machine {
 namespace {
 
@@ -58,16 +60,28 @@ bool reaped(pid_t pid) {
   return r == pid || (r < 0 && errno == ECHILD);
 }
 
+void putSuperblock(Message& message, const Superblock& found) {
+  putText(message.type, found.type);
+  putText(message.version, found.version);
+  putText(message.label, found.label);
+  putText(message.uuid, found.uuid);
+}
+
 /// What the volume at path says: its sizes when path is still mount mountId (any mount when
-/// mountId < 0), and the superblock of device unless it is empty.
+/// mountId < 0), and, when a device is named, its label and UUID: from the mounted file system
+/// where the kernel tells them, else from the device's superblock.
 Message ask(const std::string& path, const std::string& device, int mountId,
             const std::string& deviceType) {
   Message message{};
   struct statvfs st;
-  // The size and the mount check are asked of one opened path, so both speak of the same
-  // mount: a path whose mount went away (or was covered) since the table was read leads to
-  // the volume below, whose figures must not pass for this one's.
-  const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  // The size, the label and the mount check are asked of one opened path, so all speak of the
+  // same mount: a path whose mount went away (or was covered) since the table was read leads
+  // to the volume below, whose figures must not pass for this one's. Asking the label needs a
+  // handle that can be read (a directory opened for reading); the rest needs none.
+  const bool labelHere = !device.empty() && identityFromMount(deviceType);
+  int at = labelHere ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  const bool readable = at >= 0;
+  if (!readable) at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
   bool sameMount = at >= 0;
   if (sameMount && mountId >= 0) {
     struct statx sx {};
@@ -82,13 +96,13 @@ Message ask(const std::string& path, const std::string& device, int mountId,
     message.size.blocks = st.f_blocks;
     message.size.available = st.f_bavail;
   }
+  std::optional<Superblock> mounted;
+  if (readable && sameMount) mounted = readMountedIdentity(at, deviceType);
   if (at >= 0) ::close(at);
-  if (!device.empty()) {
-    const Superblock found = probeSuperblock(device, deviceType);
-    putText(message.type, found.type);
-    putText(message.version, found.version);
-    putText(message.label, found.label);
-    putText(message.uuid, found.uuid);
+  if (mounted) {
+    putSuperblock(message, *mounted);
+  } else if (!device.empty()) {
+    putSuperblock(message, probeSuperblock(device, deviceType));
   }
   return message;
 }

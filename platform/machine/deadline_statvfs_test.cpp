@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "platform/machine/mount_info.h"
+#include "tests/support/command.h"
+#include "tests/support/inner_half.h"
+#include "tests/support/scratch_mounts.h"
 
 namespace volsum::machine {
 namespace {
@@ -48,6 +54,66 @@ TEST(DeadlineStatvfs, SizeOnlyOfTheMountTheTableNamed) {
   ASSERT_TRUE(same.has_value() && other.has_value());
   EXPECT_TRUE(same->size.has_value());
   EXPECT_FALSE(other->size.has_value());
+}
+
+// The label and UUID of a mounted volume are asked of the mount itself, through the handle the
+// size is asked of; they are the volume's own or none, never those of a volume mounted over it.
+TEST(DeadlineStatvfsOnMounts, LabelOfTheMountNeverOfAnother) {
+  if (access("/dev/loop-control", R_OK | W_OK) != 0) GTEST_SKIP() << "no loop devices here";
+  if (!volsum::testing::runArgv({"mkfs.ext4", "-V"}).ok()) GTEST_SKIP() << "no mkfs.ext4 here";
+  volsum::testing::runInnerHalfInPrivateNamespace(
+      "InnerDeadlineStatvfsOnMounts.LabelOfTheMountNeverOfAnother");
+}
+
+class InnerDeadlineStatvfsOnMounts : public volsum::testing::InnerHalf {};
+
+TEST_F(InnerDeadlineStatvfsOnMounts, LabelOfTheMountNeverOfAnother) {
+  volsum::testing::ScratchMounts scratch("volsum-asker");
+  ASSERT_FALSE(scratch.dir().empty());
+  if (const std::string why = volsum::testing::loopDevicesUnusable(scratch.dir()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string target = scratch.makeDir("v");
+  std::string why;
+  ASSERT_TRUE(scratch.mountExt4({.label = "OWN", .uuid = "12345678-9abc-def0-1234-56789abcdef0"},
+                                target, why))
+      << why;
+  std::string text;
+  ASSERT_TRUE(readWholeFile("/proc/self/mountinfo", text));
+  MountEntry own;
+  for (const MountEntry& m : parseMountInfo(text)) {
+    if (m.target == target) own = m;
+  }
+  ASSERT_GE(own.mountId, 0);
+  const std::string uuid = "12345678-9abc-def0-1234-56789abcdef0";
+
+  // Asked of the mount, the answer needs no readable device: here and from a helper alike.
+  DeadlineStatvfs asker(std::chrono::milliseconds(5000));
+  asker.answerHere("here", target, "/nonexistent/device", own.mountId, "ext4");
+  asker.start("helper", target, "/nonexistent/device", own.mountId, "ext4");
+  for (const char* key : {"here", "helper"}) {
+    SCOPED_TRACE(key);
+    const std::optional<VolumeAnswer> answer = asker.collect(key);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->size.has_value());
+    EXPECT_EQ(answer->superblock.label, "OWN");
+    EXPECT_EQ(answer->superblock.uuid, uuid);
+  }
+
+  // Covered by another volume since the table was read: the cover's figures are not this
+  // volume's. The label then comes from the device the table named, or is not known.
+  ASSERT_TRUE(scratch.mountExt4({.label = "COVER"}, target, why)) << why;
+  asker.answerHere("covered", target, own.source, own.mountId, "ext4");
+  asker.answerHere("covered-no-device", target, "/nonexistent/device", own.mountId, "ext4");
+  const std::optional<VolumeAnswer> covered = asker.collect("covered");
+  const std::optional<VolumeAnswer> unknown = asker.collect("covered-no-device");
+  ASSERT_TRUE(covered.has_value() && unknown.has_value());
+  EXPECT_FALSE(covered->size.has_value());
+  EXPECT_EQ(covered->superblock.label, "OWN");
+  EXPECT_EQ(covered->superblock.uuid, uuid);
+  EXPECT_FALSE(unknown->size.has_value());
+  EXPECT_EQ(unknown->superblock.label, "");
+  EXPECT_EQ(unknown->superblock.uuid, "");
 }
 
 }  // namespace

@@ -97,8 +97,10 @@ std::string volumeKey(const MountEntry& mount) {
 }
 
 std::string probedDevice(const MountEntry& mount) {
-  // Only a real block device is probed: a network or FUSE source names no device to read.
-  return isDeviceSource(mount.source) && !isFuse(mount.fstype) ? mount.source : std::string();
+  // Only a real block device is probed: a network or FUSE source names no device to read,
+  // but a FUSE block volume (fuseblk) is on the device its source names.
+  const bool onDevice = mount.fstype == "fuseblk" || !isFuse(mount.fstype);
+  return isDeviceSource(mount.source) && onDevice ? mount.source : std::string();
 }
 
 HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTable,

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/machine/mount_info.h"
@@ -61,7 +62,9 @@ bool isDeviceSource(const std::string& source) {
 namespace {
 
 /// Finds local mounts made on a file. Only mount points on local block-device mounts are
-/// looked at, and none below a network or FUSE mount: reaching those could hang.
+/// looked at, and none below a network or FUSE mount: reaching those could hang. A mount of a
+/// file system's root is a directory whatever it is mounted on, so only mounts of a part of one
+/// (bind mounts) are looked at: a thousand binds of a volume's root cost no look at all.
 void markFileTargets(std::vector<MountEntry>& mounts) {
   std::vector<std::string> risky;
   for (const MountEntry& m : mounts) {
@@ -74,7 +77,7 @@ void markFileTargets(std::vector<MountEntry>& mounts) {
       if (startsWith(m.target, prefix)) below = true;
     }
     m.belowRemote = below;
-    if (below) continue;
+    if (below || m.root == "/") continue;
     struct stat st {};
     m.fileTarget = ::stat(m.target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
@@ -108,10 +111,13 @@ VolumeKind volumeKind(const MountEntry& mount) {
 }
 
 std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
-  // The visible mount of each point is the last one mounted there.
-  std::map<std::string, std::size_t> visible;
+  // The visible mount of each point is the last one mounted there. Hashed: a thousand mount
+  // points under one long directory would cost a tree of long common prefixes to compare.
+  std::unordered_map<std::string_view, std::size_t> visible;
+  visible.reserve(mounts.size());
   for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
   std::vector<std::size_t> order;
+  order.reserve(visible.size());
   for (const auto& [target, index] : visible) order.push_back(index);
   std::sort(order.begin(), order.end());  // mount-table order: originals before their binds
 

@@ -223,18 +223,20 @@ TEST(MountTable, BoundFilesAreFoundWithoutLookingBelowFuseOrNetworkMounts) {
   std::ofstream(file) << "x";
   const std::string table = std::string(dir) + "/mountinfo";
   std::ofstream(table) << "21 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                       << "22 21 8:5 / " << file << " rw - ext4 /dev/sdb rw\n"
-                       << "23 21 8:6 / " << dir << " rw - ext4 /dev/sdc rw\n";
+                       << "22 21 8:5 /etc/f " << file << " rw - ext4 /dev/sdb rw\n"
+                       << "23 21 8:6 / " << dir << " rw - ext4 /dev/sdc rw\n"
+                       << "24 21 8:7 /srv " << dir << " rw - ext4 /dev/sdd rw\n";
   const std::vector<MountEntry> plain = readMountTable(table);
-  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(plain.size(), 4u);
   EXPECT_FALSE(plain[0].fileTarget);
   EXPECT_TRUE(plain[1].fileTarget);
   EXPECT_FALSE(plain[2].fileTarget);
+  EXPECT_FALSE(plain[3].fileTarget) << "a directory bound onto a directory";
   EXPECT_EQ(volumeKind(plain[1]), VolumeKind::None);
   // The same file below a FUSE mount is never looked at: that could hang.
   std::ofstream(table) << "21 1 254:0 / / rw - ext4 /dev/vda rw\n"
                        << "22 21 0:60 / " << dir << " rw - fuse.x srv:/y rw\n"
-                       << "23 22 8:5 / " << file << " rw - ext4 /dev/sdb rw\n";
+                       << "23 22 8:5 /etc/f " << file << " rw - ext4 /dev/sdb rw\n";
   const std::vector<MountEntry> fused = readMountTable(table);
   ASSERT_EQ(fused.size(), 3u);
   EXPECT_FALSE(fused[2].fileTarget);

@@ -82,6 +82,8 @@ bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
 /// Undoes the kernel's escapes: a backslash and three octal digits stand for one byte.
 std::string unescape(std::string_view field) {
+  // Most fields hold no escape at all: copied at once.
+  if (field.find('\\') == std::string_view::npos) return std::string(field);
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {

@@ -1,11 +1,15 @@
 #include "platform/machine/superblock_reader.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace volsum::machine {
 namespace {
@@ -93,7 +97,145 @@ std::optional<Superblock> parseBtrfs(std::span<const unsigned char> sb) {
   return result;
 }
 
+// exFAT keeps its label in the root directory, not in the boot sector: a label entry (type
+// 0x83) holds up to 11 UTF-16 characters. The boot sector says where the directory lies.
+constexpr std::size_t kBootSectorSize = 512;
+constexpr unsigned char kExfatLabelEntry = 0x83;
+constexpr std::size_t kExfatEntrySize = 32;
+constexpr std::size_t kExfatLabelChars = 11;
+/// How much of the root directory is looked through for the label (it is near the start): at
+/// most this many clusters, and this many bytes of each.
+constexpr int kExfatDirectoryClusters = 16;
+constexpr std::size_t kExfatClusterBytesRead = 64 * 1024;
+
+std::uint64_t le64(std::span<const unsigned char> b, std::size_t at) {
+  return static_cast<std::uint64_t>(le32(b, at)) |
+         (static_cast<std::uint64_t>(le32(b, at + 4)) << 32);
+}
+
+bool readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  return ::pread(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+/// UTF-16LE code units as UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf8OfUtf16(const std::uint16_t* units, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+/// The label entry's text, looked for in the root directory's first clusters; "" when there is
+/// none (or the directory cannot be read).
+std::string exfatLabel(int fd, std::span<const unsigned char> boot) {
+  const unsigned sectorShift = boot[108];
+  const unsigned clusterShift = boot[109];
+  if (sectorShift < 9 || sectorShift > 12 || clusterShift > 25 - sectorShift) return {};
+  const std::uint64_t sector = std::uint64_t{1} << sectorShift;
+  const std::uint64_t clusterBytes = sector << clusterShift;
+  const std::uint64_t fatStart = le32(boot, 80) * sector;
+  const std::uint64_t heapStart = le32(boot, 88) * sector;
+  const std::uint32_t clusterCount = le32(boot, 92);
+  std::uint32_t cluster = le32(boot, 96);
+  std::vector<unsigned char> bytes(std::min<std::uint64_t>(clusterBytes, kExfatClusterBytesRead));
+  for (int visited = 0; visited < kExfatDirectoryClusters; ++visited) {
+    // Clusters are numbered from 2; anything outside the heap ends the walk.
+    if (cluster < 2 || cluster - 2 >= clusterCount) return {};
+    const std::uint64_t at = heapStart + std::uint64_t{cluster - 2} * clusterBytes;
+    if (!readAt(fd, bytes.data(), bytes.size(), at)) return {};
+    for (std::size_t e = 0; e + kExfatEntrySize <= bytes.size(); e += kExfatEntrySize) {
+      const unsigned char type = bytes[e];
+      if (type == 0) return {};  // the end of the directory
+      if (type != kExfatLabelEntry) continue;
+      std::uint16_t units[kExfatLabelChars];
+      const std::size_t count = std::min<std::size_t>(bytes[e + 1], kExfatLabelChars);
+      for (std::size_t i = 0; i < count; ++i) {
+        units[i] = static_cast<std::uint16_t>(le16(bytes, e + 2 + 2 * i));
+      }
+      return utf8OfUtf16(units, count);
+    }
+    if (bytes.size() < clusterBytes) return {};  // a huge cluster: its start is all we look at
+    unsigned char next[4];
+    if (!readAt(fd, next, sizeof next, fatStart + std::uint64_t{cluster} * 4)) return {};
+    cluster = le32(next, 0);
+  }
+  return {};
+}
+
+/// What the boot sector of a FUSE block volume shows, for the types read here (exFAT); nullopt
+/// for any other, which libblkid then looks at.
+std::optional<Superblock> readFuseBlock(int fd) {
+  std::array<unsigned char, kBootSectorSize> boot{};
+  if (!readAt(fd, boot.data(), boot.size(), 0)) return std::nullopt;
+  if (std::memcmp(boot.data() + 3, "EXFAT   ", 8) != 0) return std::nullopt;
+  if (boot[510] != 0x55 || boot[511] != 0xAA) return std::nullopt;
+  // A volume length of 0 or a byte-per-sector shift out of range: not a usable exFAT.
+  if (le64(boot, 72) == 0 || boot[108] < 9 || boot[108] > 12) return std::nullopt;
+  Superblock result;
+  result.type = "exfat";
+  result.version = std::to_string(boot[105]) + "." + std::to_string(boot[104]);
+  result.label = exfatLabel(fd, boot);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  // The serial as libblkid writes it: the 32-bit number in hexadecimal, split in halves.
+  for (std::size_t i = 4; i-- > 0;) {
+    if (i == 1) result.uuid.push_back('-');
+    result.uuid.push_back(kDigits[boot[100 + i] >> 4]);
+    result.uuid.push_back(kDigits[boot[100 + i] & 0xF]);
+  }
+  return result;
+}
+
+/// The UUID as the kernel gives it for any file system that keeps one (newer kernels): its
+/// length and bytes.
+struct KernelUuid {
+  std::uint8_t length;
+  std::uint8_t bytes[16];
+};
+constexpr unsigned long kGetFsUuid = _IOR(0x15, 0, KernelUuid);
+
 }  // namespace
+
+bool identityFromMount(std::string_view mountType) {
+  return isExt(mountType) || mountType == "btrfs" || mountType == "xfs" || mountType == "f2fs";
+}
+
+std::optional<Superblock> readMountedIdentity(int fd, std::string_view mountType) {
+  if (!identityFromMount(mountType)) return std::nullopt;
+  std::array<unsigned char, FSLABEL_MAX> label{};
+  if (::ioctl(fd, FS_IOC_GETFSLABEL, label.data()) != 0) return std::nullopt;
+  KernelUuid uuid{};
+  uuid.length = sizeof uuid.bytes;
+  if (::ioctl(fd, kGetFsUuid, &uuid) != 0 || uuid.length != sizeof uuid.bytes) {
+    return std::nullopt;
+  }
+  Superblock result;
+  result.type = std::string(mountType);
+  result.label = labelOf(std::span(label.data(), label.size() - 1));
+  result.uuid = uuidOf(std::span(uuid.bytes, sizeof uuid.bytes));
+  return result;
+}
 
 std::optional<SuperblockPlace> ownSuperblockPlace(std::string_view mountType) {
   if (isExt(mountType)) return SuperblockPlace{kExtOffset, kExtSize};
@@ -109,6 +251,13 @@ std::optional<Superblock> parseOwnSuperblock(std::string_view mountType,
 }
 
 std::optional<Superblock> readOwnSuperblock(const std::string& device, std::string_view mountType) {
+  if (mountType == "fuseblk") {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<Superblock> found = readFuseBlock(fd);
+    ::close(fd);
+    return found;
+  }
   const std::optional<SuperblockPlace> place = ownSuperblockPlace(mountType);
   if (!place) return std::nullopt;
   const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/pm/terminal_colors.h"
 
 namespace volsum::pm {
@@ -41,6 +44,36 @@ TEST(TerminalColor, PicksTheNearestColourTheTerminalHas) {
   EXPECT_EQ(terminalColor(Rgb{250, 250, 250}, 16), 15);
   EXPECT_EQ(terminalColor(Rgb{250, 250, 250}, 8), 7);
   EXPECT_EQ(terminalColor(Rgb{1, 2, 3}, 0), -1);
+}
+
+TEST(TerminalColor, AnAnswerDoesNotDependOnWhatWasAskedBefore) {
+  // Answers are remembered: asked again, in another order and between other palette sizes
+  // (and colours that share a place in the memory), every answer stays the first one.
+  std::vector<Rgb> colours;
+  for (int r = 0; r < 256; r += 51) {
+    for (int g = 0; g < 256; g += 37) {
+      for (int b = 0; b < 256; b += 85) {
+        colours.push_back(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                              static_cast<std::uint8_t>(b)});
+      }
+    }
+  }
+  const int sizes[] = {256, 16, 8};
+  std::vector<int> first;
+  for (const int size : sizes) {
+    for (const Rgb c : colours) first.push_back(terminalColor(c, size));
+  }
+  for (std::size_t i = colours.size(); i-- > 0;) {
+    for (std::size_t s = 3; s-- > 0;) {
+      ASSERT_EQ(terminalColor(colours[i], sizes[s]), first[s * colours.size() + i])
+          << int(colours[i].r) << "," << int(colours[i].g) << "," << int(colours[i].b) << " in "
+          << sizes[s];
+    }
+  }
+  // A colour that is always the same one: the black the 8 colours have is still index 0.
+  EXPECT_EQ(terminalColor(Rgb{0, 0, 0}, 256), 16);
+  EXPECT_EQ(terminalColor(Rgb{0, 0, 0}, 8), 0);
+  EXPECT_EQ(terminalColor(Rgb{0, 0, 0}, 256), 16);
 }
 
 TEST(TerminalColor, DrawingCharactersHaveAsciiStandIns) {

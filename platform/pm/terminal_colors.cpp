@@ -1,5 +1,9 @@
 #include "platform/pm/terminal_colors.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 namespace volsum::pm {
 namespace {
 
@@ -41,14 +45,34 @@ int nearest(Rgb rgb, int first, int last) {
   return best;
 }
 
+int searchPalette(Rgb rgb, int colors) {
+  if (colors >= 256) return nearest(rgb, 16, 255);
+  if (colors >= 16) return nearest(rgb, 0, 15);
+  return nearest(rgb, 0, 7);
+}
+
+/// The answers found so far: a screen uses a handful of colours, and every cell asks for two.
+/// Direct-mapped by colour; an entry holds the colour, the palette size and the answer.
+struct CachedColor {
+  std::uint32_t rgb = 0;
+  int colors = 0;  ///< 0: the entry is empty (a terminal without colours never searches)
+  int index = 0;
+};
+constexpr std::size_t kCachedColors = 64;  // the top 6 bits of a 32-bit hash pick one
+// The programs paint from one thread only.
+std::array<CachedColor, kCachedColors> gCache{};
+
 }  // namespace
 
 int terminalColor(Rgb rgb, int colors) {
-  if (colors >= 0x1000000) return (rgb.r << 16) | (rgb.g << 8) | rgb.b;
-  if (colors >= 256) return nearest(rgb, 16, 255);
-  if (colors >= 16) return nearest(rgb, 0, 15);
-  if (colors >= 8) return nearest(rgb, 0, 7);
-  return -1;
+  const std::uint32_t packed = (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+  if (colors >= 0x1000000) return static_cast<int>(packed);
+  if (colors < 8) return -1;
+  CachedColor& entry = gCache[(packed * 0x9E3779B1u) >> 26];
+  if (entry.colors != colors || entry.rgb != packed) {
+    entry = CachedColor{packed, colors, searchPalette(rgb, colors)};
+  }
+  return entry.index;
 }
 
 char32_t asciiFallback(char32_t ch) {

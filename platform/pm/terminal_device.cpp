@@ -10,13 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/pm/terminal_colors.h"
 
@@ -39,6 +42,17 @@ struct TerminalState {
 };
 TerminalState gState;
 SCREEN* gScreen = nullptr;
+
+// What the last paint gave curses, cell by cell: a cell that is the same again is not given
+// again (curses keeps it). Forgotten when curses starts anew, the size changes or the whole
+// screen is drawn again.
+struct ShownCells {
+  int rows = -1, cols = -1;
+  std::vector<Cell> cells;
+};
+ShownCells gShown;
+// No cell of a grid holds this character: a place that must be given to curses.
+constexpr char32_t kUnknownCell = 0xFFFFFFFF;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -244,6 +258,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
     return fail("the settings of the terminal cannot be read");
   }
   gScreen = newterm(nullptr, stdout, stdin);
+  gShown = ShownCells{};
   if (gScreen == nullptr) {
     return fail(unknownType());
   }
@@ -327,6 +342,7 @@ CellPos TerminalDevice::size() {
 }
 
 void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor) {
+  const bool redraw = fullRedraw_;
   if (fullRedraw_) {
     clearok(curscr, TRUE);
     fullRedraw_ = false;
@@ -334,9 +350,26 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
   CellPos screen = size();
   int rows = std::min(grid.rows(), screen.row);
   int cols = std::min(grid.cols(), screen.col);
+  if (redraw || gShown.rows != rows || gShown.cols != cols) {
+    gShown.rows = rows;
+    gShown.cols = cols;
+    gShown.cells.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
+                        Cell{kUnknownCell, {}, {}, 0});
+  }
+  // A screen has a handful of colour pairs: each is looked up once per paint, then remembered
+  // here (by its two colours, direct-mapped).
+  struct KnownPair {
+    std::uint64_t colours = ~std::uint64_t{0};  ///< fg << 24 | bg; all ones: empty
+    int pair = 0;
+  };
+  std::array<KnownPair, 64> known{};
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < cols; ++col) {
       const Cell& cell = grid.at(col, row);
+      Cell& shown = gShown.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) +
+                                 static_cast<std::size_t>(col)];
+      if (shown == cell) continue;
+      shown = cell;
       char32_t ch = unicode_ ? cell.ch : asciiFallback(cell.ch);
       wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
       if (wcwidth(text[0]) != 1) text[0] = L'?';
@@ -345,8 +378,17 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
       if ((cell.attr & kBold) != 0) attrs |= A_BOLD;
       int pair = 0;
       if (colors_ > 0) {
-        pair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
-        if (pair < 0) pair = 0;
+        const auto rgb = [](Rgb c) {
+          return std::uint64_t{c.r} << 16 | std::uint64_t{c.g} << 8 | std::uint64_t{c.b};
+        };
+        const std::uint64_t colours = rgb(cell.fg) << 24 | rgb(cell.bg);
+        KnownPair& slot = known[(colours * 0x9E3779B97F4A7C15u) >> 58];
+        if (slot.colours != colours) {
+          slot.colours = colours;
+          slot.pair = alloc_pair(terminalColor(cell.fg, colors_), terminalColor(cell.bg, colors_));
+          if (slot.pair < 0) slot.pair = 0;
+        }
+        pair = slot.pair;
       } else if (cell.bg.r + cell.bg.g + cell.bg.b < 3 * 100) {
         attrs |= A_REVERSE;  // no colours: dark backgrounds shown reversed
       }
