@@ -30,7 +30,11 @@ if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   set(VOLSUM_STATIC_PROGRAMS OFF)
 endif()
 if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
-  # Read-only relocations after start (lazy binding: a start binds only what it calls).
+  # Debian's hardening: checked string and memory calls where the compiler optimises, a guard
+  # on stack buffers, read-only relocations after start (lazy binding: a start binds only what
+  # it calls).
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_compile_options(-fstack-protector-strong)
   add_link_options(-Wl,--as-needed -Wl,-O1 -Wl,-z,relro)
 endif()
 if(VOLSUM_STATIC_PROGRAMS)
