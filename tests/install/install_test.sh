@@ -421,7 +421,13 @@ else
     *) echo "window $window is named '$name', not the dialog's title"; status=1 ;;
   esac
   # The X device is the module the package carries, loaded from its installed place.
-  grep -E '/volsum/[^/]*\.so' "/proc/$pid/maps" | awk '{ print "module: " $NF }' | sort -u
+  module=$(grep -oE '/usr/lib/([^/]+/)?volsum/volsum-x11\.so$' "/proc/$pid/maps" | sort -u)
+  if [ -n "$module" ] && dpkg -S "$module" >/dev/null 2>&1; then
+    echo "module: $module"
+  else
+    echo "the window's process did not load the package's X module"
+    status=1
+  fi
 fi
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
