@@ -9,6 +9,8 @@ install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INS
 if(TARGET pm_x11_module)
   install(TARGETS pm_x11_module LIBRARY DESTINATION ${VOLSUM_X11_MODULE_DIR})
 endif()
+# The HTTP helper of a remote machine, where the programs look for it (../libexec/volsum).
+install(TARGETS volsum-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/volsum)
 
 install(FILES examples/office.toml examples/big-server.toml examples/troubled.toml
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -26,18 +26,21 @@ namespace {
 
 void beepOnDevice(ULONG hz, ULONG ms) { volsum::pm::ringBell(hz, ms); }
 
-// Refusals of the machine file already written to stderr.
+// Refusals of the machine's source (a machine file, another machine's answer) already written
+// to stderr.
 int gRefusalsReported = 0;
 
-// The desktop says which host volume each letter stands for, or what the machine file is and,
-// when its last version was refused, that the figures are still the last good file's.
+// The desktop says which host volume each letter stands for, what the machine file is, or which
+// other machine the drives are and which of its volumes each letter stands for; and, when the
+// last version was refused, that the figures are still the last good one's.
 void showDriveMap() {
   const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
   volsum::pm::setDesktopMoreCommand(machine.mapCommand());
   volsum::pm::setDesktopLines(machine.mapLines());
   std::vector<std::string> notice;
   if (!machine.lastRefusal().empty()) {
-    notice.push_back("Refused at Refresh; the figures are the last good file's:");
+    notice.push_back("Refused at Refresh; the figures are the last good " +
+                     machine.refusedSource() + "'s:");
     notice.push_back(machine.lastRefusal());
   }
   volsum::pm::setDesktopNotice(std::move(notice));

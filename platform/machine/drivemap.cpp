@@ -17,9 +17,11 @@ std::string shown(const std::string& text) { return text.empty() ? std::string("
 
 }  // namespace
 
-std::string driveMapText(const HostMachine& machine) {
+std::string driveMapText(const HostMachine& machine) { return volumeMapText(machine.volumes()); }
+
+std::string volumeMapText(const std::vector<HostDrive>& volumes) {
   std::string out;
-  for (const HostDrive& volume : machine.volumes()) {
+  for (const HostDrive& volume : volumes) {
     const Drive& d = volume.drive;
     out += d.letter != 0 ? std::string(1, d.letter) + ":" : std::string("--");
     out += "  " + d.mountPoint;
@@ -29,7 +31,7 @@ std::string driveMapText(const HostMachine& machine) {
     if (d.letter == 0) {
       out += "no letter left";
     } else {
-      out += !machine.allocationOf(volume).fault ? "ready" : "not ready";
+      out += !volume.allocation.fault ? "ready" : "not ready";
     }
     out += "\n";
   }
@@ -90,6 +92,8 @@ std::string driveMapUsage() {
          "system\").\n"
          "With VOLSUM_MACHINE naming a machine file: that file's drives, each with its\n"
          "letter, file system and label (the remote name for a remote drive).\n"
+         "With VOLSUM_MACHINE naming a metrics URL (http://server:9100/metrics): a line\n"
+         "\"Machine: server:9100\", then that machine's volumes as for this host.\n"
          "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
          "file, an unknown option or any other argument.\n";
 }

@@ -13,6 +13,8 @@ namespace volsum::machine {
 /// "C:  /  EXT4  /dev/vda  ready". Code-page text as the model holds it, no control character;
 /// whoever shows it converts it for its display.
 std::string driveMapText(const HostMachine& machine);
+/// The same lines for any list of host-style volumes (another machine's, from its metrics).
+std::string volumeMapText(const std::vector<HostDrive>& volumes);
 
 /// One line per visible mount of a mount table that gets no letter although it is no pseudo
 /// file system, no bound file and no other mount of a lettered volume, and why:

@@ -14,6 +14,8 @@
 #include "platform/codepage/display.h"
 #include "platform/machine/drivemap.h"
 #include "platform/machine/file_machine.h"
+#include "platform/machine/http_fetch.h"
+#include "platform/machine/metrics_machine.h"
 
 namespace {
 
@@ -49,6 +51,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = std::getenv("VOLSUM_MACHINE");
+  if (path != nullptr && volsum::machine::isHttpUrl(path)) {
+    std::string refusal;
+    const auto machine = volsum::machine::MetricsMachine::load(path, refusal);
+    if (!machine) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return 2;
+    }
+    return put("Machine: " + machine->name() + "\n" +
+               volsum::machine::volumeMapText(machine->volumes()));
+  }
   if (path != nullptr && *path != '\0') {
     std::string refusal;
     const auto machine = volsum::machine::FileMachine::load(path, refusal);

@@ -130,6 +130,9 @@ class Machine {
   /// keeps its last good model), and the line refusing the last one ("" when it was read).
   virtual int refusals() const { return 0; }
   virtual std::string lastRefusal() const { return {}; }
+  /// What a refused version is of, as the desktop names it: "file" (a machine file), "answer"
+  /// (another machine's metrics).
+  virtual std::string refusedSource() const { return "file"; }
 };
 
 /// Opens the process's machine, once (later calls change nothing): the file named by

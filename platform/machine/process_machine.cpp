@@ -6,7 +6,9 @@
 
 #include "platform/machine/file_machine.h"
 #include "platform/machine/host_machine.h"
+#include "platform/machine/http_fetch.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/metrics_machine.h"
 
 namespace volsum::machine {
 namespace {
@@ -20,7 +22,11 @@ const ProcessMachine& opened() {
   static const ProcessMachine process = [] {
     ProcessMachine p;
     const char* path = std::getenv("VOLSUM_MACHINE");
-    if (path != nullptr && *path != '\0') {
+    if (path != nullptr && isHttpUrl(path)) {
+      std::string refusal;
+      p.machine = MetricsMachine::load(path, refusal);
+      if (!p.machine) p.refusal = refusal;
+    } else if (path != nullptr && *path != '\0') {
       std::string refusal;
       p.machine = FileMachine::load(path, refusal);
       if (!p.machine) p.refusal = refusal;

@@ -98,9 +98,11 @@ std::u32string moreLine(std::size_t count) {
 void setDesktopMoreCommand(std::string command) { moreCommand() = std::move(command); }
 
 void drawDesktopLines(System& system) {
-  std::vector<std::string> lines = desktopLines();
-  const std::vector<std::string>& notice = desktopNotice();
-  lines.insert(lines.end(), notice.begin(), notice.end());
+  // A notice (a machine refused at Refresh) goes first: when not every line fits, the cut takes
+  // the map's last lines, never the notice that says why the figures are old.
+  std::vector<std::string> lines = desktopNotice();
+  const std::vector<std::string>& map = desktopLines();
+  lines.insert(lines.end(), map.begin(), map.end());
   if (lines.empty()) return;
   int cols = system.screenCols(), rows = system.desktopRows();
   std::vector<std::vector<bool>> covered = coveredCells(system, cols, rows);

@@ -371,29 +371,40 @@ TEST_F(DialogFitTest, DesktopLinesThatDoNotFitEndWithHowManyMore) {
   struct Case {
     int lines;
     std::string command;
+    std::vector<std::string> notice;
     std::vector<std::u32string> rows;  ///< the rows above the frame, from the top
   };
   const Case cases[] = {
       {30,
        "drivemap",
+       {},
        {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk",
         U"\u2026 and 27 more (drivemap)"}},
       {5,
        "drivemap",
+       {},
        {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk",
         U"\u2026 and 2 more (drivemap)"}},
       {5,
        "",
+       {},
        {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk", U"\u2026 and 2 more"}},
       {4,
        "drivemap",
+       {},
        {U"mount1 /srv/disk", U"mount2 /srv/disk", U"mount3 /srv/disk", U"mount4 /srv/disk"}},
+      // A notice (a refusal at Refresh) comes first and is never what the cut takes away.
+      {30,
+       "drivemap",
+       {"Refused at Refresh", "why"},
+       {U"Refused at Refresh", U"why", U"mount1 /srv/disk", U"\u2026 and 29 more (drivemap)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines");
     std::vector<std::string> lines;
     for (int n = 1; n <= c.lines; ++n) lines.push_back("mount" + std::to_string(n) + " /srv/disk");
     setDesktopLines(lines);
+    setDesktopNotice(c.notice);
     setDesktopMoreCommand(c.command);
     start(80, 24);
     std::vector<std::u32string> rows;
@@ -407,6 +418,7 @@ TEST_F(DialogFitTest, DesktopLinesThatDoNotFitEndWithHowManyMore) {
     run(kDialog);
     stop();
     setDesktopLines({});
+    setDesktopNotice({});
     setDesktopMoreCommand("");
     EXPECT_EQ(rows, c.rows);
   }

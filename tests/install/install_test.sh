@@ -239,6 +239,16 @@ destdir_files)
   out=$(VOLSUM_MACHINE=$root/share/doc/volsum/examples/office.toml "$root/bin/volsumd" /T) ||
     fail "the installed volsumd fails over the installed office example"
   echo "$out" | grep -q "^  C:" || fail "the installed volsumd listed no drive C:"
+  # The installed programs find their HTTP helper: a port where nobody listens is refused by it
+  # (connection refused), not for a missing helper.
+  for program in volsumd drivemap; do
+    code=0
+    VOLSUM_MACHINE=http://127.0.0.1:1/metrics "$root/bin/$program" >/dev/null 2>"$tmp/err" ||
+      code=$?
+    [ $code -eq 2 ] || fail "the installed $program exits $code over a dead server, not 2"
+    grep -q "connect" "$tmp/err" ||
+      fail "the installed $program did not ask the dead server: $(cat "$tmp/err")"
+  done
   ;;
 
 desktop_entry)
@@ -338,6 +348,9 @@ deb_package)
     done
   done
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
+  # The HTTP helper of a remote machine, where the programs look for it.
+  grep -qx "./usr/libexec/volsum/volsum-fetch" "$tmp/contents" ||
+    fail "the package has no libexec/volsum/volsum-fetch"
   for page in volsum.1 volsumd.1 drivemap.1 volsum-machine.5; do
     grep -qx "./usr/share/man/man${page##*.}/$page.gz" "$tmp/contents" ||
       fail "the package has no compressed $page"

@@ -1,0 +1,78 @@
+// The metrics parser over arbitrary text, then the mapping of whatever it read to drives: no
+// crash, every figure taken exactly or not at all (and then as the C library reads the same
+// text), and the drives' texts clean.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/metrics_machine.h"
+#include "platform/machine/metrics_text.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+bool clean(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A value taken exactly is what the C library reads from the same text: the same number.
+  const std::string first(text.substr(0, std::min<std::size_t>(text.find('\n'), 64)));
+  if (const auto value = volsum::machine::parseMetricValue(first); value && value->exact) {
+    check(first.find('\0') == std::string::npos);
+    check(std::strtod(first.c_str(), nullptr) == static_cast<double>(*value->exact));
+  }
+  const volsum::machine::MetricsParse all = volsum::machine::parseMetricsText(text);
+  const volsum::machine::MetricsParse kept =
+      volsum::machine::parseMetricsText(text, "node_filesystem_");
+  // Keeping fewer samples changes nothing else.
+  check(all.errorLine == kept.errorLine && all.error == kept.error);
+  check(all.errorLine == 0 || (!all.error.empty() && all.samples.empty()));
+  std::size_t lines = 0;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  std::size_t last = 0;
+  for (const volsum::machine::MetricSample& sample : all.samples) {
+    check(sample.line >= 1 && sample.line <= lines && sample.line > last);
+    last = sample.line;
+    check(!sample.name.empty());
+    if (sample.value.exact) check(*sample.value.exact <= volsum::machine::kMaxExactMetric);
+  }
+
+  std::map<std::string, std::uint32_t> ids;
+  const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, {}, ids);
+  std::set<char> letters;
+  for (const volsum::machine::HostDrive& volume : volumes) {
+    const volsum::machine::Drive& d = volume.drive;
+    if (d.letter != 0) check(letters.insert(d.letter).second && d.letter >= 'C' && d.letter <= 'Z');
+    check(clean(d.mountPoint) && clean(d.source) && clean(d.data) && clean(d.fs));
+    check(d.label.empty() && d.serial == 0);
+    if (!volume.allocation.fault) {
+      const volsum::machine::Geometry& g = volume.allocation.geometry;
+      const Wide unit = Wide{g.bytesPerSector} * g.sectorsPerUnit;
+      check(unit * g.unitsTotal <= Wide{volsum::machine::kMaxExactMetric});
+      check(g.unitsFree <= g.unitsTotal);
+    }
+  }
+  // A second reading with the first as before keeps every letter.
+  const auto again = volsum::machine::volumesFromMetrics(kept.samples, volumes, ids);
+  check(again.size() == volumes.size());
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    check(again[i].drive.letter == volumes[i].drive.letter && again[i].path == volumes[i].path);
+  }
+  return 0;
+}

@@ -1,0 +1,235 @@
+#include "platform/machine/http_fetch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "platform/machine/system_text.h"
+
+extern char** environ;
+
+namespace volsum::machine {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+/// The parts of a URL that matter here.
+struct UrlParts {
+  std::string_view scheme;    ///< "http"
+  std::string_view userinfo;  ///< "" when none
+  std::string_view hostPort;  ///< "server:9100", "[::1]:9100"
+  std::string_view path;      ///< "/metrics", "" when none
+};
+
+UrlParts splitUrl(std::string_view url) {
+  UrlParts parts;
+  const std::size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string_view::npos) {
+    parts.path = url;
+    return parts;
+  }
+  parts.scheme = url.substr(0, schemeEnd);
+  std::string_view rest = url.substr(schemeEnd + 3);
+  const std::size_t authorityEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  std::string_view tail =
+      authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+  // Whatever stands before the last '@' is userinfo, however a client would split it.
+  const std::size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    parts.userinfo = authority.substr(0, at);
+    authority.remove_prefix(at + 1);
+  }
+  parts.hostPort = authority;
+  parts.path = tail.substr(0, tail.find_first_of("?#"));
+  return parts;
+}
+
+/// Removes every copy of secret from text.
+std::string without(std::string text, std::string_view secret) {
+  if (secret.empty()) return text;
+  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+    text.replace(at, secret.size(), "...");
+    at += 3;
+  }
+  return text;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool isExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+bool isHttpUrl(std::string_view text) {
+  return startsWithNoCase(text, "http://") || startsWithNoCase(text, "https://");
+}
+
+std::string shownUrl(std::string_view url) {
+  const UrlParts parts = splitUrl(url);
+  std::string shown;
+  if (!parts.scheme.empty()) {
+    shown = std::string(parts.scheme) + "://" + std::string(parts.hostPort);
+  }
+  shown += parts.path;
+  return cleanSystemText(shown);
+}
+
+std::string machineName(std::string_view url) { return cleanSystemText(splitUrl(url).hostPort); }
+
+std::string fetchHelperPath() {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return std::string();
+  const std::string directory = directoryOf(std::string(self, static_cast<std::size_t>(n)));
+  for (const std::string& candidate :
+       {directory + "/volsum-fetch", directory + "/../libexec/volsum/volsum-fetch"}) {
+    if (isExecutable(candidate)) return candidate;
+  }
+  return std::string();
+}
+
+FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
+                     std::size_t maxBytes, const std::string& helper) {
+  FetchAnswer answer;
+  const UrlParts parts = splitUrl(url);
+  const auto fail = [&](const std::string& reason) {
+    answer.ok = false;
+    // The helper's messages name the host at most; a userinfo in them would still go.
+    std::string line = without(reason, parts.userinfo);
+    const std::size_t colon = parts.userinfo.find(':');
+    if (colon != std::string_view::npos) line = without(line, parts.userinfo.substr(colon + 1));
+    answer.error = cleanSystemText(line);
+    return answer;
+  };
+  if (helper.empty()) return fail("the HTTP helper volsum-fetch is not installed");
+  const auto due = std::chrono::steady_clock::now() + deadline;
+
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  if (::pipe2(toChild, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+  if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+    const int error = errno;
+    closeIfOpen(toChild[0]);
+    closeIfOpen(toChild[1]);
+    return fail(std::strerror(error));
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // nothing else of the program's
+  const std::string deadlineText = std::to_string(deadline.count());
+  const std::string limitText = std::to_string(maxBytes);
+  std::string program = helper;
+  char* argv[] = {program.data(), const_cast<char*>(deadlineText.c_str()),
+                  const_cast<char*>(limitText.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  closeIfOpen(toChild[0]);
+  closeIfOpen(fromChild[1]);
+  if (spawned != 0) {
+    closeIfOpen(toChild[1]);
+    closeIfOpen(fromChild[0]);
+    return fail("cannot start " + helper + ": " + std::strerror(spawned));
+  }
+  // The URL goes through a pipe: a program's arguments are visible to every user. It is far
+  // smaller than a pipe's buffer, so the write cannot block; a helper that died early makes
+  // it fail with EPIPE, which is reported below by what the helper did not answer.
+  {
+    struct sigaction ignore {};
+    struct sigaction old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    const ssize_t written = ::write(toChild[1], url.data(), url.size());
+    (void)written;
+    ::sigaction(SIGPIPE, &old, nullptr);
+    closeIfOpen(toChild[1]);
+  }
+
+  // The helper holds to the same deadline; this one is the backstop (a helper stuck in name
+  // resolution, say), with a little room for starting it.
+  const auto hardDue = due + std::chrono::milliseconds(200);
+  const std::size_t readLimit = maxBytes + 4096;
+  std::string out;
+  bool timedOut = false;
+  bool tooLarge = false;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        hardDue - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{fromChild[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = ready == 0;
+      break;
+    }
+    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > readLimit) {
+      tooLarge = true;
+      break;
+    }
+  }
+  closeIfOpen(fromChild[0]);
+  if (timedOut || tooLarge) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) {
+    return fail("no answer within " + std::to_string(deadline.count()) + " ms");
+  }
+  if (tooLarge) return fail("an answer larger than " + std::to_string(maxBytes) + " bytes");
+
+  const std::size_t lineEnd = out.find('\n');
+  const std::string head = out.substr(0, lineEnd);
+  if (lineEnd == std::string::npos || head.empty()) {
+    return fail("the HTTP helper " + helper + " gave no answer");
+  }
+  if (head.compare(0, 6, "error ") == 0) return fail(head.substr(6));
+  if (head.compare(0, 3, "ok ") != 0) return fail("the HTTP helper gave a wrong answer");
+  const std::size_t space = head.find(' ', 3);
+  answer.status = std::strtol(head.substr(3, space - 3).c_str(), nullptr, 10);
+  if (space != std::string::npos) answer.contentType = head.substr(space + 1);
+  answer.body = out.substr(lineEnd + 1);
+  if (answer.body.size() > maxBytes) {
+    return fail("an answer larger than " + std::to_string(maxBytes) + " bytes");
+  }
+  answer.ok = true;
+  return answer;
+}
+
+}  // namespace volsum::machine

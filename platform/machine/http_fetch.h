@@ -1,0 +1,41 @@
+#pragma once
+// Fetching a URL from within the deadline, through the volsum-fetch helper (the HTTP and TLS
+// libraries live there; see fetch_helper_main.cpp). Also how a URL is shown: never with the
+// userinfo it may carry.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace volsum::machine {
+
+/// True for a text that names a remote machine: it begins with http:// or https:// (any case).
+bool isHttpUrl(std::string_view text);
+
+/// The URL as messages show it: scheme, host, port and path; the userinfo (user:password@),
+/// the query and the fragment left out, control characters replaced.
+std::string shownUrl(std::string_view url);
+
+/// The machine a URL names, as the desktop line and drivemap show it: "server:9100", the host
+/// and the port as written (no userinfo).
+std::string machineName(std::string_view url);
+
+struct FetchAnswer {
+  bool ok = false;          ///< the server answered: status, contentType and body are set
+  long status = 0;          ///< HTTP status
+  std::string contentType;  ///< as the server gave it ("" when none)
+  std::string body;
+  std::string error;  ///< !ok: why, one short line (no userinfo, no control characters)
+};
+
+/// Asks url once, giving up at the deadline (connection and answer together); an answer of
+/// more than maxBytes is an error. helper: the volsum-fetch program (fetchHelperPath()).
+FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
+                     std::size_t maxBytes, const std::string& helper);
+
+/// Where volsum-fetch is: beside the running program (a build tree), else in
+/// ../libexec/volsum/ from it (an installed tree). "" when in neither.
+std::string fetchHelperPath();
+
+}  // namespace volsum::machine

@@ -1,0 +1,244 @@
+#include "platform/machine/http_fetch.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/command.h"
+
+namespace volsum::machine {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const std::string kHelper = VOLSUM_FETCH_HELPER;
+
+/// A listening socket on 127.0.0.1 with an ephemeral port; closed when it goes.
+class Listener {
+ public:
+  Listener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback socket";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { close(); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd() const { return fd_; }
+  std::string url(const std::string& path = "/metrics") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+/// Serves one connection of listener: reads the request head, writes reply, closes.
+std::thread serveOnce(const Listener& listener, std::string reply) {
+  return std::thread([fd = listener.fd(), reply = std::move(reply)] {
+    const int client = ::accept(fd, nullptr, nullptr);
+    if (client < 0) return;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::read(client, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t sent = 0;
+    while (sent < reply.size()) {
+      const ssize_t n = ::write(client, reply.data() + sent, reply.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::close(client);
+  });
+}
+
+std::string httpReply(const std::string& status, const std::string& type, const std::string& body,
+                      const std::string& extra = "") {
+  return "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+         "Connection: close\r\n\r\n" + body;
+}
+
+TEST(HttpUrlTest, ShownWithoutUserinfoQueryOrFragment) {
+  struct Case {
+    const char* url;
+    const char* shown;
+    const char* machine;
+  };
+  const Case cases[] = {
+      {"http://server:9100/metrics", "http://server:9100/metrics", "server:9100"},
+      {"HTTPS://Server/metrics", "HTTPS://Server/metrics", "Server"},
+      {"http://user:pw@server:9100/metrics", "http://server:9100/metrics", "server:9100"},
+      {"http://us@er:p@w@server:9100/m", "http://server:9100/m", "server:9100"},
+      {"http://user@server", "http://server", "server"},
+      {"http://[::1]:9100/metrics?collect[]=filesystem#x", "http://[::1]:9100/metrics",
+       "[::1]:9100"},
+      {"http://server?token=secret@x", "http://server", "server"},
+      {"http://se\x1b[2Jrver/", "http://se?[2Jrver/", "se?[2Jrver"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shownUrl(c.url), c.shown) << c.url;
+    EXPECT_EQ(machineName(c.url), c.machine) << c.url;
+  }
+  EXPECT_TRUE(isHttpUrl("http://x"));
+  EXPECT_TRUE(isHttpUrl("HTTPS://x"));
+  EXPECT_FALSE(isHttpUrl("ftp://x"));
+  EXPECT_FALSE(isHttpUrl("http:/x"));
+  EXPECT_FALSE(isHttpUrl("machines/http.toml"));
+}
+
+TEST(HttpFetchTest, TakesAnAnswer) {
+  Listener listener;
+  const std::string body = "node_filesystem_size_bytes{mountpoint=\"/\"} 4096\n";
+  std::thread server = serveOnce(listener, httpReply("200 OK", "text/plain", body));
+  const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), 1 << 20, kHelper);
+  server.join();
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.contentType, "text/plain");
+  EXPECT_EQ(answer.body, body);
+}
+
+TEST(HttpFetchTest, BadAnswersAreErrors) {
+  struct Case {
+    std::string reply;
+    std::size_t limit;
+    const char* error;  // a part of the reason
+  };
+  const Case cases[] = {
+      // The body is cut before its announced length.
+      {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\nup 1\n", 1 << 20,
+       "remaining"},
+      {httpReply("200 OK", "text/plain", std::string(5000, 'x')), 4096, "larger than 4096"},
+      // Without a length the limit holds while reading.
+      {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + std::string(100000, 'x'), 4096,
+       "larger than 4096"},
+      {httpReply("302 Found", "text/plain", "", "Location: ftp://127.0.0.1/metrics\r\n"), 1 << 20,
+       "ftp"},
+      {"this is no HTTP\r\n\r\n", 1 << 20, ""},
+  };
+  for (const Case& c : cases) {
+    Listener listener;
+    std::thread server = serveOnce(listener, c.reply);
+    const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), c.limit, kHelper);
+    listener.close();
+    server.join();
+    EXPECT_FALSE(answer.ok) << c.reply.substr(0, 60);
+    EXPECT_NE(answer.error.find(c.error), std::string::npos) << answer.error;
+    EXPECT_EQ(answer.error.find('\n'), std::string::npos) << answer.error;
+  }
+}
+
+TEST(HttpFetchTest, AnHttpsUrlIsNotRedirectedToPlainHttp) {
+  // The first hop is plain http here; a redirect keeps the URL's own scheme, so an http URL may
+  // not move to https either, and the refusal names the protocol.
+  Listener listener;
+  std::thread server = serveOnce(
+      listener, httpReply("301 Moved", "text/plain", "", "Location: https://127.0.0.1:1/x\r\n"));
+  const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), 1 << 20, kHelper);
+  listener.close();
+  server.join();
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("https"), std::string::npos) << answer.error;
+}
+
+TEST(HttpFetchTest, ADeadServerFailsAtOnceAndNamesNoUserinfo) {
+  Listener listener;
+  const std::string url = "http://admin:s3cret@" + listener.url().substr(7);
+  listener.close();  // nobody listens on the port now
+  const auto start = steady_clock::now();
+  const FetchAnswer answer = fetchUrl(url, milliseconds(5000), 1 << 20, kHelper);
+  EXPECT_LT(steady_clock::now() - start, milliseconds(2000));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("connect"), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.error.find("s3cret"), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.error.find("admin"), std::string::npos) << answer.error;
+}
+
+TEST(HttpFetchTest, ASilentServerCostsTheDeadline) {
+  // The kernel accepts the connection into the backlog; nobody ever reads or answers.
+  Listener listener;
+  for (const int deadline : {300, 900}) {
+    const auto start = steady_clock::now();
+    const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(deadline), 1 << 20, kHelper);
+    const auto took = steady_clock::now() - start;
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.error.find("timed out"), std::string::npos) << answer.error;
+    EXPECT_GE(took, milliseconds(deadline));
+    // The helper gives up at the deadline; the program's own backstop is 200 ms later.
+    EXPECT_LT(took, milliseconds(deadline + 400)) << deadline;
+  }
+}
+
+TEST(HttpFetchTest, CertificatesAreChecked) {
+  // A TLS server with a certificate of its own making: the request is refused for it.
+  if (!volsum::testing::runArgv({"openssl", "version"}).ok()) GTEST_SKIP() << "no openssl here";
+  char pattern[] = "/tmp/volsum-tls-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const volsum::testing::CommandResult made = volsum::testing::runArgv(
+      {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem",
+       "-out", dir + "/cert.pem"});
+  ASSERT_TRUE(made.ok()) << made.describe();
+  Listener probe;
+  const std::string port = probe.url("").substr(std::string("http://127.0.0.1:").size());
+  probe.close();
+  const pid_t server = volsum::testing::startInBackground(
+      {"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + port, "-cert",
+       dir + "/cert.pem", "-key", dir + "/key.pem"});
+  ASSERT_GT(server, 0);
+  FetchAnswer answer;
+  const auto due = steady_clock::now() + milliseconds(10000);
+  do {
+    std::this_thread::sleep_for(milliseconds(50));
+    answer = fetchUrl("https://127.0.0.1:" + port + "/", milliseconds(3000), 1 << 20, kHelper);
+  } while (!answer.ok && answer.error.find("onnect") != std::string::npos &&
+           steady_clock::now() < due);
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  for (const char* name : {"/key.pem", "/cert.pem"}) ::unlink((dir + name).c_str());
+  ::rmdir(dir.c_str());
+  // "SSL certificate problem: self-signed certificate"
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("certificate"), std::string::npos) << answer.error;
+}
+
+TEST(HttpFetchTest, AMissingHelperIsAnError) {
+  const FetchAnswer none = fetchUrl("http://127.0.0.1:1/", milliseconds(100), 10, "");
+  EXPECT_FALSE(none.ok);
+  EXPECT_NE(none.error.find("volsum-fetch"), std::string::npos) << none.error;
+  const FetchAnswer wrong =
+      fetchUrl("http://127.0.0.1:1/", milliseconds(100), 10, "/nonexistent/volsum-fetch");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_NE(wrong.error.find("cannot start"), std::string::npos) << wrong.error;
+}
+
+}  // namespace
+}  // namespace volsum::machine

@@ -1,0 +1,309 @@
+#include "platform/machine/metrics_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace volsum::machine {
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+const char* const kUrl = "http://server:9100/metrics";
+
+FetchAnswer served(std::string body, std::string type = "text/plain; version=0.0.4") {
+  FetchAnswer answer;
+  answer.ok = true;
+  answer.status = 200;
+  answer.contentType = std::move(type);
+  answer.body = std::move(body);
+  return answer;
+}
+
+/// The three series of one file system, as a node exporter writes them.
+std::string fileSystem(const std::string& device, const std::string& fstype,
+                       const std::string& mountPoint, const std::string& size,
+                       const std::string& avail, const std::string& error = "0") {
+  const std::string labels =
+      "{device=\"" + device + "\",fstype=\"" + fstype + "\",mountpoint=\"" + mountPoint + "\"}";
+  std::string text = "node_filesystem_device_error" + labels + " " + error + "\n";
+  if (!size.empty()) text += "node_filesystem_size_bytes" + labels + " " + size + "\n";
+  if (!avail.empty()) text += "node_filesystem_avail_bytes" + labels + " " + avail + "\n";
+  return text;
+}
+
+std::vector<HostDrive> volumesOf(const std::string& body) {
+  std::map<std::string, std::uint32_t> ids;
+  const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, ids);
+  EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
+  return read.volumes ? *read.volumes : std::vector<HostDrive>{};
+}
+
+const HostDrive* atMount(const std::vector<HostDrive>& volumes, const std::string& mountPoint) {
+  for (const HostDrive& volume : volumes) {
+    if (volume.path == mountPoint) return &volume;
+  }
+  return nullptr;
+}
+
+Wide bytes(std::uint32_t units, const Geometry& g) {
+  return Wide{g.bytesPerSector} * g.sectorsPerUnit * units;
+}
+
+TEST(MetricsMachineTest, MapsFileSystemsByTheHostsRules) {
+  const std::string body =
+      "# HELP node_filesystem_size_bytes Filesystem size in bytes.\n"
+      "# TYPE node_filesystem_size_bytes gauge\n" +
+      fileSystem("/dev/vdb1", "ext4", "/srv", "1.073741824e+09", "5.36870912e+08") +
+      fileSystem("/dev/vda", "ext4", "/", "2.70553174016e+11", "8.3663822848e+10") +
+      fileSystem("tmpfs", "tmpfs", "/run", "4.194304e+08", "4.194304e+08") +
+      fileSystem("overlay", "overlay", "/var/lib/x", "1e9", "1e9") +
+      fileSystem("/dev/loop0", "squashfs", "/snap/core", "6.5e7", "0") +
+      fileSystem("proc", "proc", "/proc", "0", "0") +
+      // The same device again (a bind mount): one letter, at its first mount point.
+      fileSystem("/dev/vdb1", "ext4", "/srv/bound", "1.073741824e+09", "5.36870912e+08") +
+      fileSystem("server:/export", "nfs4", "/net/export", "2.199023255552e+12", "1e12") +
+      fileSystem("//files/share", "cifs", "/net/share", "5e11", "1.25e11") +
+      fileSystem("me@host:/home", "fuse.sshfs", "/net/ssh", "1e10", "5e9") +
+      fileSystem("/dev/sdc1", "vfat", "/media/stick", "31914983424", "31914983424") +
+      fileSystem("/dev/vdc", "xfs", "/broken", "", "", "1");
+  const std::vector<HostDrive> volumes = volumesOf(body);
+
+  struct Expected {
+    const char* mountPoint;
+    char letter;  // 0: not among the volumes at all
+    Attach attach;
+    const char* fs;
+    const char* data;
+    bool ready;
+    std::uint64_t capacity;
+    std::uint64_t free;
+  };
+  const Expected expected[] = {
+      {"/", 'C', Attach::Local, "EXT4", "", true, 270553174016, 83663822848},
+      {"/broken", 'D', Attach::Local, "XFS", "", false, 0, 0},
+      {"/media/stick", 'E', Attach::Local, "FAT", "", true, 31914983424, 31914983424},
+      {"/net/export", 'F', Attach::Remote, "NFS", "server:/export", true, 2199023255552,
+       1000000000000},
+      {"/net/share", 'G', Attach::Remote, "LAN", "//files/share", true, 500000000000, 125000000000},
+      {"/net/ssh", 'H', Attach::Remote, "SSHFS", "me@host:/home", true, 10000000000, 5000000000},
+      {"/srv", 'I', Attach::Local, "EXT4", "", true, 1073741824, 536870912},
+      {"/srv/bound", 0, Attach::Local, "", "", false, 0, 0},
+      {"/run", 0, Attach::Local, "", "", false, 0, 0},
+      {"/var/lib/x", 0, Attach::Local, "", "", false, 0, 0},
+      {"/snap/core", 0, Attach::Local, "", "", false, 0, 0},
+      {"/proc", 0, Attach::Local, "", "", false, 0, 0},
+  };
+  std::size_t lettered = 0;
+  for (const Expected& e : expected) {
+    const HostDrive* volume = atMount(volumes, e.mountPoint);
+    if (e.letter == 0) {
+      EXPECT_EQ(volume, nullptr) << e.mountPoint << " is no volume of its own";
+      continue;
+    }
+    ++lettered;
+    ASSERT_NE(volume, nullptr) << e.mountPoint;
+    const Drive& d = volume->drive;
+    EXPECT_EQ(d.letter, e.letter) << e.mountPoint;
+    EXPECT_EQ(d.attach, e.attach) << e.mountPoint;
+    EXPECT_EQ(d.fs, e.fs) << e.mountPoint;
+    EXPECT_EQ(d.data, e.data) << e.mountPoint;
+    EXPECT_EQ(d.mountPoint, e.mountPoint);
+    EXPECT_EQ(d.label, "") << e.mountPoint;
+    EXPECT_EQ(d.serial, 0u) << e.mountPoint;
+    EXPECT_FALSE(d.removable) << e.mountPoint;
+    EXPECT_EQ(!volume->allocation.fault, e.ready) << e.mountPoint;
+    if (e.ready) {
+      const Geometry& g = volume->allocation.geometry;
+      EXPECT_TRUE(bytes(g.unitsTotal, g) == e.capacity) << e.mountPoint;
+      EXPECT_TRUE(bytes(g.unitsFree, g) == e.free) << e.mountPoint;
+    } else {
+      EXPECT_EQ(volume->allocation.fault, Fault::notReady()) << e.mountPoint;
+    }
+  }
+  EXPECT_EQ(volumes.size(), lettered);
+}
+
+TEST(MetricsMachineTest, FiguresThatAreNotExactMakeTheVolumeNotReady) {
+  struct Case {
+    const char* size;
+    const char* avail;
+    const char* error;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"4096", "1024", "0", true},
+      {"4.096e3", "1.024E+03", "0.0", true},
+      {"9007199254740992", "4096", "0", true},  // 2^53 bytes, the largest exact figure
+      {"9007199254740994", "4096", "0", false},
+      {"1e20", "4096", "0", false},
+      {"4096.5", "1024", "0", false},
+      {"4096", "1024.25", "0", false},
+      {"-4096", "1024", "0", false},
+      {"4096", "-1", "0", false},
+      {"NaN", "1024", "0", false},
+      {"+Inf", "1024", "0", false},
+      {"4096", "-Inf", "0", false},
+      {"4096", "8192", "0", false},  // more free than there is
+      {"4096", "", "0", false},      // no free space reported
+      {"", "1024", "0", false},
+      {"4096", "1024", "1", false},
+      {"4096", "1024", "NaN", false},
+      {"4096", "1024", "0.5", false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<HostDrive> volumes =
+        volumesOf(fileSystem("/dev/vda", "ext4", "/", c.size, c.avail, c.error));
+    ASSERT_EQ(volumes.size(), 1u) << c.size << " " << c.avail;
+    EXPECT_EQ(!volumes[0].allocation.fault, c.ready) << c.size << " " << c.avail << " " << c.error;
+  }
+  // The same series given twice, even with the same figure, is not taken.
+  const std::string twice = fileSystem("/dev/vda", "ext4", "/", "4096", "1024") +
+                            "node_filesystem_size_bytes{device=\"/dev/vda\",fstype=\"ext4\","
+                            "mountpoint=\"/\"} 4096\n";
+  const std::vector<HostDrive> volumes = volumesOf(twice);
+  ASSERT_EQ(volumes.size(), 1u);
+  EXPECT_EQ(volumes[0].allocation.fault, Fault::notReady());
+}
+
+TEST(MetricsMachineTest, NamesWithControlCharactersAreCleaned) {
+  const std::vector<HostDrive> volumes =
+      volumesOf(fileSystem("/dev/vda", "ext4", "/", "4096", "0") +
+                fileSystem("srv:/e\\n\x1b[2J", "nfs", "/mnt/\x1b]0;x\x07", "4096", "0"));
+  ASSERT_EQ(volumes.size(), 2u);
+  for (const HostDrive& volume : volumes) {
+    for (const std::string* text :
+         {&volume.drive.mountPoint, &volume.drive.data, &volume.drive.source, &volume.drive.fs}) {
+      for (const char c : *text) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << *text;
+      }
+    }
+  }
+}
+
+TEST(MetricsMachineTest, BeyondZGetNoLetter) {
+  std::string body = fileSystem("/dev/root", "ext4", "/", "4096", "0");
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(100 + i);
+    body += fileSystem("/dev/vd" + n, "ext4", "/m" + n, "4096", "0");
+  }
+  const std::vector<HostDrive> volumes = volumesOf(body);
+  ASSERT_EQ(volumes.size(), 31u);
+  EXPECT_EQ(volumes[0].drive.letter, 'C');
+  EXPECT_EQ(volumes[23].drive.letter, 'Z');
+  EXPECT_EQ(volumes[24].drive.letter, 0);
+}
+
+TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
+  struct Case {
+    FetchAnswer answer;
+    const char* line;
+  };
+  FetchAnswer failed;
+  failed.error = "Failed to connect to server port 9100: Connection refused";
+  FetchAnswer missing = served("<h1>Not found</h1>\n", "text/html");
+  missing.status = 404;
+  const Case cases[] = {
+      {failed,
+       "machine http://server:9100/metrics: Failed to connect to server port 9100: Connection "
+       "refused"},
+      {missing, "machine http://server:9100/metrics: the server answered HTTP 404"},
+      {served("<!DOCTYPE html>\n<html></html>\n", "text/html; charset=utf-8"),
+       "machine http://server:9100/metrics: an HTML page, not metrics"},
+      {served("\n  <html><body>metrics</body></html>\n", "text/plain"),
+       "machine http://server:9100/metrics: an HTML page, not metrics"},
+      {served(fileSystem("/dev/vda", "ext4", "/", "4096", "0") + "node_filesystem_size_b"),
+       "machine http://server:9100/metrics: line 4: the last line has no line feed (a cut "
+       "answer)"},
+      {served("up 1\nnode_load1 0.5\n"),
+       "machine http://server:9100/metrics: no file-system metrics "
+       "(node_filesystem_size_bytes) in the answer"},
+      {served(""),
+       "machine http://server:9100/metrics: no file-system metrics "
+       "(node_filesystem_size_bytes) in the answer"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::uint32_t> ids;
+    const MetricsRead read = readMetricsAnswer(kUrl, c.answer, {}, ids);
+    EXPECT_FALSE(read.volumes.has_value()) << c.line;
+    EXPECT_EQ(read.refusal, c.line);
+  }
+  // The URL as the line shows it has no userinfo, query or fragment.
+  std::map<std::string, std::uint32_t> ids;
+  const MetricsRead read =
+      readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret", failed, {}, ids);
+  EXPECT_EQ(read.refusal.find("s3cret"), std::string::npos) << read.refusal;
+  EXPECT_EQ(read.refusal.rfind("machine https://server:9100/metrics: ", 0), 0u) << read.refusal;
+}
+
+TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
+  std::vector<FetchAnswer> answers = {
+      served(fileSystem("/dev/vda", "ext4", "/", "8192", "4096")),
+      served(fileSystem("/dev/vda", "ext4", "/", "8192", "2048")),
+      served("<html></html>\n", "text/html"),
+      served(fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
+             fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
+      // A new volume that sorts first: /data keeps its letter, as on the host.
+      served(fileSystem("/dev/vdc", "ext4", "/aaa", "4096", "4096") +
+             fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
+             fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
+  };
+  std::size_t calls = 0;
+  auto fetch = [&](const std::string& url) {
+    EXPECT_EQ(url, kUrl);
+    return answers.at(calls++);
+  };
+  std::string refusal;
+  const auto machine = MetricsMachine::load(kUrl, refusal, fetch);
+  ASSERT_NE(machine, nullptr) << refusal;
+  EXPECT_EQ(machine->name(), "server:9100");
+  const auto freeOf = [&](char letter) {
+    const AllocationAnswer a = machine->allocation(letter);
+    return static_cast<std::uint64_t>(bytes(a.geometry.unitsFree, a.geometry));
+  };
+  EXPECT_EQ(freeOf('C'), 4096u);
+  machine->refresh();  // the first survey lists what load() read
+  EXPECT_EQ(calls, 1u);
+  EXPECT_EQ(freeOf('C'), 4096u);
+  machine->refresh();
+  EXPECT_EQ(calls, 2u);
+  EXPECT_EQ(freeOf('C'), 2048u);
+  machine->refresh();  // an HTML page: the last figures stay
+  EXPECT_EQ(freeOf('C'), 2048u);
+  EXPECT_EQ(machine->lastRefusal(),
+            "machine http://server:9100/metrics: an HTML page, not metrics");
+  EXPECT_EQ(machine->refusals(), 1);
+  EXPECT_EQ(machine->refusedSource(), "answer");
+  // The desktop's notice says why; the map is drivemap's while the figures are old.
+  EXPECT_EQ(machine->mapLines(), std::vector<std::string>{"Machine: server:9100"});
+  EXPECT_EQ(machine->drive('D'), nullptr);
+  machine->refresh();
+  EXPECT_EQ(machine->lastRefusal(), "");
+  EXPECT_EQ(freeOf('C'), 1024u);
+  ASSERT_NE(machine->drive('D'), nullptr);
+  EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
+  EXPECT_EQ(machine->allocation('E').fault, Fault::noDrive());
+  EXPECT_EQ(machine->mapLines(),
+            (std::vector<std::string>{"Machine: server:9100", "C:  /  EXT4  /dev/vda  ready",
+                                      "D:  /data  EXT4  /dev/vdb  ready"}));
+  EXPECT_EQ(machine->mapCommand(), "drivemap");
+  machine->refresh();
+  ASSERT_NE(machine->drive('D'), nullptr);
+  EXPECT_EQ(machine->drive('D')->mountPoint, "/data");
+  ASSERT_NE(machine->drive('E'), nullptr);
+  EXPECT_EQ(machine->drive('E')->mountPoint, "/aaa");
+}
+
+TEST(MetricsMachineTest, LoadRefusesAnAnswerItCannotUse) {
+  std::string refusal;
+  const auto machine = MetricsMachine::load(
+      kUrl, refusal, [](const std::string&) { return served("<html></html>\n", "text/html"); });
+  EXPECT_EQ(machine, nullptr);
+  EXPECT_EQ(refusal, "machine http://server:9100/metrics: an HTML page, not metrics");
+}
+
+}  // namespace
+}  // namespace volsum::machine

@@ -1,0 +1,282 @@
+// The programs over a remote machine served by a small HTTP server of the test's own on
+// 127.0.0.1: what they list, how they refuse bad answers at start (one line, status 2, within
+// the deadline) and at Refresh (the last figures stay, the refusal shown on the desktop and
+// written to stderr after the dialog), and that a URL's userinfo is never shown.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/command.h"
+#include "tests/support/tmux_session.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+using volsum::testing::CommandResult;
+using volsum::testing::runArgv;
+using volsum::testing::TmuxSession;
+
+/// A loopback HTTP server answering every request with the reply set last; until start() the
+/// socket listens and nobody answers (the kernel accepts connections into its backlog).
+class TestServer {
+ public:
+  TestServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd_, 16) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  ~TestServer() { stop(); }
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  int port() const { return port_; }
+  std::string hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  void start() {
+    thread_ = std::thread([this] { serve(); });
+  }
+  /// Stops answering and closes the socket: the port is dead from now on.
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  void reply(std::string raw) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    reply_ = std::move(raw);
+  }
+  void metrics(const std::string& body, const std::string& type = "text/plain; version=0.0.4") {
+    reply("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd c{client, POLLIN, 0};
+        if (::poll(&c, 1, 2000) <= 0) break;
+        const ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      std::string raw;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        raw = reply_;
+      }
+      std::size_t sent = 0;
+      while (sent < raw.size()) {
+        const ssize_t n = ::send(client, raw.data() + sent, raw.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(client);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string reply_;
+};
+
+std::string fileSystem(const std::string& device, const std::string& fstype,
+                       const std::string& mountPoint, const std::string& size,
+                       const std::string& avail) {
+  const std::string labels =
+      "{device=\"" + device + "\",fstype=\"" + fstype + "\",mountpoint=\"" + mountPoint + "\"}";
+  return "node_filesystem_avail_bytes" + labels + " " + avail + "\n" +
+         "node_filesystem_device_error" + labels + " 0\n" + "node_filesystem_size_bytes" + labels +
+         " " + size + "\n";
+}
+
+const std::string kFirst =
+    "# HELP node_filesystem_size_bytes Filesystem size in bytes.\n"
+    "# TYPE node_filesystem_size_bytes gauge\n" +
+    fileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "2.01326592e+08") +
+    fileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
+    fileSystem("tmpfs", "tmpfs", "/run", "1.6777216e+07", "1.6777216e+07") +
+    fileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
+const std::string kSecond =
+    fileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "1.00663296e+08") +
+    fileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
+    fileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
+
+const std::string kHtmlPage = "<!DOCTYPE html>\n<html>Sign in</html>\n";
+const std::string kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(kHtmlPage.size()) + "\r\nConnection: close\r\n\r\n" +
+                          kHtmlPage;
+
+/// The rows from the dialog's top border down (the desktop's lines above it left out).
+std::string dialogRows(const std::string& screen) {
+  const std::size_t at = screen.find("\u250c");
+  return at == std::string::npos ? screen : screen.substr(screen.rfind('\n', at) + 1);
+}
+
+TEST(RemoteMachine, ConsoleListingAndDriveMap) {
+  TestServer server;
+  server.metrics(kFirst);
+  server.start();
+  const std::string url = "http://admin:s3cret@" + server.hostPort() + "/metrics";
+  const CommandResult listing = runArgv({VOLSUMD_PATH, "/T"}, {"VOLSUM_MACHINE=" + url});
+  ASSERT_EQ(listing.exitCode, 0) << listing.describe();
+  // C: "/", D: /home, E: /srv/data; the tmpfs has no letter; the NFS export is a network
+  // drive.
+  for (const char* line :
+       {"  C:    487,286,128    201,326,592  EXT4 ", "  E: >1,073,741,824  > 958,398,464  XFS ",
+        "  D:  2,147,483,648  1,073,741,824  NETWORK  nas:/export/home",
+        "Total 3,708,511,600  2,233,466,880 "}) {
+    EXPECT_NE(listing.out.find(line), std::string::npos) << line << "\n" << listing.out;
+  }
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_MACHINE=" + url});
+  ASSERT_EQ(map.exitCode, 0) << map.describe();
+  EXPECT_EQ(map.out, "Machine: " + server.hostPort() +
+                         "\n"
+                         "C:  /  EXT4  /dev/sda2  ready\n"
+                         "D:  /home  NFS  nas:/export/home  ready\n"
+                         "E:  /srv/data  XFS  /dev/sdb1  ready\n");
+  for (const CommandResult* r : {&listing, &map}) {
+    EXPECT_EQ(r->out.find("s3cret"), std::string::npos) << r->out;
+    EXPECT_EQ(r->out.find("admin"), std::string::npos) << r->out;
+  }
+}
+
+TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
+  struct Case {
+    const char* name;
+    std::string reply;  // "": the server never answers; "dead": nobody listens
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"an HTML page", kHtml, "an HTML page, not metrics"},
+      {"a cut answer",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4000\r\n\r\n" + kFirst,
+       "transfer closed with"},
+      {"a cut answer without a length",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" +
+           kFirst.substr(0, 300),
+       "line 5: the last line has no line feed (a cut answer)"},
+      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+       "the server answered HTTP 404"},
+      {"silent", "", "Operation timed out after 7"},
+      {"dead", "dead", "Couldn't connect to server"},
+  };
+  for (const Case& c : cases) {
+    TestServer server;
+    if (c.reply == "dead") {
+      server.stop();
+    } else if (!c.reply.empty()) {
+      server.reply(c.reply);
+      server.start();
+    }
+    const std::string url = "http://u:s3cret@" + server.hostPort() + "/metrics";
+    for (const char* program : {VOLSUMD_PATH, VOLSUM_PATH}) {
+      const auto start = steady_clock::now();
+      const CommandResult r =
+          runArgv({program, "/T"}, {"VOLSUM_MACHINE=" + url, "VOLSUM_DEADLINE_MS=700", "DISPLAY"});
+      const auto took = steady_clock::now() - start;
+      const std::string programName = std::string(program).substr(std::string(program).rfind('/'));
+      EXPECT_EQ(r.exitCode, 2) << c.name << programName << r.describe();
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_EQ(r.err.rfind("machine http://" + server.hostPort() + "/metrics: ", 0), 0u)
+          << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": " << r.err;
+      EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+      EXPECT_LT(took, milliseconds(700 + 600)) << c.name << programName;
+    }
+    const CommandResult map =
+        runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_MACHINE=" + url, "VOLSUM_DEADLINE_MS=700"});
+    EXPECT_EQ(map.exitCode, 2) << c.name << map.describe();
+    EXPECT_NE(map.err.find(c.reason), std::string::npos) << c.name << ": " << map.err;
+  }
+}
+
+class RemoteDialog : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RemoteDialog, NamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const char* program = GetParam();
+  TestServer server;
+  server.metrics(kFirst);
+  server.start();
+  const std::string url = "http://admin:s3cret@" + server.hostPort() + "/metrics";
+  TmuxSession s({.cols = 80, .rows = 24});
+  // stderr on the pane's terminal, as where a person starts the program from a shell.
+  ASSERT_TRUE(
+      s.start({"sh", "-c", "exec \"$0\" 2>&1", program},
+              {"VOLSUM_MACHINE=" + url, "TERM=xterm-256color", "LC_ALL=C.UTF-8", "DISPLAY"}))
+      << s.error();
+  ASSERT_TRUE(s.waitFor("Machine: " + server.hostPort())) << s.capture();
+  ASSERT_TRUE(s.waitFor("nas:/export/home")) << s.capture();
+  const std::string good = s.capture();
+  EXPECT_NE(good.find("C:  /  EXT4  /dev/sda2  ready"), std::string::npos) << good;
+  EXPECT_NE(good.find("201,326,592"), std::string::npos) << good;
+
+  const std::string head = "machine http://" + server.hostPort() + "/metrics: ";
+  server.reply(kHtml);
+  s.keys("Enter");  // Refresh
+  ASSERT_TRUE(s.waitFor("Refused at Refresh")) << s.capture();
+  ASSERT_TRUE(s.waitFor(head + "an HTML page, not metrics")) << s.capture();
+  const std::string refused = s.capture();
+  EXPECT_EQ(dialogRows(refused), dialogRows(good)) << refused;
+
+  server.metrics(kSecond);
+  s.keys("Enter");
+  ASSERT_TRUE(s.waitGone("Refused at Refresh")) << s.capture();
+  ASSERT_TRUE(s.waitFor("100,663,296")) << s.capture();
+
+  server.stop();  // the machine goes away
+  s.keys("Enter");
+  ASSERT_TRUE(s.waitFor(head + "Failed to connect")) << s.capture();
+  const std::string gone = s.capture();
+  EXPECT_NE(gone.find("100,663,296"), std::string::npos) << gone;
+  for (const std::string* screen : {&good, &refused, &gone}) {
+    EXPECT_EQ(screen->find("s3cret"), std::string::npos) << *screen;
+  }
+
+  s.keys("M-q");
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  // Both refusals, once each, after the dialog: the only text left on the terminal.
+  const std::string after = s.capture();
+  EXPECT_NE(after.find(head + "an HTML page, not metrics"), std::string::npos) << after;
+  EXPECT_NE(after.find(head + "Failed to connect"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Disk free space"), std::string::npos) << after;
+  EXPECT_EQ(after.find("s3cret"), std::string::npos) << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RemoteDialog, ::testing::Values(VOLSUM_PATH, VOLSUM16_PATH),
+                         [](const auto& param) {
+                           return std::string(param.param) == VOLSUM_PATH ? "volsum" : "volsum16";
+                         });
+
+}  // namespace
