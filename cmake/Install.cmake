@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The X device, which volsum and volsum16 load when they open a window (at the place relative
+# to bin/ they look for it).
+if(TARGET pm_x11_module)
+  install(TARGETS pm_x11_module LIBRARY DESTINATION ${VOLSUM_X11_MODULE_DIR})
+endif()
 # The HTTP helper of a remote machine, where the programs look for it (../libexec/volsum).
 install(TARGETS volsum-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/volsum)
 
@@ -35,24 +40,40 @@ foreach(program volsum volsum16 volsumd)
           RENAME ${program})
 endforeach()
 
+# The launcher entry, icons, AppStream metadata, copyright and changelog.
+add_subdirectory(packaging)
+
 set(CPACK_PACKAGE_NAME volsum)
 set(CPACK_PACKAGE_VENDOR "VOLSUM developers")
-set(CPACK_PACKAGE_CONTACT "VOLSUM developers <volsum@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk free-space lister: a dialog and a console listing")
+set(CPACK_PACKAGE_CONTACT "VOLSUM developers <developers@volsum.org>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://volsum.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "capacity and free space of every drive, to the byte")
+# Lines of at most 79 characters (the package adds one blank in front); an empty line is a
+# paragraph break.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Lists the drives of the machine, one drive letter per mounted volume, with capacity, free\n"
-    "space, file system and label, exact to the byte, local and network drives apart with their\n"
-    "totals. volsum shows the listing in a dialog on the terminal, volsumd prints it.")
+    "VOLSUM lists the drives of the machine, one drive letter for each mounted\n"
+    "volume, with capacity, free space, file system and label or network name.\n"
+    "Local and network drives are listed apart with their totals and a grand\n"
+    "total, added up to the byte.\n"
+    "\n"
+    "It comes as three programs:\n"
+    " * volsum shows the listing in a dialog with a usage gauge and the buttons\n"
+    "   Refresh, Quit and Help: in a window of its own on an X display (the\n"
+    "   desktop's menu starts it there) or on the terminal;\n"
+    " * volsum16 shows the same dialog without the gauge;\n"
+    " * volsumd prints the listing on the console, in colour on a terminal and\n"
+    "   as plain text into a file or a pipe.\n"
+    "drivemap shows which mount each drive letter stands for. A machine file can\n"
+    "describe a simulated machine to list instead of this one.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY volsum)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends: the libraries the programs and the X module are linked with, each with the version
+# its symbols need (dpkg-shlibdeps). The terminal descriptions (ncurses-base) are essential.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The release programs are static: what they still read at run time is the C library's
-# character-set modules and name services (libc6) and the terminal descriptions (ncurses-base);
-# a window on a display wants a monospaced font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, ncurses-base")
+# A window on a display wants a monospaced font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")
 include(CPack)

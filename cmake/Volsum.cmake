@@ -19,15 +19,26 @@ if(VOLSUM_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Outside the sanitizer and fuzz builds the programs are static programs, the C library
-# included: every shared library costs a start-up of its own (the dynamic loader alone about half
-# a millisecond, more than the survey of a machine), and a static program needs about 1 MiB less
-# memory. Their libraries then come from archives (VOLSUM_STATIC_PROGRAMS tells the layers).
-# Tests keep the shared libraries; the C++ runtime goes into every executable.
-set(VOLSUM_STATIC_PROGRAMS OFF)
+# The programs use the system's shared libraries, as a Debian package wants: a security update
+# of the C library, ncurses or libblkid then reaches them. VOLSUM_STATIC_PROGRAMS builds them as
+# static programs instead, the C library included (no dynamic loader, about 1 MiB less memory;
+# their libraries then come from archives, and the layers look at it), but never for the
+# package. Tests always keep the shared libraries.
+option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package)" OFF)
+if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
+  message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
+  set(VOLSUM_STATIC_PROGRAMS OFF)
+endif()
 if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
-  set(VOLSUM_STATIC_PROGRAMS ON)
-  add_link_options(-static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,-O1)
+  # Debian's hardening: checked string and memory calls where the compiler optimises, a guard
+  # on stack buffers, read-only relocations after start (lazy binding: a start binds only what
+  # it calls).
+  add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  add_compile_options(-fstack-protector-strong)
+  add_link_options(-Wl,--as-needed -Wl,-O1 -Wl,-z,relro)
+endif()
+if(VOLSUM_STATIC_PROGRAMS)
+  add_link_options(-static-libstdc++ -static-libgcc)
 endif()
 
 # volsum_static_program(target) : links a program whole and stripped where programs are static

@@ -18,6 +18,53 @@ render() { MANWIDTH=200 LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING= man -E UTF-8 -l "$1"
 # The rendered section NAME of a page (from its heading to the next heading).
 section() { render "$1" | awk -v name="$2" '/^[A-Z]/ { on = ($0 == name) ; next } on'; }
 
+# The Debian package, made from the build's install rules: $deb.
+make_deb() {
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/log" 2>&1 ||
+    { cat "$tmp/log" >&2; fail "cpack -G DEB failed"; }
+  set -- "$tmp"/pkg/volsum_*.deb
+  [ -f "$1" ] || { cat "$tmp/log" >&2; fail "cpack made no volsum_*.deb"; }
+  deb=$1
+}
+
+# in_fresh_root CHECK: installs $deb with dpkg -i into a copy of this machine's own root (an
+# overlay that forgets every change, in a mount namespace of its own) and runs the shell script
+# CHECK there. Exits with the result; 77 where that cannot be done here.
+in_fresh_root() {
+  [ "$(id -u)" -eq 0 ] || skip "installing the package needs root (a mount namespace and chroot)"
+  unshare -m true 2>/dev/null || skip "no mount namespace here (unshare -m)"
+  cp "$deb" "$tmp/volsum.deb"
+  cp "$1" "$tmp/check-inside.sh"
+  cat >"$tmp/inside.sh" <<'INSIDE'
+set -eu
+tmp=$1
+mount --make-rprivate /
+mount -t tmpfs tmpfs "$tmp/mnt"
+mkdir "$tmp/mnt/upper" "$tmp/mnt/work" "$tmp/mnt/root"
+if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$tmp/mnt/upper,workdir=$tmp/mnt/work" \
+    "$tmp/mnt/root" 2>"$tmp/mount.err"; then
+  echo "SKIPPED: no overlay of the root file system: $(cat "$tmp/mount.err")"
+  exit 77
+fi
+root=$tmp/mnt/root
+mount --rbind /proc "$root/proc"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs tmpfs "$root/tmp"
+cp "$tmp/volsum.deb" "$tmp/check-inside.sh" "$root/tmp/"
+# A root of its own: no copy of the package from this machine, if it had one, and none of the
+# trimming some container images do (dpkg leaving out manual pages).
+grep -lsE '^path-exclude.*/usr/share/man' "$root"/etc/dpkg/dpkg.cfg.d/* | xargs -r rm -f
+chroot "$root" sh -c 'dpkg -s volsum >/dev/null 2>&1 && dpkg --purge volsum >/dev/null; true'
+chroot "$root" env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -i /tmp/volsum.deb
+chroot "$root" env -i PATH=/usr/bin:/bin sh /tmp/check-inside.sh
+INSIDE
+  mkdir "$tmp/mnt"
+  status=0
+  unshare -m sh "$tmp/inside.sh" "$tmp" || status=$?
+  [ $status -eq 0 ] || [ $status -eq 77 ] || fail "the check of the installed package failed"
+  exit $status
+}
+
 case $mode in
 man_pages_render)
   need man man-db
@@ -204,39 +251,100 @@ destdir_files)
   done
   ;;
 
+desktop_entry)
+  need desktop-file-validate desktop-file-utils
+  DESTDIR=$tmp/root cmake --install "$build" --prefix /usr >"$tmp/log" ||
+    { cat "$tmp/log" >&2; fail "cmake --install failed"; }
+  root=$tmp/root/usr
+  entry=$root/share/applications/volsum.desktop
+  [ -f "$entry" ] || fail "no share/applications/volsum.desktop"
+  out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+  [ -z "$out" ] || fail "desktop-file-validate warns: $out"
+  key() { sed -n "/^\[Desktop Entry\]/,/^\[/ s/^$1=//p" "$entry"; }
+  [ "$(key Type)" = Application ] || fail "Type is '$(key Type)'"
+  [ "$(key GenericName)" = "Disk free space" ] || fail "GenericName is '$(key GenericName)'"
+  [ "$(key Terminal)" = false ] || fail "Terminal is '$(key Terminal)', the program opens a window"
+  for key in Name Comment; do [ -n "$(key $key)" ] || fail "no $key"; done
+  for category in System Monitor; do
+    echo ";$(key Categories)" | grep -qF ";$category;" || fail "Categories lacks $category"
+  done
+  command=$(key Exec | awk '{ print $1 }')
+  [ -x "$root/bin/$command" ] || fail "Exec starts $command, which is not installed in bin/"
+  icon=$(key Icon)
+  for size in 16 24 32 48 64 128 256; do
+    [ -f "$root/share/icons/hicolor/${size}x$size/apps/$icon.png" ] ||
+      fail "Icon=$icon has no ${size}x$size picture in share/icons/hicolor"
+  done
+  echo "$(key Name): Exec=$(key Exec), Icon=$icon in 7 sizes, Categories=$(key Categories)"
+  ;;
+
+metainfo)
+  need appstreamcli appstream
+  DESTDIR=$tmp/root cmake --install "$build" --prefix /usr >"$tmp/log" ||
+    { cat "$tmp/log" >&2; fail "cmake --install failed"; }
+  root=$tmp/root/usr
+  set -- "$root"/share/metainfo/*.metainfo.xml
+  [ -f "$1" ] || fail "no share/metainfo/*.metainfo.xml"
+  file=$1
+  out=$(appstreamcli validate --no-net --pedantic --no-color "$file" 2>&1) ||
+    fail "appstreamcli validate: $out"
+  echo "$out" | grep -E '^[EW]:' && fail "appstreamcli validate warns"
+  tag() { tr -d '\n' <"$file" | grep -oE "<$1[^>]*>[^<]*</$1>" | sed -E 's/<[^>]*>//g'; }
+  id=$(tag id)
+  [ "$(basename "$file")" = "$id.metainfo.xml" ] || fail "the file of $id is $(basename "$file")"
+  echo "$id" | grep -qE '^[a-z]+\.[a-z0-9]+\.[a-z0-9.]+$' || fail "id $id is not reverse-DNS"
+  launchable=$(tag launchable)
+  [ -f "$root/share/applications/$launchable" ] || fail "launchable $launchable is not installed"
+  for binary in $(tag binary); do
+    [ -x "$root/bin/$binary" ] || fail "provides $binary, which is not installed"
+  done
+  grep -q '<content_rating type="oars-1.1"' "$file" || fail "no OARS content rating"
+  # The screenshot is a picture of the repository: its path after /plain/ names it, and its
+  # size is the one the metadata gives.
+  image=$(tr -d '\n' <"$file" | grep -oE '<image[^>]*>[^<]*</image>' | head -1)
+  url=$(echo "$image" | sed -E 's/<[^>]*>//g')
+  picture=$src/${url#*/plain/}
+  [ -f "$picture" ] || fail "the screenshot $url is no file of the repository ($picture)"
+  width=$(od -An -tu1 -j16 -N4 "$picture" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  height=$(od -An -tu1 -j20 -N4 "$picture" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  echo "$image" | grep -qF "width=\"$width\" height=\"$height\"" ||
+    fail "the screenshot is $width x $height, the metadata says otherwise: $image"
+  echo "$id: validated; screenshot ${url#*/plain/} ($width x $height)"
+  ;;
+
 deb_package)
   need dpkg-shlibdeps dpkg-dev
   need dpkg-deb dpkg
-  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/log" 2>&1 ||
-    { cat "$tmp/log" >&2; fail "cpack -G DEB failed"; }
-  set -- "$tmp"/pkg/volsum_*.deb
-  [ -f "$1" ] || { cat "$tmp/log" >&2; fail "cpack made no volsum_*.deb"; }
-  deb=$1
+  need lintian lintian
+  make_deb
   echo "package: $(basename "$deb")"
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  # What every program reads at run time even when it is static: the C library's modules and
-  # the terminal descriptions.
-  for package in libc6 ncurses-base; do
-    echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$package" ||
-      fail "Depends does not name $package"
+  names() { echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }'; }
+  # The versions come from the libraries' symbols (dpkg-shlibdeps): the C library's always has one.
+  echo "$depends" | tr ',' '\n' | grep -qE '^ *libc6 \(>= [0-9.]+\)$' ||
+    fail "Depends names no versioned libc6"
+  # Essential packages are not named (lintian: depends-on-essential-package-without-using-version).
+  for package in $(names); do
+    [ "$(dpkg-query -W -f '${Essential}' "$package" 2>/dev/null)" = yes ] &&
+      fail "Depends names the essential package $package"
   done
   # Independent of shlibdeps: the package of every library a program links directly (its
-  # NEEDED entries, found where ldd finds them; none for a static program) must be named.
-  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
-    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-    if [ -z "$needed" ]; then
-      readelf -l "$bin/$program" | grep -q INTERP && fail "readelf found no NEEDED entry in $program"
-      continue
-    fi
+  # NEEDED entries, found where ldd finds them) must be named, with a version where the
+  # library's package gives one in its symbols or shlibs file.
+  dpkg-deb -x "$deb" "$tmp/unpacked"
+  for elf in $(find "$tmp/unpacked" -type f \( -perm -u+x -o -name '*.so' \)); do
+    readelf -h "$elf" >/dev/null 2>&1 || continue
+    needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ -n "$needed" ] || fail "$(basename "$elf") needs no shared library: it is a static program"
     for name in $needed; do
-      lib=$(ldd "$bin/$program" | awk -v n="$name" '$1 == n && $3 ~ /^\// { print $3 }')
-      [ -n "$lib" ] || continue  # the dynamic loader itself
+      lib=$(ldconfig -p | awk -v n="$name" '$1 == n && $NF ~ /^\// { print $NF; exit }')
+      [ -n "$lib" ] || continue
       owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) ||
         continue
       package=${owner%%:*}
-      echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$package" ||
-        fail "$program loads $lib from $package, which Depends does not name"
+      names | grep -qxF "$package" ||
+        fail "$(basename "$elf") loads $lib from $package, which Depends does not name"
     done
   done
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
@@ -249,53 +357,211 @@ deb_package)
   done
   ! grep -E '/man/.*\.[0-9]$' "$tmp/contents" || fail "the package has uncompressed manual pages"
   grep -qx ./usr/bin/volsumd "$tmp/contents" || fail "the package has no /usr/bin/volsumd"
+  # Debian's own files: the machine-readable copyright and the changelog of this version.
+  doc=$tmp/unpacked/usr/share/doc/volsum
+  head -1 "$doc/copyright" | grep -qx \
+    'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  version=$(dpkg-deb -f "$deb" Version)
+  top=$(gzip -dc "$doc/changelog.gz" | head -1)
+  [ "$top" = "volsum ($version) unstable; urgency=medium" ] ||
+    fail "the changelog's last entry '$top' is not version $version"
+  # The description: every line within 80 columns.
+  dpkg-deb -f "$deb" Description | awk 'length($0) > 80 { print; bad = 1 } END { exit bad }' ||
+    fail "description lines longer than 80"
+  # lintian, as Debian's archive runs it: no error, no warning (overrides, if any, are in the
+  # package with their reasons).
+  lintian -I --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || true
+  grep -v '^running with root privileges' "$tmp/lintian" || true
+  ! grep -qE '^[EW]: ' "$tmp/lintian" || fail "lintian reports errors or warnings"
+  grep -qE '^[EWIPNXO]: |^running' "$tmp/lintian" || [ ! -s "$tmp/lintian" ] ||
+    fail "lintian did not run: $(cat "$tmp/lintian")"
 
-  # Installing it: into a copy of this machine's own root, made of an overlay that forgets
-  # every change, in a mount namespace of its own.
-  [ "$(id -u)" -eq 0 ] || skip "installing the package needs root (a mount namespace and chroot)"
-  unshare -m true 2>/dev/null || skip "no mount namespace here (unshare -m)"
-  cp "$deb" "$tmp/volsum.deb"
-  cat >"$tmp/inside.sh" <<'INSIDE'
+  # Installing it into a fresh root (see in_fresh_root).
+  cat >"$tmp/check.sh" <<'CHECK'
 set -eu
-tmp=$1
-mount --make-rprivate /
-mount -t tmpfs tmpfs "$tmp/mnt"
-mkdir "$tmp/mnt/upper" "$tmp/mnt/work" "$tmp/mnt/root"
-if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$tmp/mnt/upper,workdir=$tmp/mnt/work" \
-    "$tmp/mnt/root" 2>"$tmp/mount.err"; then
-  echo "SKIPPED: no overlay of the root file system: $(cat "$tmp/mount.err")"
-  exit 77
-fi
-root=$tmp/mnt/root
-mount --rbind /proc "$root/proc"
-mount --rbind /dev "$root/dev"
-mount -t tmpfs tmpfs "$root/tmp"
-cp "$tmp/volsum.deb" "$root/tmp/"
-# A root of its own: no copy of the package from this machine, if it had one, and none of the
-# trimming some container images do (dpkg leaving out manual pages).
-grep -lsE '^path-exclude.*/usr/share/man' "$root"/etc/dpkg/dpkg.cfg.d/* | xargs -r rm -f
-chroot "$root" sh -c 'dpkg -s volsum >/dev/null 2>&1 && dpkg --purge volsum >/dev/null; true'
-chroot "$root" env PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -i /tmp/volsum.deb
-chroot "$root" env -i PATH=/usr/bin:/bin sh -c '
-  set -eu
-  [ "$(command -v volsumd)" = /usr/bin/volsumd ] || { echo "volsumd is not /usr/bin/volsumd"; exit 1; }
-  volsumd /T > /tmp/listing || { echo "volsumd /T failed"; exit 1; }
-  grep -q "^VOLSUMD " /tmp/listing || { echo "volsumd /T printed no listing"; exit 1; }
-  VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml volsumd /T | grep -q "^  C:" ||
-    { echo "volsumd /T over the office example listed no C:"; exit 1; }
-  where=$(man -w volsumd) && [ "$where" = /usr/share/man/man1/volsumd.1.gz ] ||
-    { echo "man -w volsumd: ${where:-nothing}"; exit 1; }
-  where=$(man -w volsum16) && [ "$(readlink -f "$where")" = /usr/share/man/man1/volsum.1.gz ] ||
-    { echo "man -w volsum16: ${where:-nothing}, not the page of volsum"; exit 1; }
-  man -w 5 volsum-machine >/dev/null || { echo "man -w 5 volsum-machine"; exit 1; }
-'
+[ "$(command -v volsumd)" = /usr/bin/volsumd ] || { echo "volsumd is not /usr/bin/volsumd"; exit 1; }
+volsumd /T > /tmp/listing || { echo "volsumd /T failed"; exit 1; }
+grep -q "^VOLSUMD " /tmp/listing || { echo "volsumd /T printed no listing"; exit 1; }
+VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml volsumd /T | grep -q "^  C:" ||
+  { echo "volsumd /T over the office example listed no C:"; exit 1; }
+where=$(man -w volsumd) && [ "$where" = /usr/share/man/man1/volsumd.1.gz ] ||
+  { echo "man -w volsumd: ${where:-nothing}"; exit 1; }
+where=$(man -w volsum16) && [ "$(readlink -f "$where")" = /usr/share/man/man1/volsum.1.gz ] ||
+  { echo "man -w volsum16: ${where:-nothing}, not the page of volsum"; exit 1; }
+man -w 5 volsum-machine >/dev/null || { echo "man -w 5 volsum-machine"; exit 1; }
 echo "installed with dpkg -i; volsumd /T and man -w volsumd work there"
-INSIDE
-  mkdir "$tmp/mnt"
-  status=0
-  unshare -m sh "$tmp/inside.sh" "$tmp" || status=$?
-  [ $status -eq 0 ] || [ $status -eq 77 ] || fail "installing the package in a fresh root failed"
-  exit $status
+CHECK
+  in_fresh_root "$tmp/check.sh"
+  ;;
+
+desktop_launch)
+  need dpkg-deb dpkg
+  need Xvfb xvfb
+  need xdotool xdotool
+  make_deb
+  # As a desktop starts it: the entry's Exec line with its field codes dropped, no terminal,
+  # stdin from /dev/null, on a display of its own.
+  cat >"$tmp/check.sh" <<'CHECK'
+set -eu
+entry=/usr/share/applications/volsum.desktop
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/ s/^Exec=//p' "$entry" | sed -E 's/ ?%[fFuUdDnNickvm]//g')
+echo "Exec=$exec_line"
+exec 3> /tmp/display
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 2> /tmp/xvfb.log &
+server=$!
+exec 3>&-
+n=0
+until grep -q . /tmp/display 2>/dev/null; do
+  n=$((n + 1)); [ $n -le 200 ] || { echo "Xvfb did not start: $(cat /tmp/xvfb.log)"; exit 1; }
+  sleep 0.05
+done
+display=:$(tr -dc 0-9 < /tmp/display)
+# The entry's command, as the desktop runs it: through the shell, with no terminal at all.
+setsid env DISPLAY="$display" VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml \
+  sh -c "exec $exec_line" < /dev/null > /tmp/out 2> /tmp/err &
+pid=$!
+window=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null |
+         head -1) || true
+status=0
+if [ -z "$window" ]; then
+  echo "no window of the program on $display; it wrote: $(head -c 400 /tmp/err)"
+  status=1
+else
+  name=$(DISPLAY=$display xdotool getwindowname "$window")
+  case $name in
+    *"Disk free space"*) echo "window $window: $name" ;;
+    *) echo "window $window is named '$name', not the dialog's title"; status=1 ;;
+  esac
+  # The X device is the module the package carries, loaded from its installed place.
+  module=$(grep -oE '/usr/lib/([^/]+/)?volsum/volsum-x11\.so$' "/proc/$pid/maps" | sort -u)
+  if [ -n "$module" ] && dpkg -S "$module" >/dev/null 2>&1; then
+    echo "module: $module"
+  else
+    echo "the window's process did not load the package's X module"
+    status=1
+  fi
+fi
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+# With the display still there, the listing into a pipe loads none of the window's libraries.
+if command -v strace >/dev/null; then
+  DISPLAY=$display VOLSUM_MACHINE=/usr/share/doc/volsum/examples/office.toml \
+    strace -f -qq -e trace=open,openat -o /tmp/trace volsum /T < /dev/null | cat > /tmp/listing
+  grep -q "^  C:" /tmp/listing || { echo "the installed volsum /T | cat listed no C:"; status=1; }
+  if grep -v ENOENT /tmp/trace | grep -E 'lib(X11|Xft|fontconfig|freetype|png)|volsum-x11'; then
+    echo "the installed volsum /T | cat opened the libraries above"
+    status=1
+  fi
+fi
+kill "$server"
+wait "$server" 2>/dev/null || true
+exit $status
+CHECK
+  in_fresh_root "$tmp/check.sh"
+  ;;
+
+no_x_off_terminal)
+  need strace strace
+  need tmux tmux
+  machine=$src/examples/office.toml
+  # The libraries of the window: X, its fonts and images. None may be opened off a display.
+  xlibs='lib(X11|xcb|Xft|Xrender|Xau|Xdmcp|fontconfig|freetype|png|expat|brotli|z)\.so|volsum/.*\.so'
+  opened() { grep -E 'open(at)?\(' "$1" | grep -v ENOENT | grep -oE '"[^"]*\.so[^"]*"' | tr -d '"'; }
+  for program in volsum volsum16; do
+    # Off a terminal: the plain listing into a pipe, with a display there to be had.
+    DISPLAY=:0 VOLSUM_MACHINE=$machine strace -f -qq -e trace=open,openat -o "$tmp/trace" \
+      "$bin/$program" /T </dev/null | cat >"$tmp/listing"
+    grep -q "^  C:" "$tmp/listing" || fail "$program /T | cat printed no listing"
+    opened "$tmp/trace" >"$tmp/libs"
+    [ -s "$tmp/libs" ] || fail "strace saw no library opened by $program: is it static?"
+    ! grep -E "$xlibs" "$tmp/libs" ||
+      fail "$program /T | cat opened the libraries above"
+    echo "$program /T | cat opens: $(tr '\n' ' ' <"$tmp/libs")"
+  done
+  # The dialog on a terminal (tmux's), quit with Alt+F4.
+  socket=$tmp/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+    "env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$machine \
+     strace -f -qq -e trace=open,openat -o $tmp/trace $bin/volsum; sleep 30"
+  n=0
+  until tmux -S "$socket" capture-pane -p | grep -q "Disk free space"; do
+    n=$((n + 1))
+    [ $n -le 300 ] || { tmux -S "$socket" kill-server; fail "the dialog did not appear on tmux"; }
+    sleep 0.05
+  done
+  tmux -S "$socket" send-keys M-F4
+  n=0
+  until ! pgrep -f "^$bin/volsum\$" >/dev/null && [ -s "$tmp/trace" ] &&
+        grep -q 'exited with\|+++ exited' "$tmp/trace"; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$socket" kill-server
+  opened "$tmp/trace" >"$tmp/libs"
+  grep -q 'libncursesw' "$tmp/libs" || fail "the terminal dialog did not open ncurses: $(cat "$tmp/libs")"
+  ! grep -E "$xlibs" "$tmp/libs" || fail "the dialog on the terminal opened the libraries above"
+  echo "volsum on a terminal opens: $(tr '\n' ' ' <"$tmp/libs")"
+  ;;
+
+x11_module_symbols)
+  # The X module uses the window system of the program that loads it: every name of ours it
+  # leaves open must be one the program exports (else the window fails to open at run time).
+  set -- "$build"/lib/*/volsum/volsum-x11.so "$build"/lib/volsum/volsum-x11.so
+  for module; do [ -f "$module" ] && break; done
+  [ -f "$module" ] || skip "no X module in this build (static programs carry the X device)"
+  nm -D --undefined-only "$module" | awk '{ print $NF }' | grep volsum | sort -u >"$tmp/wanted"
+  [ -s "$tmp/wanted" ] || fail "the module uses nothing of the program: is it linked whole?"
+  for program in volsum volsum16; do
+    nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | sort -u >"$tmp/offered"
+    missing=$(comm -23 "$tmp/wanted" "$tmp/offered")
+    [ -z "$missing" ] || fail "$program does not export what the X module needs:
+$(echo "$missing" | c++filt)"
+  done
+  # Nor does the module carry a window system of its own (two copies of its state).
+  if nm -D --defined-only "$module" | awk '{ print $NF }' | c++filt |
+      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8)'; then
+    fail "the module defines the window system's own functions"
+  fi
+  echo "the module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
+  ;;
+
+x11_module_missing)
+  need tmux tmux
+  # A program whose X module is not where it looks (a copy of it, alone in a folder whose name
+  # holds an escape character): it says why in one line, the escape shown as '?', and the
+  # dialog goes to the terminal.
+  module_dir=$(cd "$build" && ls -d lib/*/volsum lib/volsum 2>/dev/null | head -1)
+  [ -n "$module_dir" ] || skip "no X module in this build (static programs carry the X device)"
+  esc=$(printf '\033')
+  home="$tmp/copy${esc}[31m"
+  mkdir -p "$home/bin"
+  cp "$bin/volsum" "$home/bin/volsum"
+  socket=$tmp/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+    "env DISPLAY=:0 TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
+     '$home/bin/volsum' 2>$tmp/err; echo exit \$? >$tmp/status; sleep 30"
+  n=0
+  until tmux -S "$socket" capture-pane -p | grep -q "Disk free space"; do
+    n=$((n + 1))
+    [ $n -le 300 ] || { tmux -S "$socket" kill-server; fail "no dialog on the terminal: $(cat "$tmp/err")"; }
+    sleep 0.05
+  done
+  tmux -S "$socket" send-keys M-F4
+  n=0
+  until [ -s "$tmp/status" ]; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$socket" kill-server
+  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 0" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  ! grep -q "$esc" "$tmp/err" || fail "the message carries the escape character to the terminal"
+  want="volsum: the X device cannot be loaded: $tmp/copy?[31m/bin/../$module_dir/volsum-x11.so: cannot open shared object file: No such file or directory: the terminal shows the dialog"
+  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
+$(cat -v "$tmp/err")
+want:
+$want"
+  echo "without its module: $(cat "$tmp/err")"
   ;;
 
 *) fail "unknown mode $mode" ;;
