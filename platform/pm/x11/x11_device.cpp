@@ -684,9 +684,14 @@ InputEvent X11Device::waitEvent() {
       }
       case MotionNotify:
       case LeaveNotify: {
-        // Only where the pointer is now: the moves queued before it are past.
-        while (event.type == MotionNotify &&
-               XCheckTypedWindowEvent(s.display, f->window, MotionNotify, &event)) {
+        // Only where the pointer is now: the moves queued right behind this one are past. A
+        // move queued after a press or a release is not: taken early, it would come before the
+        // press (a quick drag of a scroll thumb would then move nothing).
+        while (event.type == MotionNotify && XEventsQueued(s.display, QueuedAlready) > 0) {
+          XEvent next;
+          XPeekEvent(s.display, &next);
+          if (next.type != MotionNotify || next.xmotion.window != f->window) break;
+          XNextEvent(s.display, &event);
         }
         InputEvent e = mouseEvent(0, 0, 0, false);
         e.mouse.frame = frame;
