@@ -5,8 +5,16 @@
 namespace volsum::codepage {
 namespace {
 
-/// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
+bool isControl(std::string_view sequence) {
+  const auto lead = static_cast<std::uint8_t>(sequence[0]);
+  if (sequence.size() == 1) return lead < 0x20 || lead == 0x7F;
+  // U+0080-U+009F are encoded as C2 80 … C2 9F.
+  return sequence.size() == 2 && lead == 0xC2 && static_cast<std::uint8_t>(sequence[1]) < 0xA0;
+}
+
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
   const auto lead = static_cast<std::uint8_t>(text[i]);
   std::size_t length = 0;
   std::uint32_t code = 0;
@@ -37,21 +45,12 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
-bool isControl(std::string_view sequence) {
-  const auto lead = static_cast<std::uint8_t>(sequence[0]);
-  if (sequence.size() == 1) return lead < 0x20 || lead == 0x7F;
-  // U+0080-U+009F are encoded as C2 80 … C2 9F.
-  return sequence.size() == 2 && lead == 0xC2 && static_cast<std::uint8_t>(sequence[1]) < 0xA0;
-}
-
-}  // namespace
-
 std::string cleanSystemText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = sequenceLength(text, i);
+    const std::size_t length = utf8SequenceLength(text, i);
     if (length == 0) {
       out.push_back('?');
       ++i;

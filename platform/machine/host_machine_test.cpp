@@ -12,7 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/machine/drivemap.h"
@@ -24,6 +23,7 @@ namespace volsum::machine {
 namespace {
 
 using volsum::testing::CommandResult;
+using volsum::testing::dfBytes;
 using volsum::testing::loopDevicesUnusable;
 using volsum::testing::runArgv;
 
@@ -260,18 +260,6 @@ Wide capacityOf(const Geometry& g) {
 }
 Wide freeOf(const Geometry& g) {
   return static_cast<Wide>(g.bytesPerSector) * g.sectorsPerUnit * g.unitsFree;
-}
-
-/// df -B1's size and available columns for a path.
-std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
-  const CommandResult df = runArgv({"df", "-B1", "--output=size,avail", path});
-  std::istringstream in(df.out);
-  std::string header;
-  std::getline(in, header);
-  std::uint64_t size = 0;
-  std::uint64_t avail = 0;
-  in >> size >> avail;
-  return {size, avail};
 }
 
 TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {

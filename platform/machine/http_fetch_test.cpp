@@ -1,8 +1,6 @@
 #include "platform/machine/http_fetch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,51 +11,19 @@
 #include <thread>
 
 #include "tests/support/command.h"
+#include "tests/support/loopback.h"
 
 namespace volsum::machine {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using volsum::testing::LoopbackListener;
 
 const std::string kHelper = VOLSUM_FETCH_HELPER;
 
-/// A listening socket on 127.0.0.1 with an ephemeral port; closed when it goes.
-class Listener {
- public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "no loopback socket";
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() { close(); }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd() const { return fd_; }
-  std::string url(const std::string& path = "/metrics") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 /// Serves one connection of listener: reads the request head, writes reply, closes.
-std::thread serveOnce(const Listener& listener, std::string reply) {
+std::thread serveOnce(const LoopbackListener& listener, std::string reply) {
   return std::thread([fd = listener.fd(), reply = std::move(reply)] {
     const int client = ::accept(fd, nullptr, nullptr);
     if (client < 0) return;
@@ -114,7 +80,7 @@ TEST(HttpUrlTest, ShownWithoutUserinfoQueryOrFragment) {
 }
 
 TEST(HttpFetchTest, TakesAnAnswer) {
-  Listener listener;
+  LoopbackListener listener;
   const std::string body = "node_filesystem_size_bytes{mountpoint=\"/\"} 4096\n";
   std::thread server = serveOnce(listener, httpReply("200 OK", "text/plain", body));
   const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), 1 << 20, kHelper);
@@ -144,7 +110,7 @@ TEST(HttpFetchTest, BadAnswersAreErrors) {
       {"this is no HTTP\r\n\r\n", 1 << 20, ""},
   };
   for (const Case& c : cases) {
-    Listener listener;
+    LoopbackListener listener;
     std::thread server = serveOnce(listener, c.reply);
     const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), c.limit, kHelper);
     listener.close();
@@ -158,7 +124,7 @@ TEST(HttpFetchTest, BadAnswersAreErrors) {
 TEST(HttpFetchTest, AnHttpsUrlIsNotRedirectedToPlainHttp) {
   // The first hop is plain http here; a redirect keeps the URL's own scheme, so an http URL may
   // not move to https either, and the refusal names the protocol.
-  Listener listener;
+  LoopbackListener listener;
   std::thread server = serveOnce(
       listener, httpReply("301 Moved", "text/plain", "", "Location: https://127.0.0.1:1/x\r\n"));
   const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), 1 << 20, kHelper);
@@ -169,7 +135,7 @@ TEST(HttpFetchTest, AnHttpsUrlIsNotRedirectedToPlainHttp) {
 }
 
 TEST(HttpFetchTest, ADeadServerFailsAtOnceAndNamesNoUserinfo) {
-  Listener listener;
+  LoopbackListener listener;
   const std::string url = "http://admin:s3cret@" + listener.url().substr(7);
   listener.close();  // nobody listens on the port now
   const auto start = steady_clock::now();
@@ -183,7 +149,7 @@ TEST(HttpFetchTest, ADeadServerFailsAtOnceAndNamesNoUserinfo) {
 
 TEST(HttpFetchTest, ASilentServerCostsTheDeadline) {
   // The kernel accepts the connection into the backlog; nobody ever reads or answers.
-  Listener listener;
+  LoopbackListener listener;
   for (const int deadline : {300, 900}) {
     const auto start = steady_clock::now();
     const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(deadline), 1 << 20, kHelper);
@@ -207,8 +173,8 @@ TEST(HttpFetchTest, CertificatesAreChecked) {
        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem",
        "-out", dir + "/cert.pem"});
   ASSERT_TRUE(made.ok()) << made.describe();
-  Listener probe;
-  const std::string port = probe.url("").substr(std::string("http://127.0.0.1:").size());
+  LoopbackListener probe;
+  const std::string port = std::to_string(probe.port());
   probe.close();
   const pid_t server = volsum::testing::startInBackground(
       {"openssl", "s_server", "-quiet", "-www", "-accept", "127.0.0.1:" + port, "-cert",

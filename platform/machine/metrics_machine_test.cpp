@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback.h"
+
 namespace volsum::machine {
 namespace {
+
+using volsum::testing::nodeFileSystem;
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -21,18 +25,6 @@ FetchAnswer served(std::string body, std::string type = "text/plain; version=0.0
   answer.contentType = std::move(type);
   answer.body = std::move(body);
   return answer;
-}
-
-/// The three series of one file system, as a node exporter writes them.
-std::string fileSystem(const std::string& device, const std::string& fstype,
-                       const std::string& mountPoint, const std::string& size,
-                       const std::string& avail, const std::string& error = "0") {
-  const std::string labels =
-      "{device=\"" + device + "\",fstype=\"" + fstype + "\",mountpoint=\"" + mountPoint + "\"}";
-  std::string text = "node_filesystem_device_error" + labels + " " + error + "\n";
-  if (!size.empty()) text += "node_filesystem_size_bytes" + labels + " " + size + "\n";
-  if (!avail.empty()) text += "node_filesystem_avail_bytes" + labels + " " + avail + "\n";
-  return text;
 }
 
 std::vector<HostDrive> volumesOf(const std::string& body) {
@@ -57,19 +49,19 @@ TEST(MetricsMachineTest, MapsFileSystemsByTheHostsRules) {
   const std::string body =
       "# HELP node_filesystem_size_bytes Filesystem size in bytes.\n"
       "# TYPE node_filesystem_size_bytes gauge\n" +
-      fileSystem("/dev/vdb1", "ext4", "/srv", "1.073741824e+09", "5.36870912e+08") +
-      fileSystem("/dev/vda", "ext4", "/", "2.70553174016e+11", "8.3663822848e+10") +
-      fileSystem("tmpfs", "tmpfs", "/run", "4.194304e+08", "4.194304e+08") +
-      fileSystem("overlay", "overlay", "/var/lib/x", "1e9", "1e9") +
-      fileSystem("/dev/loop0", "squashfs", "/snap/core", "6.5e7", "0") +
-      fileSystem("proc", "proc", "/proc", "0", "0") +
+      nodeFileSystem("/dev/vdb1", "ext4", "/srv", "1.073741824e+09", "5.36870912e+08") +
+      nodeFileSystem("/dev/vda", "ext4", "/", "2.70553174016e+11", "8.3663822848e+10") +
+      nodeFileSystem("tmpfs", "tmpfs", "/run", "4.194304e+08", "4.194304e+08") +
+      nodeFileSystem("overlay", "overlay", "/var/lib/x", "1e9", "1e9") +
+      nodeFileSystem("/dev/loop0", "squashfs", "/snap/core", "6.5e7", "0") +
+      nodeFileSystem("proc", "proc", "/proc", "0", "0") +
       // The same device again (a bind mount): one letter, at its first mount point.
-      fileSystem("/dev/vdb1", "ext4", "/srv/bound", "1.073741824e+09", "5.36870912e+08") +
-      fileSystem("server:/export", "nfs4", "/net/export", "2.199023255552e+12", "1e12") +
-      fileSystem("//files/share", "cifs", "/net/share", "5e11", "1.25e11") +
-      fileSystem("me@host:/home", "fuse.sshfs", "/net/ssh", "1e10", "5e9") +
-      fileSystem("/dev/sdc1", "vfat", "/media/stick", "31914983424", "31914983424") +
-      fileSystem("/dev/vdc", "xfs", "/broken", "", "", "1");
+      nodeFileSystem("/dev/vdb1", "ext4", "/srv/bound", "1.073741824e+09", "5.36870912e+08") +
+      nodeFileSystem("server:/export", "nfs4", "/net/export", "2.199023255552e+12", "1e12") +
+      nodeFileSystem("//files/share", "cifs", "/net/share", "5e11", "1.25e11") +
+      nodeFileSystem("me@host:/home", "fuse.sshfs", "/net/ssh", "1e10", "5e9") +
+      nodeFileSystem("/dev/sdc1", "vfat", "/media/stick", "31914983424", "31914983424") +
+      nodeFileSystem("/dev/vdc", "xfs", "/broken", "", "", "1");
   const std::vector<HostDrive> volumes = volumesOf(body);
 
   struct Expected {
@@ -156,12 +148,12 @@ TEST(MetricsMachineTest, FiguresThatAreNotExactMakeTheVolumeNotReady) {
   };
   for (const Case& c : cases) {
     const std::vector<HostDrive> volumes =
-        volumesOf(fileSystem("/dev/vda", "ext4", "/", c.size, c.avail, c.error));
+        volumesOf(nodeFileSystem("/dev/vda", "ext4", "/", c.size, c.avail, c.error));
     ASSERT_EQ(volumes.size(), 1u) << c.size << " " << c.avail;
     EXPECT_EQ(!volumes[0].allocation.fault, c.ready) << c.size << " " << c.avail << " " << c.error;
   }
   // The same series given twice, even with the same figure, is not taken.
-  const std::string twice = fileSystem("/dev/vda", "ext4", "/", "4096", "1024") +
+  const std::string twice = nodeFileSystem("/dev/vda", "ext4", "/", "4096", "1024") +
                             "node_filesystem_size_bytes{device=\"/dev/vda\",fstype=\"ext4\","
                             "mountpoint=\"/\"} 4096\n";
   const std::vector<HostDrive> volumes = volumesOf(twice);
@@ -171,8 +163,8 @@ TEST(MetricsMachineTest, FiguresThatAreNotExactMakeTheVolumeNotReady) {
 
 TEST(MetricsMachineTest, NamesWithControlCharactersAreCleaned) {
   const std::vector<HostDrive> volumes =
-      volumesOf(fileSystem("/dev/vda", "ext4", "/", "4096", "0") +
-                fileSystem("srv:/e\\n\x1b[2J", "nfs", "/mnt/\x1b]0;x\x07", "4096", "0"));
+      volumesOf(nodeFileSystem("/dev/vda", "ext4", "/", "4096", "0") +
+                nodeFileSystem("srv:/e\\n\x1b[2J", "nfs", "/mnt/\x1b]0;x\x07", "4096", "0"));
   ASSERT_EQ(volumes.size(), 2u);
   for (const HostDrive& volume : volumes) {
     for (const std::string* text :
@@ -185,10 +177,10 @@ TEST(MetricsMachineTest, NamesWithControlCharactersAreCleaned) {
 }
 
 TEST(MetricsMachineTest, BeyondZGetNoLetter) {
-  std::string body = fileSystem("/dev/root", "ext4", "/", "4096", "0");
+  std::string body = nodeFileSystem("/dev/root", "ext4", "/", "4096", "0");
   for (int i = 0; i < 30; ++i) {
     const std::string n = std::to_string(100 + i);
-    body += fileSystem("/dev/vd" + n, "ext4", "/m" + n, "4096", "0");
+    body += nodeFileSystem("/dev/vd" + n, "ext4", "/m" + n, "4096", "0");
   }
   const std::vector<HostDrive> volumes = volumesOf(body);
   ASSERT_EQ(volumes.size(), 31u);
@@ -215,7 +207,7 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
        "machine http://server:9100/metrics: an HTML page, not metrics"},
       {served("\n  <html><body>metrics</body></html>\n", "text/plain"),
        "machine http://server:9100/metrics: an HTML page, not metrics"},
-      {served(fileSystem("/dev/vda", "ext4", "/", "4096", "0") + "node_filesystem_size_b"),
+      {served(nodeFileSystem("/dev/vda", "ext4", "/", "4096", "0") + "node_filesystem_size_b"),
        "machine http://server:9100/metrics: line 4: the last line has no line feed (a cut "
        "answer)"},
       {served("up 1\nnode_load1 0.5\n"),
@@ -241,15 +233,15 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
 
 TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
   std::vector<FetchAnswer> answers = {
-      served(fileSystem("/dev/vda", "ext4", "/", "8192", "4096")),
-      served(fileSystem("/dev/vda", "ext4", "/", "8192", "2048")),
+      served(nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096")),
+      served(nodeFileSystem("/dev/vda", "ext4", "/", "8192", "2048")),
       served("<html></html>\n", "text/html"),
-      served(fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
-             fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
+      served(nodeFileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
+             nodeFileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
       // A new volume that sorts first: /data keeps its letter, as on the host.
-      served(fileSystem("/dev/vdc", "ext4", "/aaa", "4096", "4096") +
-             fileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
-             fileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
+      served(nodeFileSystem("/dev/vdc", "ext4", "/aaa", "4096", "4096") +
+             nodeFileSystem("/dev/vda", "ext4", "/", "8192", "1024") +
+             nodeFileSystem("/dev/vdb", "ext4", "/data", "4096", "4096")),
   };
   std::size_t calls = 0;
   auto fetch = [&](const std::string& url) {

@@ -145,6 +145,26 @@ class DesktopWindowsTest : public ::testing::Test {
     setProgramResources(nullptr);
   }
 
+  /// Dialog 1 of the resources, a window of the desktop's own.
+  static HWND loadMain() {
+    return WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  }
+
+  /// How the desktop showed dialog's frame while its loop ran: where, and the texts drawn in it.
+  struct Shown {
+    FramePlacement placement;
+    std::vector<std::string> texts;
+  };
+  Shown runAndSee(HWND dialog) {
+    Shown shown;
+    desk->then([&] {
+      shown.placement = desk->placements[dialog];
+      shown.texts = desk->texts[dialog];
+    });
+    WinProcessDlg(dialog);
+    return shown;
+  }
+
   ResourceSet resources;
   FakeDesktop* desk = nullptr;
   HAB hab = 0;
@@ -152,17 +172,10 @@ class DesktopWindowsTest : public ::testing::Test {
 };
 
 TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameControlsOfItsOwn) {
-  HWND dialog =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND dialog = loadMain();
   ASSERT_NE(dialog, 0u);
   WinSetWindowText(dialog, "Main");
-  FramePlacement seen;
-  std::vector<std::string> texts;
-  desk->then([&] {
-    seen = desk->placements[dialog];
-    texts = desk->texts[dialog];
-  });
-  WinProcessDlg(dialog);
+  const auto [seen, texts] = runAndSee(dialog);
   EXPECT_EQ(seen.width, 140);  // 80 units * 7 / 4
   EXPECT_EQ(seen.height, 85);  // 40 units * 17 / 8
   EXPECT_EQ(seen.x, (1280 - 140) / 2);
@@ -183,8 +196,7 @@ TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameCo
 
 // Window texts are code-page text: the window manager gets the characters they stand for.
 TEST_F(DesktopWindowsTest, TheTitleReachesTheWindowManagerAsUtf8) {
-  HWND dialog =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND dialog = loadMain();
   ASSERT_NE(dialog, 0u);
   WinSetWindowText(dialog,
                    "\x81"
@@ -201,8 +213,7 @@ TEST_F(DesktopWindowsTest, TheTitleReachesTheWindowManagerAsUtf8) {
 // The focused button's dotted rectangle, inside its bevel, has a dot on every other pixel all
 // the way round, whether its sides are of odd or even length.
 TEST_F(DesktopWindowsTest, TheFocusRectangleIsDottedOnAllFourSides) {
-  HWND dialog =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND dialog = loadMain();
   ASSERT_NE(dialog, 0u);
   const HWND ok = WinWindowFromID(dialog, DID_OK);
   FakeDesktop::Picture seen;
@@ -248,8 +259,7 @@ TEST_F(DesktopWindowsTest, TheFocusRectangleIsDottedOnAllFourSides) {
 // window, its lines wrapped to the window's width: at the spaces, and inside a word (a long
 // path) where a word alone is wider. Nothing of it is cut off at the window's edge.
 TEST_F(DesktopWindowsTest, TheNoticeBelowTheProgramWindowIsWrappedToItsWidth) {
-  HWND dialog =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND dialog = loadMain();
   ASSERT_NE(dialog, 0u);
   const std::vector<std::string> notice = {
       "Refused at Refresh; the figures are",
@@ -258,13 +268,7 @@ TEST_F(DesktopWindowsTest, TheNoticeBelowTheProgramWindowIsWrappedToItsWidth) {
   entry.hwnd = dialog;
   WinAddSwitchEntry(&entry);
   setDesktopNotice(notice);
-  FramePlacement seen;
-  std::vector<std::string> texts;
-  desk->then([&] {
-    seen = desk->placements[dialog];
-    texts = desk->texts[dialog];
-  });
-  WinProcessDlg(dialog);
+  const auto [seen, texts] = runAndSee(dialog);
   setDesktopNotice({});
   WinDestroyWindow(dialog);
   // The window is 140 pixels wide (7 a character) with 4 pixels each side of the text: 18
@@ -279,8 +283,7 @@ TEST_F(DesktopWindowsTest, TheNoticeBelowTheProgramWindowIsWrappedToItsWidth) {
 }
 
 TEST_F(DesktopWindowsTest, ADialogOfAnotherIsModalCentredOnItAndItsOwnerTakesNoClose) {
-  HWND main =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND main = loadMain();
   ASSERT_NE(main, 0u);
   ULONG helpResult = 0;
   FramePlacement mainSeen, helpSeen;
@@ -314,8 +317,7 @@ TEST_F(DesktopWindowsTest, MinimiseAndHideIconifyTheWindowAndTheWindowManagersRe
       TearDown();
       SetUp();
     }
-    HWND dialog =
-        WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+    HWND dialog = loadMain();
     ASSERT_NE(dialog, 0u);
     bool minimised = false, restored = false, hidden = true;
     desk->log.clear();
@@ -340,8 +342,7 @@ TEST_F(DesktopWindowsTest, MinimiseAndHideIconifyTheWindowAndTheWindowManagersRe
 }
 
 TEST_F(DesktopWindowsTest, TheSystemMenuIsAPopupAtTheFramesTopLeftAndMoveIsTheWindowManagers) {
-  HWND dialog =
-      WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  HWND dialog = loadMain();
   ASSERT_NE(dialog, 0u);
   FramePlacement frame, popup;
   std::vector<std::string> items;

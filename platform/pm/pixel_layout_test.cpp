@@ -32,24 +32,25 @@ TEST(PixelFonts, APresentationParameterNamesTheFaceAndItsPoints) {
   }
 }
 
+/// A control at x, y of its dialog, cx wide and cy high (dialog units).
+ControlTemplate placed(SHORT x, SHORT y, SHORT cx, SHORT cy) {
+  ControlTemplate c;
+  c.x = x;
+  c.y = y;
+  c.cx = cx;
+  c.cy = cy;
+  return c;
+}
+
 DialogTemplate mainShape() {
   DialogTemplate t;
   t.cx = 437;
   t.cy = 131;
-  ControlTemplate list;
-  list.x = 1;
-  list.y = 43;
-  list.cx = 434;
-  list.cy = 67;
-  ControlTemplate quit;  // touches Refresh on its right
-  quit.x = 320;
-  quit.cx = 40;
-  quit.cy = 14;
-  ControlTemplate refresh;
-  refresh.x = 360;
-  refresh.cx = 40;
-  refresh.cy = 14;
-  t.controls = {list, quit, refresh};
+  t.controls = {
+      placed(1, 43, 434, 67),  // the list
+      placed(320, 0, 40, 14),  // Quit, touching Refresh on its right
+      placed(360, 0, 40, 14),  // Refresh
+  };
   return t;
 }
 

@@ -73,37 +73,37 @@ class WindowList : public PopupList {
   }
 };
 
-}  // namespace
+/// The text the desktop shows around the windows: its lines, and a notice below the program's
+/// window.
+struct DesktopText {
+  std::vector<std::string> lines;
+  std::vector<std::string> notice;
+};
 
-namespace {
-
-std::vector<std::string>& lines() {
-  static std::vector<std::string> stored;
+DesktopText& desktopText() {
+  static DesktopText stored;
   return stored;
+}
+
+/// Keeps text in place of what stored held; the screen is drawn again to show it.
+void replaceShown(std::vector<std::string>& stored, std::vector<std::string> text) {
+  stored = std::move(text);
+  if (System* s = currentSystem()) s->invalidate();
 }
 
 }  // namespace
 
 void setDesktopLines(std::vector<std::string> text) {
-  lines() = std::move(text);
-  if (System* s = currentSystem()) s->invalidate();
+  replaceShown(desktopText().lines, std::move(text));
 }
 
-const std::vector<std::string>& desktopLines() { return lines(); }
-
-namespace {
-std::vector<std::string>& notice() {
-  static std::vector<std::string> stored;
-  return stored;
-}
-}  // namespace
+const std::vector<std::string>& desktopLines() { return desktopText().lines; }
 
 void setDesktopNotice(std::vector<std::string> text) {
-  notice() = std::move(text);
-  if (System* s = currentSystem()) s->invalidate();
+  replaceShown(desktopText().notice, std::move(text));
 }
 
-const std::vector<std::string>& desktopNotice() { return notice(); }
+const std::vector<std::string>& desktopNotice() { return desktopText().notice; }
 
 std::string switchTitle(const SWCNTRL& data) {
   return std::string(data.szSwtitle, strnlen(data.szSwtitle, sizeof data.szSwtitle));

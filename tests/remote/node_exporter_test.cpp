@@ -27,6 +27,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/inner_half.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scratch_mounts.h"
 
 namespace {
@@ -46,20 +47,7 @@ std::string readFile(const std::string& path) {
 }
 
 /// A port on 127.0.0.1 that was free a moment ago.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
+int freePort() { return volsum::testing::LoopbackListener().port(); }
 
 bool portAnswers(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -341,14 +329,7 @@ TEST_F(InnerNodeExporter, ServesItsVolumes) {
 
   std::string df = dir + "\n";
   for (const std::string& mount : {a, b}) {
-    const CommandResult result = runArgv({"df", "-B1", "--output=size,avail", mount});
-    ASSERT_TRUE(result.ok()) << result.describe();
-    std::istringstream in(result.out);
-    std::string header;
-    std::getline(in, header);
-    std::uint64_t size = 0;
-    std::uint64_t avail = 0;
-    in >> size >> avail;
+    const auto [size, avail] = volsum::testing::dfBytes(mount);
     df += mount + " " + std::to_string(size) + " " + std::to_string(avail) + "\n";
   }
   std::ofstream(std::string(state) + "/df") << df;

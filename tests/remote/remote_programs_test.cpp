@@ -3,9 +3,7 @@
 // the deadline) and at Refresh (the last figures stay, the refusal shown on the desktop and
 // written to stderr after the dialog), and that a URL's userinfo is never shown.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/command.h"
+#include "tests/support/loopback.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -25,6 +24,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using volsum::testing::CommandResult;
+using volsum::testing::nodeFileSystem;
 using volsum::testing::runArgv;
 using volsum::testing::TmuxSession;
 
@@ -32,24 +32,13 @@ using volsum::testing::TmuxSession;
 /// socket listens and nobody answers (the kernel accepts connections into its backlog).
 class TestServer {
  public:
-  TestServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(fd_, 16) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
+  TestServer() = default;
   ~TestServer() { stop(); }
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  int port() const { return port_; }
-  std::string hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return listener_.port(); }
+  std::string hostPort() const { return listener_.hostPort(); }
   void start() {
     thread_ = std::thread([this] { serve(); });
   }
@@ -57,8 +46,7 @@ class TestServer {
   void stop() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    listener_.close();
   }
   void reply(std::string raw) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -72,9 +60,9 @@ class TestServer {
  private:
   void serve() {
     while (!stopping_) {
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{listener_.fd(), POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
-      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       std::string request;
       char buffer[4096];
@@ -100,35 +88,24 @@ class TestServer {
     }
   }
 
-  int fd_ = -1;
-  int port_ = 0;
+  volsum::testing::LoopbackListener listener_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::string reply_;
 };
 
-std::string fileSystem(const std::string& device, const std::string& fstype,
-                       const std::string& mountPoint, const std::string& size,
-                       const std::string& avail) {
-  const std::string labels =
-      "{device=\"" + device + "\",fstype=\"" + fstype + "\",mountpoint=\"" + mountPoint + "\"}";
-  return "node_filesystem_avail_bytes" + labels + " " + avail + "\n" +
-         "node_filesystem_device_error" + labels + " 0\n" + "node_filesystem_size_bytes" + labels +
-         " " + size + "\n";
-}
-
 const std::string kFirst =
     "# HELP node_filesystem_size_bytes Filesystem size in bytes.\n"
     "# TYPE node_filesystem_size_bytes gauge\n" +
-    fileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "2.01326592e+08") +
-    fileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
-    fileSystem("tmpfs", "tmpfs", "/run", "1.6777216e+07", "1.6777216e+07") +
-    fileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
+    nodeFileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "2.01326592e+08") +
+    nodeFileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
+    nodeFileSystem("tmpfs", "tmpfs", "/run", "1.6777216e+07", "1.6777216e+07") +
+    nodeFileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
 const std::string kSecond =
-    fileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "1.00663296e+08") +
-    fileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
-    fileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
+    nodeFileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "1.00663296e+08") +
+    nodeFileSystem("/dev/sdb1", "xfs", "/srv/data", "1.073741824e+09", "9.58398464e+08") +
+    nodeFileSystem("nas:/export/home", "nfs4", "/home", "2.147483648e+09", "1.073741824e+09");
 
 const std::string kHtmlPage = "<!DOCTYPE html>\n<html>Sign in</html>\n";
 const std::string kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +

@@ -1,6 +1,7 @@
 #include "tests/support/command.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sstream>
 
 extern char** environ;
 
@@ -185,6 +187,21 @@ pid_t startInBackground(const std::vector<std::string>& argv) {
       ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argp.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? pid : -1;
+}
+
+std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path) {
+  const CommandResult df = runArgv({"df", "-B1", "--output=size,avail", path});
+  if (!df.ok()) {
+    ADD_FAILURE() << df.describe();
+    return {0, 0};
+  }
+  std::istringstream in(df.out);
+  std::string header;
+  std::getline(in, header);
+  std::uint64_t size = 0;
+  std::uint64_t avail = 0;
+  in >> size >> avail;
+  return {size, avail};
 }
 
 std::string visible(const std::string& text) {

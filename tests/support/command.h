@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace volsum::testing {
@@ -52,6 +54,10 @@ CommandResult runArgv(const std::vector<std::string>& argv,
 /// input and output /dev/null, standard error this process's. Its pid, or -1 when it cannot
 /// start; the caller ends and reaps it.
 pid_t startInBackground(const std::vector<std::string>& argv);
+
+/// The size and available bytes of the file system that holds path, as `df -B1` reports them;
+/// {0, 0} (and a test failure) when df does not answer.
+std::pair<std::uint64_t, std::uint64_t> dfBytes(const std::string& path);
 
 /// Quotes a text for a message: printable ASCII kept, everything else (and '\\') as \xNN.
 std::string visible(const std::string& text);

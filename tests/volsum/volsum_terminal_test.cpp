@@ -137,9 +137,19 @@ pid_t childOrSelf(pid_t pid) {
   return children >> first && first > 0 ? static_cast<pid_t>(first) : pid;
 }
 
+/// The job an interactive bash started: sh, and the program it runs.
+struct ShellJob {
+  pid_t sh = 0;
+  pid_t program = 0;
+  bool stopped() const { return processState(sh) == 'T' && processState(program) == 'T'; }
+  std::string states() const {
+    return std::string("sh ") + processState(sh) + ", program " + processState(program);
+  }
+};
+
 // An interactive bash on the pane runs `sh -c program` (the shell's settings saved first, the
 // program's stderr to a file); the dialog is up. sh and program are the two stopped by Ctrl+Z.
-void startUnderAShell(TmuxSession& s, const Program& p, pid_t* sh, pid_t* program) {
+void startUnderAShell(TmuxSession& s, const Program& p, ShellJob* job) {
   ASSERT_TRUE(
       s.startShell({"/bin/bash", "--norc", "--noprofile", "-i"}, {kOffice, "TERM=xterm-256color"}))
       << s.error();
@@ -147,9 +157,21 @@ void startUnderAShell(TmuxSession& s, const Program& p, pid_t* sh, pid_t* progra
   s.typeLine("stty -g > " + shellQuoted(d + "/before") + "; sh -c " + shellQuoted(p.path) + " 2> " +
              shellQuoted(d + "/err"));
   ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
-  *sh = s.shellChild();
-  ASSERT_GT(*sh, 0);
-  *program = childOrSelf(*sh);
+  job->sh = s.shellChild();
+  ASSERT_GT(job->sh, 0);
+  job->program = childOrSelf(job->sh);
+}
+
+// Quit from the dialog: the shell has its terminal back with the settings it had before.
+void quitAndCompareTheShellsSettings(TmuxSession& s, const Program& p) {
+  s.keys("M-q");
+  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
+  const std::string d = s.dir();
+  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
+  EXPECT_EQ(s.waitForFile("rc"), "done\n");
+  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  EXPECT_FALSE(s.settingsBefore().empty());
+  EXPECT_EQ(s.errors(), "");
 }
 
 // Started by a shell that an interactive bash runs (sh -c), the program is in the job's process
@@ -161,9 +183,8 @@ TEST_P(PmProgram, CtrlZAndFgResumeEveryTimeUnderAShellThatStartedIt) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   const Program& p = GetParam();
   TmuxSession s({.cols = 80, .rows = 24});
-  pid_t sh = 0, program = 0;
-  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &sh, &program));
-  const std::string d = s.dir();
+  ShellJob job;
+  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &job));
   constexpr int kRounds = 20;
   int resumed = 0;
   for (int round = 1; round <= kRounds; ++round) {
@@ -171,33 +192,25 @@ TEST_P(PmProgram, CtrlZAndFgResumeEveryTimeUnderAShellThatStartedIt) {
     s.keys("C-z");
     // Both stopped: what is typed now waits for bash (whose "Stopped" line may have gone to
     // the dialog's screen, when bash wrote it before the program had given the screen back).
-    ASSERT_TRUE(TmuxSession::waitUntil([&] {
-      return processState(sh) == 'T' && processState(program) == 'T';
-    })) << "sh "
-        << processState(sh) << ", program " << processState(program) << "\n"
-        << s.capture();
+    ASSERT_TRUE(TmuxSession::waitUntil([&] { return job.stopped(); })) << job.states() << "\n"
+                                                                       << s.capture();
     s.typeLine("clear; fg");
     const bool running = TmuxSession::waitUntil(
         [&] {
-          return processState(program) != 'T' && s.capture().find(p.title) != std::string::npos;
+          return processState(job.program) != 'T' && s.capture().find(p.title) != std::string::npos;
         },
         TmuxSession::Timeout(3000));
     if (!running) {
-      ADD_FAILURE() << "still stopped (" << processState(program) << ") after fg\n" << s.capture();
-      kill(program, SIGCONT);  // let the rounds go on, to count them all
+      ADD_FAILURE() << "still stopped (" << processState(job.program) << ") after fg\n"
+                    << s.capture();
+      kill(job.program, SIGCONT);  // let the rounds go on, to count them all
       ASSERT_TRUE(s.waitFor(p.title)) << s.capture();
       continue;
     }
     ++resumed;
   }
   EXPECT_EQ(resumed, kRounds);
-  s.keys("M-q");
-  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
-  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
-  EXPECT_EQ(s.waitForFile("rc"), "done\n");
-  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
-  EXPECT_FALSE(s.settingsBefore().empty());
-  EXPECT_EQ(s.errors(), "");
+  quitAndCompareTheShellsSettings(s, p);
 }
 
 // Continued in the background (bg) the program must not take the terminal from the shell: the
@@ -207,19 +220,15 @@ TEST_P(PmProgram, BgLeavesTheTerminalToTheShellAndFgTakesItBack) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   const Program& p = GetParam();
   TmuxSession s({.cols = 80, .rows = 24});
-  pid_t sh = 0, program = 0;
-  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &sh, &program));
+  ShellJob job;
+  ASSERT_NO_FATAL_FAILURE(startUnderAShell(s, p, &job));
   const std::string d = s.dir();
   s.keys("C-z");
-  ASSERT_TRUE(TmuxSession::waitUntil(
-      [&] { return processState(sh) == 'T' && processState(program) == 'T'; }));
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return job.stopped(); })) << job.states();
   s.typeLine("clear; bg");
   ASSERT_TRUE(s.waitFor("[1]+")) << s.capture();  // bash names the job it continued
   // Both stopped again, by the terminal's modes (bash tells at its next prompt).
-  EXPECT_TRUE(TmuxSession::waitUntil([&] {
-    return processState(sh) == 'T' && processState(program) == 'T';
-  })) << "sh "
-      << processState(sh) << ", program " << processState(program);
+  EXPECT_TRUE(TmuxSession::waitUntil([&] { return job.stopped(); })) << job.states();
   s.typeLine("stty -g > " + shellQuoted(d + "/background") + "; echo shell > " +
              shellQuoted(d + "/shell"));
   EXPECT_EQ(s.waitForFile("shell"), "shell\n") << s.capture();
@@ -229,12 +238,7 @@ TEST_P(PmProgram, BgLeavesTheTerminalToTheShellAndFgTakesItBack) {
   s.typeLine("fg");
   EXPECT_TRUE(s.waitFor(p.title)) << s.capture();
   s.keys("Enter");  // Refresh: it takes keys again
-  s.keys("M-q");
-  EXPECT_TRUE(s.waitGone(p.title)) << s.capture();
-  s.typeLine("stty -g > " + shellQuoted(d + "/after") + "; echo done > " + shellQuoted(d + "/rc"));
-  EXPECT_EQ(s.waitForFile("rc"), "done\n");
-  EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
-  EXPECT_EQ(s.errors(), "");
+  quitAndCompareTheShellsSettings(s, p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, PmProgram, ::testing::ValuesIn(kPrograms), [](const auto& param) {

@@ -137,6 +137,15 @@ class VolsumWindow : public ::testing::Test {
     return found;
   }
 
+  /// Starts the program, sees its main window drawn, presses key and returns the window that
+  /// opens (0 when none does within 5 s).
+  unsigned long startAndOpenBy(const std::string& key) {
+    start();
+    expectPicture("main");
+    keys({key});
+    return otherWindow();
+  }
+
   /// Waits until the main window is the program's only one.
   bool onlyTheMainWindow() {
     return waitUntil(
@@ -216,10 +225,7 @@ TEST_F(VolsumWindow, TheMainDialogIsOneFixedWindowOfItsOwnWithTheProgramsLook) {
 }
 
 TEST_F(VolsumWindow, HelpOpensAsAModalDialogOfTheMainWindowCentredOnItAndEscClosesIt) {
-  start();
-  expectPicture("main");
-  keys({"F1"});
-  const unsigned long help = otherWindow();
+  const unsigned long help = startAndOpenBy("F1");
   ASSERT_NE(help, 0u);
   expectPictureOf(help, "help");
   const WindowFacts main = client_->facts(window_), f = client_->facts(help);
@@ -244,10 +250,7 @@ TEST_F(VolsumWindow, HelpOpensAsAModalDialogOfTheMainWindowCentredOnItAndEscClos
 TEST_F(VolsumWindow, TheSystemMenuPopsUpAtTheDialogsTopLeftByItsKeys) {
   for (const char* key : {"F10", "shift+Escape", "alt+space"}) {
     SCOPED_TRACE(key);
-    start();
-    expectPicture("main");
-    keys({key});
-    const unsigned long menu = otherWindow();
+    const unsigned long menu = startAndOpenBy(key);
     ASSERT_NE(menu, 0u);
     const WindowFacts main = client_->facts(window_), f = client_->facts(menu);
     EXPECT_TRUE(f.overrideRedirect);
@@ -457,10 +460,7 @@ TEST_F(VolsumWindow, EveryWayOutEndsTheProgramWithExitZero) {
 // The help dialog is modal: the window manager's close on the main window meanwhile only rings
 // the bell, and the program goes on.
 TEST_F(VolsumWindow, TheMainWindowTakesNoCloseWhileTheHelpIsOpen) {
-  start();
-  expectPicture("main");
-  keys({"F1"});
-  const unsigned long help = otherWindow();
+  const unsigned long help = startAndOpenBy("F1");
   ASSERT_NE(help, 0u);
   client_->closeBox(window_);
   EXPECT_TRUE(waitUntil([&] { return client_->bells() == 1; }, 5s));

@@ -59,6 +59,33 @@ pid_t spawn(const std::string& path, std::vector<std::string> args, std::vector<
   return pid;
 }
 
+/// The file actions of a program started with its standard input from /dev/null.
+class FileActions {
+ public:
+  FileActions() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+  }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+
+  /// Descriptor fd writes to path, made or emptied first (or, append, written after its end).
+  FileActions& writeTo(int fd, const std::string& path, bool append = false) {
+    posix_spawn_file_actions_addopen(&actions_, fd, path.c_str(),
+                                     O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+    return *this;
+  }
+  FileActions& close(int fd) {
+    posix_spawn_file_actions_addclose(&actions_, fd);
+    return *this;
+  }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -118,12 +145,8 @@ XServer::XServer(LastClient lastClient) {
     error_ = "no pipe for the X server";
     return;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  FileActions actions;
+  actions.writeTo(1, "/dev/null").writeTo(2, log).close(ready[0]);
   // No display number: the server takes the first free one itself (it holds the number's lock
   // file before it says which), so servers of tests side by side, of other checkouts or of
   // anyone else never meet, however many run. 96 dpi: the font's 10 points are the same pixels
@@ -133,8 +156,7 @@ XServer::XServer(LastClient lastClient) {
                                    "tcp",     "-displayfd", std::to_string(ready[1]),
                                    "-audit",  "2"};
   if (lastClient == LastClient::KeepGoing) args.push_back("-noreset");
-  const pid_t pid = spawn("/usr/bin/Xvfb", args, cleanEnvironment(), &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn("/usr/bin/Xvfb", args, cleanEnvironment(), actions.get());
   close(ready[1]);
   // The server writes its display number and a newline once it accepts clients; the pipe
   // stays open until the newline, which the server would take as a fatal error to lose.
@@ -177,15 +199,9 @@ Program::Program(const std::string& path, const std::vector<std::string>& env,
     : dir_(dir) {
   std::vector<std::string> all = cleanEnvironment();
   all.insert(all.end(), env.begin(), env.end());
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/out").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_ = spawn(path, {}, all, &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  FileActions actions;
+  actions.writeTo(1, dir + "/out").writeTo(2, dir + "/err");
+  pid_ = spawn(path, {}, all, actions.get());
 }
 
 Program::~Program() {
@@ -409,15 +425,9 @@ WindowManager::WindowManager(const std::string& display, const std::string& dir)
   env.push_back("HOME=" + dir);
   env.push_back("XDG_CONFIG_HOME=" + dir + "/config");
   env.push_back("XDG_CACHE_HOME=" + dir + "/cache");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (dir + "/openbox.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir + "/openbox.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_ = spawn("/usr/bin/openbox", {"--sm-disable"}, env, &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  FileActions actions;
+  actions.writeTo(1, dir + "/openbox.log").writeTo(2, dir + "/openbox.log", true);
+  pid_ = spawn("/usr/bin/openbox", {"--sm-disable"}, env, actions.get());
   if (pid_ <= 0) return;
   XClient client(display);
   // Running is not yet managing: a map request in between may be lost.
@@ -533,29 +543,36 @@ int XClient::bells() {
   return bells_;
 }
 
-void XClient::closeBox(unsigned long window) {
+namespace {
+
+/// A client message of type about window with two words of data, sent to to (the window itself,
+/// or the root window for the window manager to take) with mask.
+void sendClientMessage(Display* display, unsigned long window, const char* type, long first,
+                       long second, unsigned long to, long mask) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window, False, NoEventMask, &event);
-  XSync(display_, False);
+  event.xclient.data.l[0] = first;
+  event.xclient.data.l[1] = second;
+  XSendEvent(display, to, False, mask, &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+void XClient::closeBox(unsigned long window) {
+  sendClientMessage(display_, window, "WM_PROTOCOLS",
+                    static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False)),
+                    CurrentTime, window, NoEventMask);
 }
 
 void XClient::askToClose(unsigned long window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 2;  // from a pager or task bar, as a user's click is
-  XSendEvent(display_, XDefaultRootWindow(display_), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XSync(display_, False);
+  // The second word: from a pager or task bar, as a user's click is.
+  sendClientMessage(display_, window, "_NET_CLOSE_WINDOW", CurrentTime, 2,
+                    XDefaultRootWindow(display_),
+                    SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 int xdotool(const std::string& display, const std::vector<std::string>& args) {
