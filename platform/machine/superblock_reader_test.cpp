@@ -199,7 +199,7 @@ TEST_F(ImageDir, FuseBlockVolumeShowsItsDevicesTypeAndLabel) {
   VolumeAnswer answer;
   answer.size = VolumeSize{4096, 6000, 5000};
   answer.superblock = probeSuperblock(image, stick.mount.fstype);
-  const HostDrive drive = describeVolume(stick, MachineInfo{}, "/nonexistent-sysfs", answer);
+  const HostDrive drive = describeVolume(stick, "/nonexistent-sysfs", answer);
   EXPECT_EQ(drive.drive.fs, "EXFAT");
   EXPECT_EQ(drive.drive.label, "ExF\x84tLbl");  // in code page 850
   std::string digits = blkidTag(image, "UUID");
