@@ -200,14 +200,17 @@ void DosServices::redirection(Registers& r) {
   std::optional<std::string> network;
   std::uint8_t type = kDeviceTypeDisk;
   std::size_t index = r.bx;
+  std::string ruled;
   for (char letter = 'C'; letter <= 'Z' && !network; ++letter) {
     const machine::Drive* d = machine_.drive(letter);
     if (d == nullptr) continue;
-    std::string redirect = answers(*d).redirect;
+    // Only the network name is needed of each drive, not all its answers (a given rule aside).
+    const std::string& redirect =
+        rule_ ? (ruled = rule_(*d, machine_.info()).redirect) : redirectOf(*d);
     if (redirect.empty()) continue;
     if (index-- == 0) {
       local = std::string{letter, ':'};
-      network = std::move(redirect);
+      network = redirect;
     }
   }
   if (!network) {
