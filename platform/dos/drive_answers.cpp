@@ -26,10 +26,10 @@ std::string labelAs83(const std::string& label) {
   return out;
 }
 
-const std::string& redirectOf(const machine::Drive& drive) {
-  static const std::string none;
+std::string_view redirectOf(const machine::Drive& drive) {
   if (drive.overrides.redirect) return *drive.overrides.redirect;
-  return drive.attach == machine::Attach::Remote ? drive.data : none;
+  return drive.attach == machine::Attach::Remote ? std::string_view(drive.data)
+                                                 : std::string_view();
 }
 
 DriveAnswers answersOf(const machine::Drive& drive, const machine::MachineInfo& info) {
@@ -63,7 +63,7 @@ DriveAnswers answersOf(const machine::Drive& drive, const machine::MachineInfo& 
   dos.mediaIdAl = given.mediaFailCode.value_or(1);
   // The media-ID record holds eight characters; a longer driver name is cut there.
   dos.fsType = given.fsType ? *given.fsType : drive.fs.substr(0, 8);
-  dos.redirect = redirectOf(drive);
+  dos.redirect = std::string(redirectOf(drive));
   dos.extendedFree = given.extendedFree.value_or(info.extendedFree);
   dos.free16 = given.freeWords;
   return dos;
