@@ -209,9 +209,9 @@ void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
 }
 
 std::vector<MountEntry> readMountTable(const std::string& path) {
-  std::string text;
-  if (!readWholeFile(path, text)) return {};
-  std::vector<MountEntry> mounts = parseMountInfo(text);
+  FileText text;
+  if (!text.read(path)) return {};
+  std::vector<MountEntry> mounts = parseMountInfo(text.view());
   markFileTargets(mounts);
   return mounts;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 
 namespace volsum::machine {
 namespace {
@@ -204,25 +205,52 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
   return mounts;
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
+FileText::~FileText() { std::free(data_); }
+
+bool FileText::read(const std::string& path) {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // A proc file has no size to ask for: read until the end, growing the buffer.
-  text.resize(16384);
+  // A proc file has no size to ask for: read until the end, the buffer room for twice the last
+  // file read here and at least 256 KiB (more than a thousand mounts' table), doubled if full.
+  static std::size_t lastSize = 0;
+  std::size_t capacity = std::max<std::size_t>(256 * 1024, 2 * lastSize);
+  auto* data = static_cast<char*>(std::malloc(capacity));
   std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
+  bool ok = data != nullptr;
+  while (ok) {
+    if (used == capacity) {
+      auto* larger = static_cast<char*>(std::realloc(data, 2 * capacity));
+      if (larger == nullptr) {
+        ok = false;
+        break;
+      }
+      data = larger;
+      capacity *= 2;
     }
-    if (n == 0) break;
+    const ssize_t n = ::read(fd, data + used, capacity - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  text.resize(used);
+  if (!ok) {
+    std::free(data);
+    return false;
+  }
+  data_ = data;
+  size_ = used;
+  lastSize = used;
+  return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  FileText file;
+  if (!file.read(path)) return false;
+  text.assign(file.view());
   return true;
 }
 
