@@ -106,17 +106,25 @@ std::string unescape(std::string_view field) {
 /// escapes both inside fields.
 class Fields {
  public:
-  explicit Fields(std::string_view line) : line_(line) {}
+  // The kernel writes one space between fields; a line without a tab is split at spaces alone,
+  // with the C library's fast search.
+  explicit Fields(std::string_view line)
+      : line_(line), tabs_(line.find('\t') != std::string_view::npos) {}
   /// The next field; empty at the end of the line.
   std::string_view next() {
     while (at_ < line_.size() && (line_[at_] == ' ' || line_[at_] == '\t')) ++at_;
     const std::size_t start = at_;
-    while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t') ++at_;
+    if (tabs_) {
+      while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t') ++at_;
+    } else {
+      at_ = std::min(line_.find(' ', at_), line_.size());
+    }
     return line_.substr(start, at_ - start);
   }
 
  private:
   std::string_view line_;
+  bool tabs_;
   std::size_t at_ = 0;
 };
 
@@ -192,7 +200,12 @@ bool isPseudoType(std::string_view fstype) { return listed(kPseudoTypes, fstype)
 std::vector<MountEntry> parseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
   // One entry a line: growing the vector line by line would move every entry again and again.
-  mounts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t lines = 1;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    ++lines;
+  }
+  mounts.reserve(lines);
   TypeClasses last;
   last.pseudo = isPseudoType(last.type);
   last.network = !last.pseudo && isNetworkType(last.type);
