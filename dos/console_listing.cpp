@@ -98,7 +98,11 @@ void writeLine(DiskSurvey& survey, const LineRequest& request) {
       survey.colourOutput != 0 && survey.plainOutput != 1 ? volsum::dos::processConsole() : nullptr;
   if (console == nullptr) {
     // Verbatim (never a format), in the characters the user's locale shows.
-    std::fputs(volsum::dos::shownText(request.text).c_str(), stdout);
+    if (volsum::dos::shownAsIs(request.text)) {
+      std::fputs(request.text, stdout);
+    } else {
+      std::fputs(volsum::dos::shownText(request.text).c_str(), stdout);
+    }
     return;
   }
   const int rows = console->rows();

@@ -1,5 +1,4 @@
 // The identity probe: drive type, label and serial or network name, file-system name.
-#include <cstdio>
 #include <cstring>
 
 #include "core/disk_survey.h"
@@ -36,8 +35,16 @@ void copyRecordText(char (&field)[255], const std::uint8_t* at, std::size_t n) {
 }
 
 void appendText(char (&field)[255], const char* tail) {
-  const std::size_t used = std::strlen(field);
-  std::snprintf(field + used, sizeof field - used, "%s", tail);
+  std::size_t used = std::strlen(field);
+  while (*tail != 0 && used + 1 < sizeof field) field[used++] = *tail++;
+  field[used] = 0;
+}
+
+// Four upper-case hexadecimal digits of a 16-bit number, as %04X writes them.
+char* putHex4(char* at, std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) *at++ = kDigits[(value >> shift) & 0xFu];
+  return at;
 }
 
 // Get Media ID with category 48h, then 08h; the record stays cleared when neither answers.
@@ -75,7 +82,8 @@ void DiskSurvey::probeDriveIdentity(int i, DriveEntry* entry) {
   }
 
   // The label by directory search; the pattern is built in volumeText itself.
-  std::snprintf(entry->volumeText, sizeof entry->volumeText, "%c:\\*.*", entry->letter);
+  std::memcpy(entry->volumeText, "?:\\*.*", sizeof "?:\\*.*");
+  entry->volumeText[0] = entry->letter;
   r.ax = 0x1A00;
   r.ds = diskTransferArea;
   r.dx = 0;
@@ -108,10 +116,8 @@ void DiskSurvey::probeDriveIdentity(int i, DriveEntry* entry) {
     while (length < kLabelField) entry->volumeText[length++] = ' ';
     entry->volumeText[length] = 0;
     const std::uint32_t serial = getDword(mediaIdRecord + volsum::dos::kMediaIdSerialOffset);
-    char serialText[32];
-    std::snprintf(serialText, sizeof serialText, "Ser.# %04lX:%04lX",
-                  static_cast<unsigned long>(serial >> 16),
-                  static_cast<unsigned long>(serial & 0xFFFFu));
+    char serialText[] = "Ser.# XXXX:XXXX";
+    putHex4(putHex4(serialText + 6, serial >> 16) + 1, serial & 0xFFFFu);
     appendText(entry->volumeText, serialText);
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/dos/dos_records.h"
@@ -25,10 +26,10 @@ std::string readAsciz(const std::uint8_t* at) {
 }
 
 // Writes text as ASCIZ into size bytes, cut so that the terminator fits.
-void writeAsciz(std::uint8_t* at, std::size_t size, const std::string& text) {
+void writeAsciz(std::uint8_t* at, std::size_t size, std::string_view text) {
   if (at == nullptr || size == 0) return;
   const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(at, text.data(), n);
+  if (n != 0) std::memcpy(at, text.data(), n);
   at[n] = 0;
 }
 
@@ -196,30 +197,35 @@ void DosServices::mediaId(Registers& r) {
 void DosServices::redirection(Registers& r) {
   // Entry BX of the list: the drives' own entries in letter order, then the machine's further
   // entries. Found by counting, as every drive walks the whole list once per survey.
-  std::string local;
-  std::optional<std::string> network;
-  std::uint8_t type = kDeviceTypeDisk;
   std::size_t index = r.bx;
-  for (char letter = 'C'; letter <= 'Z' && !network; ++letter) {
+  char letter = 'C';
+  std::string_view network;
+  std::string ruled;
+  for (; letter <= 'Z'; ++letter) {
     const machine::Drive* d = machine_.drive(letter);
     if (d == nullptr) continue;
-    std::string redirect = answers(*d).redirect;
+    // Only the network name is needed of each drive, not all its answers (a given rule aside).
+    const std::string_view redirect =
+        rule_ ? std::string_view(ruled = rule_(*d, machine_.info()).redirect) : redirectOf(*d);
     if (redirect.empty()) continue;
     if (index-- == 0) {
-      local = std::string{letter, ':'};
-      network = std::move(redirect);
+      network = redirect;
+      break;
     }
   }
-  if (!network) {
+  std::uint8_t type = kDeviceTypeDisk;
+  const char local[] = {letter, ':', '\0'};
+  std::string_view localName = local;
+  if (letter > 'Z') {
     const auto& further = machine_.info().redirections;
     if (index >= further.size()) return fail(r, kErrorNoMoreFiles);
-    local = further[index].local;
+    localName = further[index].local;
     network = further[index].network;
     type = further[index].type;
   }
   if (r.ds == nullptr || r.es == nullptr) return fail(r, kErrorInvalidFunction);
-  writeAsciz(r.ds + r.si, kRedirectionBufferSize, local);
-  writeAsciz(r.es + r.di, kRedirectionBufferSize, *network);
+  writeAsciz(r.ds + r.si, kRedirectionBufferSize, localName);
+  writeAsciz(r.es + r.di, kRedirectionBufferSize, network);
   r.bx = makeWord(0, type);  // BH 0: the entry is valid
   r.cx = 0;                  // the user value stored with the entry
   succeed(r);

@@ -19,7 +19,8 @@ namespace volsum::dos {
 /// 2 = not ready) and answers in AL: 0 Ignore, 1 Retry, 2 Abort, 3 Fail.
 using InterruptHandler = void (*)(Registers& r);
 
-/// How the services work out a drive's answers (answersOf; a test may give its own).
+/// How the services work out a drive's answers, where a test gives its own rule in place of
+/// answersOf (none given: answersOf itself).
 using AnswerRule =
     std::function<DriveAnswers(const machine::Drive& drive, const machine::MachineInfo& info)>;
 
@@ -30,7 +31,7 @@ using AnswerRule =
 class DosServices {
  public:
   /// The machine must outlive the services.
-  explicit DosServices(machine::Machine& machine, AnswerRule rule = answersOf);
+  explicit DosServices(machine::Machine& machine, AnswerRule rule = {});
 
   /// INT 21h: performs the call that AH/AX select on the register block.
   void int21h(Registers& r);
@@ -63,8 +64,10 @@ class DosServices {
   /// Raises INT 24h for a drive that is not ready; returns the handler's AL.
   std::uint8_t criticalError(char letter);
 
-  /// The answers of a drive of the machine, by the services' rule.
-  DriveAnswers answers(const machine::Drive& drive) const { return rule_(drive, machine_.info()); }
+  /// The answers of a drive of the machine: by answersOf unless a rule was given.
+  DriveAnswers answers(const machine::Drive& drive) const {
+    return rule_ ? rule_(drive, machine_.info()) : answersOf(drive, machine_.info());
+  }
 
   machine::Machine& machine_;
   AnswerRule rule_;

@@ -19,7 +19,17 @@ MediaId mediaIdOf(machine::MediaForms forms) {
 
 std::string labelAs83(const std::string& label) {
   if (label.size() <= 8) return label;
-  return label.substr(0, 8) + "." + label.substr(8);
+  std::string out;
+  out.reserve(label.size() + 1);
+  out.append(label, 0, 8).push_back('.');
+  out.append(label, 8);
+  return out;
+}
+
+std::string_view redirectOf(const machine::Drive& drive) {
+  if (drive.overrides.redirect) return *drive.overrides.redirect;
+  return drive.attach == machine::Attach::Remote ? std::string_view(drive.data)
+                                                 : std::string_view();
 }
 
 DriveAnswers answersOf(const machine::Drive& drive, const machine::MachineInfo& info) {
@@ -53,11 +63,7 @@ DriveAnswers answersOf(const machine::Drive& drive, const machine::MachineInfo& 
   dos.mediaIdAl = given.mediaFailCode.value_or(1);
   // The media-ID record holds eight characters; a longer driver name is cut there.
   dos.fsType = given.fsType ? *given.fsType : drive.fs.substr(0, 8);
-  if (given.redirect) {
-    dos.redirect = *given.redirect;
-  } else {
-    dos.redirect = remote ? drive.data : std::string();
-  }
+  dos.redirect = std::string(redirectOf(drive));
   dos.extendedFree = given.extendedFree.value_or(info.extendedFree);
   dos.free16 = given.freeWords;
   return dos;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/machine/machine.h"
 
@@ -36,6 +37,10 @@ struct DriveAnswers {
 
 /// The 8.3 form of a volume label: a '.' after the eighth character of a longer label.
 std::string labelAs83(const std::string& label);
+
+/// The AX=5F02h network name of a drive (as answersOf gives it): "" when it has no entry.
+/// The redirection list asks it of every drive for every entry: it builds no other answer.
+std::string_view redirectOf(const machine::Drive& drive);
 
 /// The DOS answers of a drive: the machine file's overrides where given, else what the drive's
 /// facts and the machine's imply.

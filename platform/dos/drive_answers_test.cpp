@@ -42,6 +42,8 @@ TEST_P(DosDefaults, ResolveAsTheFormatSays) {
   EXPECT_EQ(got.mediaIdAl, want.mediaIdAl);
   EXPECT_EQ(got.fsType, want.fsType);
   EXPECT_EQ(got.redirect, want.redirect);
+  // The redirection list's own shortcut gives the same network name.
+  EXPECT_EQ(redirectOf(read.model->drives['D' - 'A']->drive), want.redirect);
   EXPECT_EQ(got.extendedFree, want.extendedFree);
   EXPECT_EQ(got.free16, want.free16);
 }

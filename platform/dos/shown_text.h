@@ -14,4 +14,8 @@ bool localeWritesUtf8();
 /// every control character but the line break shown as '?'.
 std::string shownText(std::string_view cp850);
 
+/// True when shownText would give the same bytes in every locale: printable ASCII and line
+/// breaks only (the common case, written as it stands).
+bool shownAsIs(std::string_view cp850);
+
 }  // namespace volsum::dos

@@ -116,10 +116,9 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
   std::unordered_map<std::string_view, std::size_t> visible;
   visible.reserve(mounts.size());
   for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
-  std::vector<std::size_t> order;
-  order.reserve(visible.size());
-  for (const auto& [target, index] : visible) order.push_back(index);
-  std::sort(order.begin(), order.end());  // mount-table order: originals before their binds
+  // Taken in mount-table order (originals before their binds), marked rather than sorted.
+  std::vector<bool> shown(mounts.size());
+  for (const auto& [target, index] : visible) shown[index] = true;
 
   // One device, one volume: a bind mount or a second mount of the same file system (the same
   // superblock, whatever directory of it is mounted) would count its space twice. The volume
@@ -132,7 +131,8 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
     if (candidate.target == "/") return true;
     return candidate.root == "/" && current.root != "/";
   };
-  for (const std::size_t index : order) {
+  for (std::size_t index = 0; index < mounts.size(); ++index) {
+    if (!shown[index]) continue;
     const MountEntry& mount = mounts[index];
     VolumeKind kind = volumeKind(mount);
     if (mount.target == "/" && kind == VolumeKind::None) kind = VolumeKind::Local;
@@ -209,9 +209,9 @@ void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
 }
 
 std::vector<MountEntry> readMountTable(const std::string& path) {
-  std::string text;
-  if (!readWholeFile(path, text)) return {};
-  std::vector<MountEntry> mounts = parseMountInfo(text);
+  FileText text;
+  if (!text.read(path)) return {};
+  std::vector<MountEntry> mounts = parseMountInfo(text.view());
   markFileTargets(mounts);
   return mounts;
 }

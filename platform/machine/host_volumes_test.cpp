@@ -293,6 +293,31 @@ TEST(Removable, TheWholeDisksFlagForAPartition) {
   ASSERT_EQ(system(("rm -rf " + root).c_str()), 0);
 }
 
+// The drivers of these fixed numbers never mark a disk removable, so they are not looked up;
+// every other number is, the dynamic ones (device mapper, virtio, NVMe) included.
+TEST(Removable, OnlyDevicesThatCanBeRemovableAreLookedUp) {
+  struct Case {
+    std::uint32_t major;
+    bool mayBe;
+  };
+  const Case cases[] = {{1, false},  {7, false},  {9, false},  {8, true},   {11, true},  {65, true},
+                        {179, true}, {252, true}, {253, true}, {254, true}, {259, true}, {0, true}};
+  for (const Case& c : cases) EXPECT_EQ(mayBeRemovable(c.major), c.mayBe) << c.major;
+
+  // A table claiming a removable loop device is not believed; the same flag on a SCSI disk is.
+  char dir[] = "/tmp/volsum-sysfs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string root = dir;
+  ASSERT_EQ(
+      system(("mkdir -p " + root + "/dev/block/7:3 " + root + "/dev/block/8:0 && echo 1 > " + root +
+              "/dev/block/7:3/removable && echo 1 > " + root + "/dev/block/8:0/removable")
+                 .c_str()),
+      0);
+  EXPECT_FALSE(isRemovableDevice(7, 3, root));
+  EXPECT_TRUE(isRemovableDevice(8, 0, root));
+  ASSERT_EQ(system(("rm -rf " + root).c_str()), 0);
+}
+
 __extension__ typedef unsigned __int128 Wide;
 
 struct GeometryCase {

@@ -38,6 +38,19 @@ struct Refusal {
 
 std::size_t lineOf(const toml::node& node) { return node.source().begin.line; }
 
+/// A key's full name ("drive.C.label"), spelt out only when a refusal names it.
+struct KeyPath {
+  std::string_view prefix;
+  std::string_view name;
+  std::string_view joint = ".";
+  std::string str() const {
+    std::string s;
+    s.reserve(prefix.size() + joint.size() + name.size());
+    s.append(prefix).append(joint).append(name);
+    return s;
+  }
+};
+
 class Reader {
  public:
   explicit Reader(const toml::table& root) : root_(root) {}
@@ -70,50 +83,50 @@ class Reader {
     return *table;
   }
 
-  static std::string text(const toml::node& node, const std::string& key,
+  static std::string text(const toml::node& node, const KeyPath& key,
                           std::size_t maxBytes = kMaxText) {
     const auto* value = node.as_string();
-    if (value == nullptr) throw Refusal{lineOf(node), key, "expected text"};
+    if (value == nullptr) throw Refusal{lineOf(node), key.str(), "expected text"};
     if (hasControlCharacter(value->get())) {
-      throw Refusal{lineOf(node), key, "control character in text"};
+      throw Refusal{lineOf(node), key.str(), "control character in text"};
     }
     // The file is UTF-8; the model holds the programs' code page, and the limits count its
     // bytes, one a character.
     std::string s = codepage::fromUtf8(value->get());
     if (s.size() > maxBytes) {
-      throw Refusal{lineOf(node), key, "longer than " + std::to_string(maxBytes) + " bytes"};
+      throw Refusal{lineOf(node), key.str(), "longer than " + std::to_string(maxBytes) + " bytes"};
     }
     return s;
   }
 
-  static bool boolean(const toml::node& node, const std::string& key) {
+  static bool boolean(const toml::node& node, const KeyPath& key) {
     const auto* value = node.as_boolean();
-    if (value == nullptr) throw Refusal{lineOf(node), key, "expected true or false"};
+    if (value == nullptr) throw Refusal{lineOf(node), key.str(), "expected true or false"};
     return value->get();
   }
 
-  static std::uint32_t integer(const toml::node& node, const std::string& key, std::uint32_t max) {
+  static std::uint32_t integer(const toml::node& node, const KeyPath& key, std::uint32_t max) {
     const auto* value = node.as_integer();
-    if (value == nullptr) throw Refusal{lineOf(node), key, "expected an integer"};
+    if (value == nullptr) throw Refusal{lineOf(node), key.str(), "expected an integer"};
     const std::int64_t n = value->get();
     if (n < 0 || n > static_cast<std::int64_t>(max)) {
-      throw Refusal{lineOf(node), key, "out of range (0 to " + std::to_string(max) + ")"};
+      throw Refusal{lineOf(node), key.str(), "out of range (0 to " + std::to_string(max) + ")"};
     }
     return static_cast<std::uint32_t>(n);
   }
 
-  static std::uint16_t integer16(const toml::node& node, const std::string& key) {
+  static std::uint16_t integer16(const toml::node& node, const KeyPath& key) {
     return static_cast<std::uint16_t>(integer(node, key, 0xFFFF));
   }
 
-  static std::uint8_t integer8(const toml::node& node, const std::string& key) {
+  static std::uint8_t integer8(const toml::node& node, const KeyPath& key) {
     return static_cast<std::uint8_t>(integer(node, key, 0xFF));
   }
 
   void readMachine(const toml::table& table) {
     for (auto&& [key, node] : table) {
-      const std::string name(key.str());
-      const std::string full = "machine." + name;
+      const std::string_view name = key.str();
+      const KeyPath full{"machine", name};
       if (name == "description") {
         model_.info.description = text(node, full);
       } else if (name == "dos_long_names") {
@@ -121,7 +134,7 @@ class Reader {
       } else if (name == "dos_extended_free") {
         model_.info.extendedFree = boolean(node, full);
       } else {
-        throw Refusal{key.source().begin.line, full, "unknown key"};
+        throw Refusal{key.source().begin.line, full.str(), "unknown key"};
       }
     }
   }
@@ -137,8 +150,8 @@ class Reader {
       bool haveLocal = false;
       bool haveNetwork = false;
       for (auto&& [key, value] : table) {
-        const std::string name(key.str());
-        const std::string full = prefix + "." + name;
+        const std::string_view name = key.str();
+        const KeyPath full{prefix, name};
         if (name == "local") {
           entry.local = text(value, full);
           haveLocal = true;
@@ -148,7 +161,7 @@ class Reader {
         } else if (name == "type") {
           entry.type = integer8(value, full);
         } else {
-          throw Refusal{key.source().begin.line, full, "unknown key"};
+          throw Refusal{key.source().begin.line, full.str(), "unknown key"};
         }
       }
       if (!haveLocal) throw Refusal{lineOf(element), prefix + ".local", "missing key"};
@@ -157,14 +170,14 @@ class Reader {
     }
   }
 
-  static Attach attachFrom(const toml::node& node, const std::string& key) {
+  static Attach attachFrom(const toml::node& node, const KeyPath& key) {
     const std::string value = text(node, key);
     if (value == "local") return Attach::Local;
     if (value == "remote") return Attach::Remote;
     if (value == "chardev") return Attach::CharDev;
     if (value == "pseudodev") return Attach::PseudoDev;
     if (value == "none") return Attach::None;
-    throw Refusal{lineOf(node), key, "expected local, remote, chardev, pseudodev or none"};
+    throw Refusal{lineOf(node), key.str(), "expected local, remote, chardev, pseudodev or none"};
   }
 
   void readDrive(const std::string& letterKey, std::size_t keyLine, const toml::node& node) {
@@ -184,8 +197,8 @@ class Reader {
     const toml::node* sectorsNode = nullptr;
     const toml::node* unitsFreeNode = nullptr;
     for (auto&& [key, value] : table) {
-      const std::string name(key.str());
-      const std::string full = prefix + "." + name;
+      const std::string_view name = key.str();
+      const KeyPath full{prefix, name};
       if (name == "attach") {
         drive.attach = attachFrom(value, full);
       } else if (name == "fs") {
@@ -221,7 +234,7 @@ class Reader {
       } else if (name == "dos") {
         dosNode = &value;
       } else {
-        throw Refusal{key.source().begin.line, full, "unknown key"};
+        throw Refusal{key.source().begin.line, full.str(), "unknown key"};
       }
     }
     drive.attachFault = faultOf(attachError.value_or(0));
@@ -249,8 +262,8 @@ class Reader {
   static AnswerOverrides readDos(const toml::node& node, const std::string& prefix) {
     AnswerOverrides given;
     for (auto&& [key, value] : tableAt(node, prefix)) {
-      const std::string name(key.str());
-      const std::string full = prefix + "." + name;
+      const std::string_view name = key.str();
+      const KeyPath full{prefix, name};
       if (name == "remote") {
         given.remote = boolean(value, full);
       } else if (name == "removable_al") {
@@ -266,7 +279,7 @@ class Reader {
         } else if (id == "none") {
           given.mediaForms = MediaForms::Neither;
         } else {
-          throw Refusal{lineOf(value), full, "expected \"48\", \"08\" or \"none\""};
+          throw Refusal{lineOf(value), full.str(), "expected \"48\", \"08\" or \"none\""};
         }
       } else if (name == "media_id_al") {
         given.mediaFailCode = integer8(value, full);
@@ -279,15 +292,17 @@ class Reader {
       } else if (name == "free16") {
         const toml::array* array = value.as_array();
         if (array == nullptr || array->size() != 4) {
-          throw Refusal{lineOf(value), full, "expected an array of four integers"};
+          throw Refusal{lineOf(value), full.str(), "expected an array of four integers"};
         }
         std::array<std::uint16_t, 4> words{};
+        const std::string whole = full.str();
         for (std::size_t k = 0; k < 4; ++k) {
-          words[k] = integer16((*array)[k], full + "[" + std::to_string(k) + "]");
+          const std::string element = "[" + std::to_string(k) + "]";
+          words[k] = integer16((*array)[k], KeyPath{whole, element, ""});
         }
         given.freeWords = words;
       } else {
-        throw Refusal{key.source().begin.line, full, "unknown key"};
+        throw Refusal{key.source().begin.line, full.str(), "unknown key"};
       }
     }
     return given;
@@ -305,13 +320,14 @@ MachineFileRead parseMachineText(const std::string& text, const std::string& nam
     // The parser's handling of some non-ASCII characters in malformed places is undefined.
     // So no non-ASCII character may stand outside its strings and comments, and the structure
     // is parsed first from an ASCII shadow of the text (same bytes, same lines).
-    if (const auto bare = firstBareNonAscii(text)) {
+    // (A text all ASCII has nothing to look for.)
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (const auto bare = ascii ? std::nullopt : firstBareNonAscii(text)) {
       result.refusal = "machine file " + name + ":" + std::to_string(*bare) +
                        ": not valid TOML: a non-ASCII character outside a string or comment";
       return result;
     }
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) (void)toml::parse(asciiShadow(text), name);
     const toml::table root = toml::parse(text, name);
     result.model = Reader(root).read();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 
 namespace volsum::machine {
 namespace {
@@ -101,19 +102,31 @@ std::string unescape(std::string_view field) {
   return out;
 }
 
-/// Splits a line at runs of blanks (spaces and tabs); the kernel escapes both inside fields.
-std::size_t splitFields(std::string_view line, std::array<std::string_view, 64>& fields) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < line.size() && count < fields.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i == line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    fields[count++] = line.substr(start, i - start);
+/// The fields of a line one after the other, at runs of blanks (spaces and tabs); the kernel
+/// escapes both inside fields.
+class Fields {
+ public:
+  // The kernel writes one space between fields; a line without a tab is split at spaces alone,
+  // with the C library's fast search.
+  explicit Fields(std::string_view line)
+      : line_(line), tabs_(line.find('\t') != std::string_view::npos) {}
+  /// The next field; empty at the end of the line.
+  std::string_view next() {
+    while (at_ < line_.size() && (line_[at_] == ' ' || line_[at_] == '\t')) ++at_;
+    const std::size_t start = at_;
+    if (tabs_) {
+      while (at_ < line_.size() && line_[at_] != ' ' && line_[at_] != '\t') ++at_;
+    } else {
+      at_ = std::min(line_.find(' ', at_), line_.size());
+    }
+    return line_.substr(start, at_ - start);
   }
-  return count;
-}
+
+ private:
+  std::string_view line_;
+  bool tabs_;
+  std::size_t at_ = 0;
+};
 
 template <typename Number>
 bool number(std::string_view text, Number& value) {
@@ -121,30 +134,57 @@ bool number(std::string_view text, Number& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-bool parseLine(std::string_view line, MountEntry& entry) {
-  std::array<std::string_view, 64> fields{};
-  const std::size_t count = splitFields(line, fields);
-  // id parent major:minor root target options, then optional fields up to "-", then three.
-  if (count < 10) return false;
-  std::size_t dash = 6;
-  while (dash < count && fields[dash] != "-") ++dash;
-  if (dash + 2 >= count) return false;
+/// The last type's classes: a long table mostly repeats a few types (a thousand binds of one
+/// volume are one type a thousand times).
+struct TypeClasses {
+  std::string type;
+  bool pseudo = false;
+  bool network = false;
+};
+
+bool parseLine(std::string_view line, MountEntry& entry, TypeClasses& last) {
+  // id parent major:minor root target options, then optional fields up to "-", then the type,
+  // the source and the super options. Only the fields used are looked at, one after the other.
+  Fields fields(line);
+  const std::string_view idText = fields.next();
+  const std::string_view parentText = fields.next();
+  const std::string_view device = fields.next();
+  const std::string_view root = fields.next();
+  const std::string_view target = fields.next();
+  if (fields.next().empty()) return false;  // the mount options
+  std::string_view field = fields.next();
+  bool optional = false;
+  while (!field.empty() && field != "-") {
+    optional = true;
+    field = fields.next();
+  }
+  if (field.empty()) return false;
+  const std::string_view type = fields.next();
+  const std::string_view source = fields.next();
+  if (source.empty()) return false;
+  // Ten fields at least: without optional fields the super options must be there too.
+  if (!optional && fields.next().empty()) return false;
   int id = 0;
   int parent = 0;
-  if (!number(fields[0], id) || !number(fields[1], parent)) return false;
-  const std::size_t colon = fields[2].find(':');
+  if (!number(idText, id) || !number(parentText, parent)) return false;
+  const std::size_t colon = device.find(':');
   if (colon == std::string_view::npos) return false;
-  if (!number(fields[2].substr(0, colon), entry.major) ||
-      !number(fields[2].substr(colon + 1), entry.minor)) {
+  if (!number(device.substr(0, colon), entry.major) ||
+      !number(device.substr(colon + 1), entry.minor)) {
     return false;
   }
   entry.mountId = id;
-  entry.root = unescape(fields[3]);
-  entry.target = unescape(fields[4]);
-  entry.fstype = unescape(fields[dash + 1]);
-  entry.source = unescape(fields[dash + 2]);
-  entry.pseudo = isPseudoType(entry.fstype);
-  entry.network = !entry.pseudo && isNetworkType(entry.fstype);
+  entry.root = unescape(root);
+  entry.target = unescape(target);
+  entry.fstype = unescape(type);
+  entry.source = unescape(source);
+  if (entry.fstype != last.type) {
+    last.type = entry.fstype;
+    last.pseudo = isPseudoType(entry.fstype);
+    last.network = !last.pseudo && isNetworkType(entry.fstype);
+  }
+  entry.pseudo = last.pseudo;
+  entry.network = last.network;
   return true;
 }
 
@@ -160,35 +200,70 @@ bool isPseudoType(std::string_view fstype) { return listed(kPseudoTypes, fstype)
 std::vector<MountEntry> parseMountInfo(std::string_view text) {
   std::vector<MountEntry> mounts;
   // One entry a line: growing the vector line by line would move every entry again and again.
-  mounts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t lines = 1;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    ++lines;
+  }
+  mounts.reserve(lines);
+  TypeClasses last;
+  last.pseudo = isPseudoType(last.type);
+  last.network = !last.pseudo && isNetworkType(last.type);
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     MountEntry entry;
-    if (parseLine(text.substr(0, end), entry)) mounts.push_back(std::move(entry));
+    if (parseLine(text.substr(0, end), entry, last)) mounts.push_back(std::move(entry));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return mounts;
 }
 
-bool readWholeFile(const std::string& path, std::string& text) {
+FileText::~FileText() { std::free(data_); }
+
+bool FileText::read(const std::string& path) {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  // A proc file has no size to ask for: read until the end, growing the buffer.
-  text.resize(16384);
+  // A proc file has no size to ask for: read until the end, the buffer room for twice the last
+  // file read here and at least 256 KiB (more than a thousand mounts' table), doubled if full.
+  static std::size_t lastSize = 0;
+  std::size_t capacity = std::max<std::size_t>(256 * 1024, 2 * lastSize);
+  auto* data = static_cast<char*>(std::malloc(capacity));
   std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
+  bool ok = data != nullptr;
+  while (ok) {
+    if (used == capacity) {
+      auto* larger = static_cast<char*>(std::realloc(data, 2 * capacity));
+      if (larger == nullptr) {
+        ok = false;
+        break;
+      }
+      data = larger;
+      capacity *= 2;
     }
-    if (n == 0) break;
+    const ssize_t n = ::read(fd, data + used, capacity - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  text.resize(used);
+  if (!ok) {
+    std::free(data);
+    return false;
+  }
+  data_ = data;
+  size_ = used;
+  lastSize = used;
+  return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& text) {
+  FileText file;
+  if (!file.read(path)) return false;
+  text.assign(file.view());
   return true;
 }
 

@@ -21,6 +21,24 @@ bool isNetworkType(std::string_view fstype);
 /// True for pseudo and in-memory file-system types (proc, sysfs, tmpfs, overlay, fuse, ...).
 bool isPseudoType(std::string_view fstype);
 
+/// The whole of a file such as /proc/self/mountinfo, in a buffer of its own: never
+/// zero-filled, and made large enough at once (the C library maps a large one, so pages never
+/// written cost nothing and growing it copies nothing).
+class FileText {
+ public:
+  FileText() = default;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText();
+  /// Reads the whole file; false when it cannot be (the text is then empty).
+  bool read(const std::string& path);
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 /// The whole of a file such as /proc/self/mountinfo, read in one go; false when it cannot be.
 bool readWholeFile(const std::string& path, std::string& text);
 

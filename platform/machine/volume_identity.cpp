@@ -94,7 +94,16 @@ std::uint32_t serialFromUuid(const std::string& type, const std::string& uuid) {
   return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
 }
 
+bool mayBeRemovable(std::uint32_t major) {
+  constexpr std::uint32_t kRamDisk = 1;
+  constexpr std::uint32_t kLoop = 7;
+  constexpr std::uint32_t kSoftwareRaid = 9;
+  return major != kRamDisk && major != kLoop && major != kSoftwareRaid;
+}
+
 bool isRemovableDevice(std::uint32_t major, std::uint32_t minor, const std::string& sysfsRoot) {
+  // Three calls a volume otherwise, more than the size question costs.
+  if (!mayBeRemovable(major)) return false;
   const std::string device =
       sysfsRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
   // A whole disk has the flag itself; a partition has none, its disk is the directory above.

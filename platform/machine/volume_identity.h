@@ -34,8 +34,14 @@ std::string osFsName(const std::string& fstype, const Superblock& superblock);
 /// low 32 bits of its 64-bit id), otherwise the first 32 bits of the UUID; 0 without one.
 std::uint32_t serialFromUuid(const std::string& type, const std::string& uuid);
 
+/// False for block devices whose driver never makes a removable disk: loop devices (major 7),
+/// RAM disks (1) and software RAID (9), whose numbers are fixed. True for every other major
+/// (SCSI disks, MMC, virtio, device mapper, partitions beyond 15, ...): those are asked.
+bool mayBeRemovable(std::uint32_t major);
+
 /// Whether the block device major:minor holds a removable medium (sysfs "removable", the whole
-/// disk's flag for a partition), read below sysfsRoot (normally "/sys").
+/// disk's flag for a partition), read below sysfsRoot (normally "/sys"); a device that cannot
+/// be removable (see mayBeRemovable) is not looked up.
 bool isRemovableDevice(std::uint32_t major, std::uint32_t minor,
                        const std::string& sysfsRoot = "/sys");
 
