@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/codepage/utf8.h"
+
 namespace volsum::codepage {
 namespace {
 
@@ -101,20 +103,6 @@ std::size_t readCharacter(std::string_view text, char32_t& ch) {
   return length;
 }
 
-void appendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    // The code page reaches no further than U+25A0: three bytes at most.
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
 }  // namespace
 
 char32_t character(unsigned char byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
@@ -144,7 +132,7 @@ std::string toUtf8(std::string_view cp850) {
     if (isControl(byte)) {
       out += '?';
     } else {
-      appendUtf8(character(byte), out);
+      appendUtf8(out, character(byte));
     }
   }
   return out;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage/utf8.h"
+
 namespace volsum::pm {
 
 /// A 24-bit colour.
@@ -44,8 +46,8 @@ std::u32string decodeText(std::string_view codePageText);
 
 /// Decodes UTF-8 text; bytes that are not valid UTF-8 become U+FFFD.
 std::u32string decodeUtf8(std::string_view text);
-/// Encodes one character as UTF-8.
-void appendUtf8(std::string& out, char32_t ch);
+/// Encodes one character as UTF-8 (the code page's encoder).
+using codepage::appendUtf8;
 
 /// A grid of cols x rows cells, row 0 at the top.
 class CellGrid {
