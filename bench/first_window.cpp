@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
+
 namespace {
 
 struct Command {
@@ -68,12 +70,9 @@ double runOnce(Display* display, Command& c) {
   return took;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
+
+using volsum::bench::median;
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
+
 namespace {
 
 struct Command {
@@ -53,12 +55,9 @@ void runOnce(Command& c) {
   c.rss.push_back(static_cast<double>(usage.ru_maxrss));
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
+
+using volsum::bench::median;
 
 int main(int argc, char** argv) {
   if (argc < 3) {

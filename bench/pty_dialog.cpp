@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
+
 namespace {
 
 double now() {
@@ -99,12 +101,9 @@ void stop(Child& child) {
   close(child.master);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
+
+using volsum::bench::median;
 
 int main(int argc, char** argv) {
   if (argc < 6) {
