@@ -29,8 +29,8 @@ std::u32string toUnicode(std::string_view cp850) {
 }
 
 bool localeIsUtf8() {
-  // By the locale's name, as the C library would choose it: a static program cannot load the
-  // locale itself to ask it.
+  // By the locale's name, as the C library would choose it, without loading the locale: the
+  // console program never loads it (a static one cannot).
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return namesUtf8(value);

@@ -1,8 +1,8 @@
 // volsum-fetch: the HTTP client of a remote machine (VOLSUM_MACHINE=http://server:9100/metrics).
-// The programs are static programs and the TLS and HTTP libraries cannot be linked into them,
-// so they run this helper: it reads the URL from standard input (never from its arguments,
-// which every user of the system can read, userinfo and all) and writes one answer to
-// standard output:
+// The TLS and HTTP libraries stay out of the programs (the static build cannot link them, and
+// the shared programs would load them at every start), so they run this helper: it reads the
+// URL from standard input (never from its arguments, which every user of the system can read,
+// userinfo and all) and writes one answer to standard output:
 //
 //   ok STATUS CONTENT-TYPE\n<body>     the server answered (any status)
 //   error REASON\n                     it did not, or the answer was unusable
