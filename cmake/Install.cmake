@@ -4,10 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The X device, which volsum and volsum16 load when they open a window (at the place relative
-# to bin/ they look for it).
+# The X device and the terminal device, which volsum and volsum16 load when they open a window
+# or take the terminal (at the place relative to bin/ they look for them).
 if(TARGET pm_x11_module)
-  install(TARGETS pm_x11_module LIBRARY DESTINATION ${VOLSUM_X11_MODULE_DIR})
+  install(TARGETS pm_x11_module pm_terminal_module LIBRARY DESTINATION ${VOLSUM_MODULE_DIR})
 endif()
 # The HTTP helper of a remote machine, where the programs look for it (../libexec/volsum).
 install(TARGETS volsum-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/volsum)

@@ -466,7 +466,9 @@ no_x_off_terminal)
   need tmux tmux
   machine=$src/examples/office.toml
   # The libraries of the window: X, its fonts and images. None may be opened off a display.
-  xlibs='lib(X11|xcb|Xft|Xrender|Xau|Xdmcp|fontconfig|freetype|png|expat|brotli|z)\.so|volsum/.*\.so'
+  xlibs='lib(X11|xcb|Xft|Xrender|Xau|Xdmcp|fontconfig|freetype|png|expat|brotli|z)\.so|volsum/volsum-x11\.so'
+  # The terminal dialog's: curses and the terminal device. None may be opened off a terminal.
+  curses='lib(ncurses|ncursesw|panel|form|menu)[^/]*\.so|volsum/volsum-terminal\.so'
   opened() { grep -E 'open(at)?\(' "$1" | grep -v ENOENT | grep -oE '"[^"]*\.so[^"]*"' | tr -d '"'; }
   for program in volsum volsum16; do
     # Off a terminal: the plain listing into a pipe, with a display there to be had.
@@ -477,6 +479,8 @@ no_x_off_terminal)
     [ -s "$tmp/libs" ] || fail "strace saw no library opened by $program: is it static?"
     ! grep -E "$xlibs" "$tmp/libs" ||
       fail "$program /T | cat opened the libraries above"
+    ! grep -E "$curses" "$tmp/libs" ||
+      fail "$program /T | cat opened the curses libraries above"
     echo "$program /T | cat opens: $(tr '\n' ' ' <"$tmp/libs")"
   done
   # The dialog on a terminal (tmux's), quit with Alt+F4.
@@ -500,30 +504,37 @@ no_x_off_terminal)
   tmux -S "$socket" kill-server
   opened "$tmp/trace" >"$tmp/libs"
   grep -q 'libncursesw' "$tmp/libs" || fail "the terminal dialog did not open ncurses: $(cat "$tmp/libs")"
+  # Static programs carry the terminal device; the others load it beside the X module.
+  module=$(cd "$build" && ls lib/*/volsum/volsum-terminal.so lib/volsum/volsum-terminal.so 2>/dev/null |
+           head -1)
+  [ -z "$module" ] || grep -q "/$module\$" "$tmp/libs" ||
+    fail "the terminal dialog did not open the terminal device $module: $(cat "$tmp/libs")"
   ! grep -E "$xlibs" "$tmp/libs" || fail "the dialog on the terminal opened the libraries above"
   echo "volsum on a terminal opens: $(tr '\n' ' ' <"$tmp/libs")"
   ;;
 
-x11_module_symbols)
-  # The X module uses the window system of the program that loads it: every name of ours it
-  # leaves open must be one the program exports (else the window fails to open at run time).
-  set -- "$build"/lib/*/volsum/volsum-x11.so "$build"/lib/volsum/volsum-x11.so
+x11_module_symbols | terminal_module_symbols)
+  # A device module uses the window system of the program that loads it: every name of ours it
+  # leaves open must be one the program exports (else the device fails to load at run time).
+  name=${mode%_module_symbols}
+  set -- "$build"/lib/*/volsum/volsum-$name.so "$build"/lib/volsum/volsum-$name.so
   for module; do [ -f "$module" ] && break; done
-  [ -f "$module" ] || skip "no X module in this build (static programs carry the X device)"
+  [ -f "$module" ] || skip "no $name module in this build (static programs carry the devices)"
   nm -D --undefined-only "$module" | awk '{ print $NF }' | grep volsum | sort -u >"$tmp/wanted"
   [ -s "$tmp/wanted" ] || fail "the module uses nothing of the program: is it linked whole?"
   for program in volsum volsum16; do
     nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | sort -u >"$tmp/offered"
     missing=$(comm -23 "$tmp/wanted" "$tmp/offered")
-    [ -z "$missing" ] || fail "$program does not export what the X module needs:
+    [ -z "$missing" ] || fail "$program does not export what the $name module needs:
 $(echo "$missing" | c++filt)"
   done
-  # Nor does the module carry a window system of its own (two copies of its state).
+  # Nor does the module carry a window system of its own (two copies of its state), nor the
+  # terminal module a flag of its own for the terminal in use.
   if nm -D --defined-only "$module" | awk '{ print $NF }' | c++filt |
-      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8)'; then
+      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8|setTerminalDeviceOpen)'; then
     fail "the module defines the window system's own functions"
   fi
-  echo "the module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
+  echo "the $name module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
   ;;
 
 x11_module_missing)
@@ -535,8 +546,9 @@ x11_module_missing)
   [ -n "$module_dir" ] || skip "no X module in this build (static programs carry the X device)"
   esc=$(printf '\033')
   home="$tmp/copy${esc}[31m"
-  mkdir -p "$home/bin"
+  mkdir -p "$home/bin" "$home/$module_dir"
   cp "$bin/volsum" "$home/bin/volsum"
+  cp "$build/$module_dir/volsum-terminal.so" "$home/$module_dir/"
   socket=$tmp/tmux
   tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
     "env DISPLAY=:0 TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
@@ -562,6 +574,36 @@ $(cat -v "$tmp/err")
 want:
 $want"
   echo "without its module: $(cat "$tmp/err")"
+  ;;
+
+terminal_module_missing)
+  need tmux tmux
+  # A program without its terminal module (a copy of it, alone): the listing into a pipe needs
+  # none; the dialog on the terminal says in one line why it cannot be shown and ends with 1.
+  module_dir=$(cd "$build" && ls -d lib/*/volsum lib/volsum 2>/dev/null | head -1)
+  [ -n "$module_dir" ] || skip "no modules in this build (static programs carry the devices)"
+  home=$tmp/copy
+  mkdir -p "$home/bin"
+  cp "$bin/volsum" "$home/bin/volsum"
+  VOLSUM_MACHINE=$src/examples/office.toml "$home/bin/volsum" /T </dev/null | cat >"$tmp/listing"
+  grep -q "^  C:" "$tmp/listing" || fail "the lone volsum /T | cat printed no listing"
+  socket=$tmp/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+    "env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
+     '$home/bin/volsum' 2>$tmp/err; echo exit \$? >$tmp/status; sleep 30"
+  n=0
+  until [ -s "$tmp/status" ]; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$socket" kill-server
+  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 1" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  want="volsum: cannot show the dialog: the terminal device cannot be loaded: $tmp/copy/bin/../$module_dir/volsum-terminal.so: cannot open shared object file: No such file or directory"
+  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
+$(cat -v "$tmp/err")
+want:
+$want"
+  echo "without its terminal module: $(cat "$tmp/err")"
   ;;
 
 *) fail "unknown mode $mode" ;;
