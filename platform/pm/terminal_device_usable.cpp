@@ -1,9 +1,8 @@
 // Whether the terminal device could open, asked through the terminal database alone (no
 // curses library): the program asks this before it loads the device.
 #include "platform/pm/terminal_device_usable.h"
-// clang-format off: the window system's names before the terminal database's macros
+
 #include "platform/pm/terminal_device.h"
-// clang-format on
 
 #define NCURSES_NOMACROS 1
 #include <curses.h>  // the declarations of the terminal database; nothing of curses is called
@@ -11,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 
 namespace volsum::pm {
 namespace {

@@ -94,13 +94,12 @@ class DeviceModule {
 };
 
 DeviceModule<X11Module>& x11Module() {
-  static DeviceModule<X11Module> module("the X device", VOLSUM_X11_MODULE_FROM_BIN,
-                                        kX11ModuleEntry, kX11ModuleVersion);
+  static DeviceModule<X11Module> module("the X device", VOLSUM_X11_MODULE_FROM_BIN, kX11ModuleEntry,
+                                        kX11ModuleVersion);
   return module;
 }
 DeviceModule<TerminalModule>& terminalModule() {
-  static DeviceModule<TerminalModule> module("the terminal device",
-                                             VOLSUM_TERMINAL_MODULE_FROM_BIN,
+  static DeviceModule<TerminalModule> module("the terminal device", VOLSUM_TERMINAL_MODULE_FROM_BIN,
                                              kTerminalModuleEntry, kTerminalModuleVersion);
   return module;
 }
