@@ -70,9 +70,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends: the libraries the programs and the X module are linked with, each with the version
+# Depends: the libraries the programs and the device modules are linked with, each with the version
 # its symbols need (dpkg-shlibdeps). The terminal descriptions (ncurses-base) are essential.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the programs load by name when first needed, which dpkg-shlibdeps cannot see:
+# libblkid (the fallback label reader; the version of the newest call used) and libtinfo (the
+# colour console; named already for the terminal module, which links it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17.2)")
 # A window on a display wants a monospaced font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")

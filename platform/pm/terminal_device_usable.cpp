@@ -1,5 +1,6 @@
 // Whether the terminal device could open, asked through the terminal database alone (no
-// curses library): the program asks this before it loads the device.
+// curses library): the program asks this before it loads the device. Outside static programs
+// the database's library itself is loaded only when both ends are a terminal.
 #include "platform/pm/terminal_device_usable.h"
 
 #include "platform/pm/terminal_device.h"
@@ -7,6 +8,9 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>  // the declarations of the terminal database; nothing of curses is called
 #include <term.h>
+#ifndef VOLSUM_TERMINFO_LINKED
+#include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +19,46 @@ namespace volsum::pm {
 namespace {
 
 bool gOpen = false;
+
+// The calls of the terminal database made here.
+struct TerminfoCalls {
+  decltype(&::setupterm) setupTerm;
+  decltype(&::tigetstr) getString;
+  decltype(&::set_curterm) setCurrent;
+  decltype(&::del_curterm) remove;
+};
+
+#ifdef VOLSUM_TERMINFO_LINKED
+const TerminfoCalls* terminfo() {
+  static const TerminfoCalls calls = {&::setupterm, &::tigetstr, &::set_curterm, &::del_curterm};
+  return &calls;
+}
+#else
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when the library or one of its calls is missing.
+const TerminfoCalls* loadTerminfo() {
+  void* library = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  static TerminfoCalls calls{};
+  if (find(library, "setupterm", calls.setupTerm) && find(library, "tigetstr", calls.getString) &&
+      find(library, "set_curterm", calls.setCurrent) &&
+      find(library, "del_curterm", calls.remove)) {
+    return &calls;  // kept loaded for the rest of the process
+  }
+  dlclose(library);
+  return nullptr;
+}
+
+const TerminfoCalls* terminfo() {
+  static const TerminfoCalls* const calls = loadTerminfo();
+  return calls;
+}
+#endif
 
 // The terminal type as it may be shown in a message: printable name characters only.
 std::string shownTerminalType() {
@@ -55,12 +99,16 @@ bool TerminalDevice::usable(std::string* why) {
   };
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail(TerminalRefusal::NotATerminal);
   if (terminalDeviceOpen()) return fail(TerminalRefusal::InUse);
+  // Without the library no terminal type can be told apart: none is known.
+  const TerminfoCalls* calls = terminfo();
+  if (calls == nullptr) return fail(TerminalRefusal::UnknownType);
   int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return fail(TerminalRefusal::UnknownType);
-  char* place = tigetstr("cup");
+  if (calls->setupTerm(nullptr, STDOUT_FILENO, &status) != OK) {
+    return fail(TerminalRefusal::UnknownType);
+  }
+  char* place = calls->getString("cup");
   const bool canPlace = place != nullptr && place != reinterpret_cast<char*>(-1);
-  del_curterm(cur_term);
-  cur_term = nullptr;
+  calls->remove(calls->setCurrent(nullptr));
   return canPlace ? true : fail(TerminalRefusal::CannotPlaceCursor);
 }
 

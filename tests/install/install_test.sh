@@ -347,6 +347,21 @@ deb_package)
         fail "$(basename "$elf") loads $lib from $package, which Depends does not name"
     done
   done
+  # The same for the libraries a program loads by name when it first needs them (dlopen): every
+  # library name written in a program or module is one whose package Depends names.
+  for elf in $(find "$tmp/unpacked" -type f \( -perm -u+x -o -name '*.so' \)); do
+    readelf -h "$elf" >/dev/null 2>&1 || continue
+    for name in $(strings "$elf" | grep -E '^lib[a-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
+      lib=$(ldconfig -p | awk -v n="$name" '$1 == n && $NF ~ /^\// { print $NF; exit }')
+      [ -n "$lib" ] || fail "$(basename "$elf") names $name, which this system does not have"
+      owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) ||
+        continue
+      package=${owner%%:*}
+      [ "$(dpkg-query -W -f '${Essential}' "$package" 2>/dev/null)" = yes ] && continue
+      names | grep -qxF "$package" ||
+        fail "$(basename "$elf") may load $lib from $package, which Depends does not name"
+    done
+  done
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
   # The HTTP helper of a remote machine, where the programs look for it.
   grep -qx "./usr/libexec/volsum/volsum-fetch" "$tmp/contents" ||
@@ -470,7 +485,10 @@ no_x_off_terminal)
   # The terminal dialog's: curses and the terminal device. None may be opened off a terminal.
   curses='lib(ncurses|ncursesw|panel|form|menu)[^/]*\.so|volsum/volsum-terminal\.so'
   opened() { grep -E 'open(at)?\(' "$1" | grep -v ENOENT | grep -oE '"[^"]*\.so[^"]*"' | tr -d '"'; }
-  for program in volsum volsum16; do
+  # The terminal database (the colour console) and libblkid (the fallback label reader, which a
+  # machine file never needs): loaded when first needed, so not for a listing into a pipe.
+  lazy='lib(tinfo|blkid)\.so'
+  for program in volsum volsum16 volsumd; do
     # Off a terminal: the plain listing into a pipe, with a display there to be had.
     DISPLAY=:0 VOLSUM_MACHINE=$machine strace -f -qq -e trace=open,openat -o "$tmp/trace" \
       "$bin/$program" /T </dev/null | cat >"$tmp/listing"
@@ -481,6 +499,7 @@ no_x_off_terminal)
       fail "$program /T | cat opened the libraries above"
     ! grep -E "$curses" "$tmp/libs" ||
       fail "$program /T | cat opened the curses libraries above"
+    ! grep -E "$lazy" "$tmp/libs" || fail "$program /T | cat opened the libraries above at start"
     echo "$program /T | cat opens: $(tr '\n' ' ' <"$tmp/libs")"
   done
   # The dialog on a terminal (tmux's), quit with Alt+F4.
