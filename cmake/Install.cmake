@@ -4,10 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS volsum volsum16 volsumd drivemap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The X device, which volsum and volsum16 load when they open a window (at the place relative
-# to bin/ they look for it).
+# The X device and the terminal device, which volsum and volsum16 load when they open a window
+# or take the terminal (at the place relative to bin/ they look for them).
 if(TARGET pm_x11_module)
-  install(TARGETS pm_x11_module LIBRARY DESTINATION ${VOLSUM_X11_MODULE_DIR})
+  install(TARGETS pm_x11_module pm_terminal_module LIBRARY DESTINATION ${VOLSUM_MODULE_DIR})
 endif()
 # The HTTP helper of a remote machine, where the programs look for it (../libexec/volsum).
 install(TARGETS volsum-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/volsum)
@@ -70,9 +70,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends: the libraries the programs and the X module are linked with, each with the version
+# Depends: the libraries the programs and the device modules are linked with, each with the version
 # its symbols need (dpkg-shlibdeps). The terminal descriptions (ncurses-base) are essential.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the programs load by name when first needed, which dpkg-shlibdeps cannot see:
+# libblkid (the fallback label reader; the version of the newest call used) and libtinfo (the
+# colour console; named already for the terminal module, which links it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17.2)")
 # A window on a display wants a monospaced font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")

@@ -6,15 +6,65 @@
 #include <curses.h>
 #include <term.h>
 // clang-format on
+#ifndef VOLSUM_TERMINFO_LINKED
+#include <dlfcn.h>
+#endif
 
 #include <cstring>
 
 namespace volsum::dos {
 namespace {
 
+// The calls of the terminal database this file makes. Only the colour console on a terminal
+// needs them, so outside static programs the library is loaded when that console first asks
+// (a listing into a pipe or a file never loads it).
+struct TerminfoCalls {
+  decltype(&::setupterm) setupTerm;
+  decltype(&::tigetstr) getString;
+  decltype(&::tigetflag) getFlag;
+  decltype(&::tigetnum) getNumber;
+  decltype(&::set_curterm) setCurrent;
+  decltype(&::del_curterm) remove;
+  decltype(&::tiparm) format;
+};
+
+#ifdef VOLSUM_TERMINFO_LINKED
+const TerminfoCalls* terminfo() {
+  static const TerminfoCalls calls = {&::setupterm,   &::tigetstr,    &::tigetflag, &::tigetnum,
+                                      &::set_curterm, &::del_curterm, &::tiparm};
+  return &calls;
+}
+#else
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when the library or one of its calls is missing: the console then writes plain text.
+const TerminfoCalls* loadTerminfo() {
+  void* library = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  static TerminfoCalls calls{};
+  if (find(library, "setupterm", calls.setupTerm) && find(library, "tigetstr", calls.getString) &&
+      find(library, "tigetflag", calls.getFlag) && find(library, "tigetnum", calls.getNumber) &&
+      find(library, "set_curterm", calls.setCurrent) &&
+      find(library, "del_curterm", calls.remove) && find(library, "tiparm", calls.format)) {
+    return &calls;  // kept loaded for the rest of the process
+  }
+  dlclose(library);
+  return nullptr;
+}
+
+const TerminfoCalls* terminfo() {
+  static const TerminfoCalls* const calls = loadTerminfo();
+  return calls;
+}
+#endif
+
 // A capability string without its padding specifications ("$<5>").
-std::string capabilityString(const char* name) {
-  char* s = tigetstr(name);
+std::string capabilityString(const TerminfoCalls& calls, const char* name) {
+  char* s = calls.getString(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   std::string out;
   for (const char* p = s; *p != 0; ++p) {
@@ -34,23 +84,25 @@ std::string capabilityString(const char* name) {
 
 bool readTerminfo(int fd, const char* term, TerminalCapabilities& caps) {
   if (term == nullptr || *term == 0 || std::strcmp(term, "dumb") == 0) return false;
+  const TerminfoCalls* calls = terminfo();
+  if (calls == nullptr) return false;
   int error = 0;
-  if (setupterm(term, fd, &error) != OK) return false;
-  caps.cursorAddress = capabilityString("cup");
-  caps.setForeground = capabilityString("setaf");
-  caps.setBackground = capabilityString("setab");
-  caps.resetAttributes = capabilityString("sgr0");
-  caps.bold = capabilityString("bold");
-  caps.scrollForward = capabilityString("ind");
-  if (tigetflag("am") > 0) {
-    caps.wrapOff = capabilityString("rmam");
-    caps.wrapOn = capabilityString("smam");
+  if (calls->setupTerm(term, fd, &error) != OK) return false;
+  caps.cursorAddress = capabilityString(*calls, "cup");
+  caps.setForeground = capabilityString(*calls, "setaf");
+  caps.setBackground = capabilityString(*calls, "setab");
+  caps.resetAttributes = capabilityString(*calls, "sgr0");
+  caps.bold = capabilityString(*calls, "bold");
+  caps.scrollForward = capabilityString(*calls, "ind");
+  if (calls->getFlag("am") > 0) {
+    caps.wrapOff = capabilityString(*calls, "rmam");
+    caps.wrapOn = capabilityString(*calls, "smam");
   }
-  caps.cursorReport = capabilityString("u7");
-  caps.colourCount = tigetnum("colors");
-  caps.screenRows = tigetnum("lines");
-  caps.screenColumns = tigetnum("cols");
-  del_curterm(cur_term);
+  caps.cursorReport = capabilityString(*calls, "u7");
+  caps.colourCount = calls->getNumber("colors");
+  caps.screenRows = calls->getNumber("lines");
+  caps.screenColumns = calls->getNumber("cols");
+  calls->remove(calls->setCurrent(nullptr));
   // One character assigned as such: GCC 12 at -O3 warns falsely of an overlapping copy for "\n".
   if (caps.scrollForward.empty()) caps.scrollForward.assign(1, '\n');
   if (caps.cursorReport.empty()) caps.cursorReport = "\033[6n";
@@ -58,7 +110,9 @@ bool readTerminfo(int fd, const char* term, TerminalCapabilities& caps) {
 }
 
 std::string expandCapability(const std::string& cap, int first, int second) {
-  const char* s = tiparm(cap.c_str(), first, second);
+  const TerminfoCalls* calls = terminfo();
+  if (calls == nullptr) return {};
+  const char* s = calls->format(cap.c_str(), first, second);
   return s != nullptr ? std::string(s) : std::string();
 }
 

@@ -1,6 +1,9 @@
 #include "platform/machine/volume_identity.h"
 
 #include <blkid.h>
+#ifndef VOLSUM_LIBBLKID_LINKED
+#include <dlfcn.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,9 +22,67 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-std::string lookup(blkid_probe probe, const char* name) {
+// The calls of libblkid this file makes. Only the fallback reader needs the library, so outside
+// static programs it is loaded when that reader is first used (a program whose volumes the
+// direct reader answers never loads it).
+struct BlkidCalls {
+  decltype(&blkid_new_probe_from_filename) newProbeFromFilename;
+  decltype(&blkid_probe_enable_superblocks) enableSuperblocks;
+  decltype(&blkid_probe_set_superblocks_flags) setSuperblocksFlags;
+  decltype(&blkid_known_fstype) knownFstype;
+  decltype(&blkid_probe_filter_superblocks_type) filterSuperblocksType;
+  decltype(&blkid_do_safeprobe) doSafeprobe;
+  decltype(&blkid_probe_lookup_value) lookupValue;
+  decltype(&blkid_free_probe) freeProbe;
+};
+
+#ifdef VOLSUM_LIBBLKID_LINKED
+const BlkidCalls* blkid() {
+  static const BlkidCalls calls = {&blkid_new_probe_from_filename,
+                                   &blkid_probe_enable_superblocks,
+                                   &blkid_probe_set_superblocks_flags,
+                                   &blkid_known_fstype,
+                                   &blkid_probe_filter_superblocks_type,
+                                   &blkid_do_safeprobe,
+                                   &blkid_probe_lookup_value,
+                                   &blkid_free_probe};
+  return &calls;
+}
+#else
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when the library or one of its calls is missing: the fallback reader then finds nothing.
+const BlkidCalls* loadBlkid() {
+  void* library = dlopen("libblkid.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  static BlkidCalls calls{};
+  if (find(library, "blkid_new_probe_from_filename", calls.newProbeFromFilename) &&
+      find(library, "blkid_probe_enable_superblocks", calls.enableSuperblocks) &&
+      find(library, "blkid_probe_set_superblocks_flags", calls.setSuperblocksFlags) &&
+      find(library, "blkid_known_fstype", calls.knownFstype) &&
+      find(library, "blkid_probe_filter_superblocks_type", calls.filterSuperblocksType) &&
+      find(library, "blkid_do_safeprobe", calls.doSafeprobe) &&
+      find(library, "blkid_probe_lookup_value", calls.lookupValue) &&
+      find(library, "blkid_free_probe", calls.freeProbe)) {
+    return &calls;  // kept loaded for the rest of the process
+  }
+  dlclose(library);
+  return nullptr;
+}
+
+const BlkidCalls* blkid() {
+  static const BlkidCalls* const calls = loadBlkid();
+  return calls;
+}
+#endif
+
+std::string lookup(const BlkidCalls& calls, blkid_probe probe, const char* name) {
   const char* value = nullptr;
-  if (blkid_probe_lookup_value(probe, name, &value, nullptr) == 0 && value != nullptr) {
+  if (calls.lookupValue(probe, name, &value, nullptr) == 0 && value != nullptr) {
     return value;
   }
   return {};
@@ -44,25 +105,27 @@ Superblock probeSuperblock(const std::string& path, const std::string& mountType
 
 Superblock probeWithLibblkid(const std::string& path, const std::string& mountType) {
   Superblock result;
-  blkid_probe probe = blkid_new_probe_from_filename(path.c_str());
+  const BlkidCalls* calls = blkid();
+  if (calls == nullptr) return result;
+  blkid_probe probe = calls->newProbeFromFilename(path.c_str());
   if (probe == nullptr) return result;
-  blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(
+  calls->enableSuperblocks(probe, 1);
+  calls->setSuperblocksFlags(
       probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
   // Trying every known type reads and checks dozens of places on the device; the mount table
   // already says which one this is (fuseblk names none).
   std::string only = mountType == "msdos" ? "vfat" : mountType == "ntfs3" ? "ntfs" : mountType;
-  if (!only.empty() && only != "fuseblk" && blkid_known_fstype(only.c_str()) == 1) {
+  if (!only.empty() && only != "fuseblk" && calls->knownFstype(only.c_str()) == 1) {
     char* names[] = {only.data(), nullptr};
-    blkid_probe_filter_superblocks_type(probe, BLKID_FLTR_ONLYIN, names);
+    calls->filterSuperblocksType(probe, BLKID_FLTR_ONLYIN, names);
   }
-  if (blkid_do_safeprobe(probe) == 0) {
-    result.type = lookup(probe, "TYPE");
-    result.version = lookup(probe, "VERSION");
-    result.label = lookup(probe, "LABEL");
-    result.uuid = lookup(probe, "UUID");
+  if (calls->doSafeprobe(probe) == 0) {
+    result.type = lookup(*calls, probe, "TYPE");
+    result.version = lookup(*calls, probe, "VERSION");
+    result.label = lookup(*calls, probe, "LABEL");
+    result.uuid = lookup(*calls, probe, "UUID");
   }
-  blkid_free_probe(probe);
+  calls->freeProbe(probe);
   return result;
 }
 

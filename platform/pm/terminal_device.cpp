@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/pm/terminal_colors.h"
+#include "platform/pm/terminal_device_usable.h"
 
 namespace volsum::pm {
 namespace {
@@ -203,53 +204,17 @@ const char* capability(const char* name) {
 
 std::string gLastError;
 
-// The terminal type as it may be shown in a message: printable name characters only.
-std::string shownTerminalType() {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return "(none)";
-  std::string out;
-  for (const char* p = term; *p != '\0' && out.size() < 40; ++p) {
-    bool plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
-                 *p == '-' || *p == '_' || *p == '.' || *p == '+';
-    out.push_back(plain ? *p : '?');
-  }
-  return out;
-}
-
-// Why the terminal device cannot be used, in the same words whoever asks.
-const char* kNotATerminal = "standard input and output are not a terminal";
-const char* kInUse = "the terminal is already in use by the window system";
-std::string unknownType() {
-  return "the terminal type " + shownTerminalType() + " is not known (TERM)";
-}
-std::string cannotPlaceCursor() {
-  return "the terminal type " + shownTerminalType() + " cannot place the cursor (TERM)";
-}
-
 }  // namespace
-
-bool TerminalDevice::usable(std::string* why) {
-  auto fail = [why](const std::string& reason) {
-    if (why != nullptr) *why = reason;
-    return false;
-  };
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail(kNotATerminal);
-  if (gState.active) return fail(kInUse);
-  int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) return fail(unknownType());
-  const bool canPlace = capability("cup") != nullptr;
-  del_curterm(cur_term);
-  cur_term = nullptr;
-  return canPlace ? true : fail(cannotPlaceCursor());
-}
 
 std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error != nullptr) *error = why;
     return nullptr;
   };
-  if (gState.active) return fail(kInUse);
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail(kNotATerminal);
+  if (gState.active) return fail(terminalRefusal(TerminalRefusal::InUse));
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return fail(terminalRefusal(TerminalRefusal::NotATerminal));
+  }
   std::setlocale(LC_CTYPE, "");  // wide characters only: numbers keep the C locale
   std::unique_ptr<TerminalDevice> device(new TerminalDevice());
   const char* codeset = nl_langinfo(CODESET);
@@ -260,7 +225,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
   gScreen = newterm(nullptr, stdout, stdin);
   gShown = ShownCells{};
   if (gScreen == nullptr) {
-    return fail(unknownType());
+    return fail(terminalRefusal(TerminalRefusal::UnknownType));
   }
   set_term(gScreen);
   // A terminal that cannot place the cursor (TERM=dumb) would leave the user before a blank
@@ -270,7 +235,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
     delscreen(gScreen);
     gScreen = nullptr;
     tcsetattr(STDIN_FILENO, TCSANOW, &gState.saved);
-    return fail(cannotPlaceCursor());
+    return fail(terminalRefusal(TerminalRefusal::CannotPlaceCursor));
   }
   cbreak();
   noecho();
@@ -305,6 +270,7 @@ std::unique_ptr<TerminalDevice> TerminalDevice::open(std::string* error) {
     }
   }
   gState.active = 1;
+  setTerminalDeviceOpen(true);
   static bool registered = false;
   if (!registered) {
     std::atexit(restoreAtExit);
@@ -329,6 +295,7 @@ TerminalDevice::~TerminalDevice() {
   endwin();
   tcsetattr(STDIN_FILENO, TCSANOW, &gState.saved);
   gState.active = 0;
+  setTerminalDeviceOpen(false);
   if (gScreen != nullptr) {
     delscreen(gScreen);
     gScreen = nullptr;

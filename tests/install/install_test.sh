@@ -347,6 +347,21 @@ deb_package)
         fail "$(basename "$elf") loads $lib from $package, which Depends does not name"
     done
   done
+  # The same for the libraries a program loads by name when it first needs them (dlopen): every
+  # library name written in a program or module is one whose package Depends names.
+  for elf in $(find "$tmp/unpacked" -type f \( -perm -u+x -o -name '*.so' \)); do
+    readelf -h "$elf" >/dev/null 2>&1 || continue
+    for name in $(strings "$elf" | grep -E '^lib[a-z0-9_+-]+\.so\.[0-9]+$' | sort -u); do
+      lib=$(ldconfig -p | awk -v n="$name" '$1 == n && $NF ~ /^\// { print $NF; exit }')
+      [ -n "$lib" ] || fail "$(basename "$elf") names $name, which this system does not have"
+      owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) ||
+        continue
+      package=${owner%%:*}
+      [ "$(dpkg-query -W -f '${Essential}' "$package" 2>/dev/null)" = yes ] && continue
+      names | grep -qxF "$package" ||
+        fail "$(basename "$elf") may load $lib from $package, which Depends does not name"
+    done
+  done
   dpkg-deb -c "$deb" | awk '{ print $NF }' >"$tmp/contents"
   # The HTTP helper of a remote machine, where the programs look for it.
   grep -qx "./usr/libexec/volsum/volsum-fetch" "$tmp/contents" ||
@@ -466,9 +481,14 @@ no_x_off_terminal)
   need tmux tmux
   machine=$src/examples/office.toml
   # The libraries of the window: X, its fonts and images. None may be opened off a display.
-  xlibs='lib(X11|xcb|Xft|Xrender|Xau|Xdmcp|fontconfig|freetype|png|expat|brotli|z)\.so|volsum/.*\.so'
+  xlibs='lib(X11|xcb|Xft|Xrender|Xau|Xdmcp|fontconfig|freetype|png|expat|brotli|z)\.so|volsum/volsum-x11\.so'
+  # The terminal dialog's: curses and the terminal device. None may be opened off a terminal.
+  curses='lib(ncurses|ncursesw|panel|form|menu)[^/]*\.so|volsum/volsum-terminal\.so'
   opened() { grep -E 'open(at)?\(' "$1" | grep -v ENOENT | grep -oE '"[^"]*\.so[^"]*"' | tr -d '"'; }
-  for program in volsum volsum16; do
+  # The terminal database (the colour console) and libblkid (the fallback label reader, which a
+  # machine file never needs): loaded when first needed, so not for a listing into a pipe.
+  lazy='lib(tinfo|blkid)\.so'
+  for program in volsum volsum16 volsumd; do
     # Off a terminal: the plain listing into a pipe, with a display there to be had.
     DISPLAY=:0 VOLSUM_MACHINE=$machine strace -f -qq -e trace=open,openat -o "$tmp/trace" \
       "$bin/$program" /T </dev/null | cat >"$tmp/listing"
@@ -477,6 +497,9 @@ no_x_off_terminal)
     [ -s "$tmp/libs" ] || fail "strace saw no library opened by $program: is it static?"
     ! grep -E "$xlibs" "$tmp/libs" ||
       fail "$program /T | cat opened the libraries above"
+    ! grep -E "$curses" "$tmp/libs" ||
+      fail "$program /T | cat opened the curses libraries above"
+    ! grep -E "$lazy" "$tmp/libs" || fail "$program /T | cat opened the libraries above at start"
     echo "$program /T | cat opens: $(tr '\n' ' ' <"$tmp/libs")"
   done
   # The dialog on a terminal (tmux's), quit with Alt+F4.
@@ -500,30 +523,37 @@ no_x_off_terminal)
   tmux -S "$socket" kill-server
   opened "$tmp/trace" >"$tmp/libs"
   grep -q 'libncursesw' "$tmp/libs" || fail "the terminal dialog did not open ncurses: $(cat "$tmp/libs")"
+  # Static programs carry the terminal device; the others load it beside the X module.
+  module=$(cd "$build" && ls lib/*/volsum/volsum-terminal.so lib/volsum/volsum-terminal.so 2>/dev/null |
+           head -1)
+  [ -z "$module" ] || grep -q "/$module\$" "$tmp/libs" ||
+    fail "the terminal dialog did not open the terminal device $module: $(cat "$tmp/libs")"
   ! grep -E "$xlibs" "$tmp/libs" || fail "the dialog on the terminal opened the libraries above"
   echo "volsum on a terminal opens: $(tr '\n' ' ' <"$tmp/libs")"
   ;;
 
-x11_module_symbols)
-  # The X module uses the window system of the program that loads it: every name of ours it
-  # leaves open must be one the program exports (else the window fails to open at run time).
-  set -- "$build"/lib/*/volsum/volsum-x11.so "$build"/lib/volsum/volsum-x11.so
+x11_module_symbols | terminal_module_symbols)
+  # A device module uses the window system of the program that loads it: every name of ours it
+  # leaves open must be one the program exports (else the device fails to load at run time).
+  name=${mode%_module_symbols}
+  set -- "$build"/lib/*/volsum/volsum-$name.so "$build"/lib/volsum/volsum-$name.so
   for module; do [ -f "$module" ] && break; done
-  [ -f "$module" ] || skip "no X module in this build (static programs carry the X device)"
+  [ -f "$module" ] || skip "no $name module in this build (static programs carry the devices)"
   nm -D --undefined-only "$module" | awk '{ print $NF }' | grep volsum | sort -u >"$tmp/wanted"
   [ -s "$tmp/wanted" ] || fail "the module uses nothing of the program: is it linked whole?"
   for program in volsum volsum16; do
     nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | sort -u >"$tmp/offered"
     missing=$(comm -23 "$tmp/wanted" "$tmp/offered")
-    [ -z "$missing" ] || fail "$program does not export what the X module needs:
+    [ -z "$missing" ] || fail "$program does not export what the $name module needs:
 $(echo "$missing" | c++filt)"
   done
-  # Nor does the module carry a window system of its own (two copies of its state).
+  # Nor does the module carry a window system of its own (two copies of its state), nor the
+  # terminal module a flag of its own for the terminal in use.
   if nm -D --defined-only "$module" | awk '{ print $NF }' | c++filt |
-      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8)'; then
+      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8|setTerminalDeviceOpen)'; then
     fail "the module defines the window system's own functions"
   fi
-  echo "the module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
+  echo "the $name module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
   ;;
 
 x11_module_missing)
@@ -535,8 +565,9 @@ x11_module_missing)
   [ -n "$module_dir" ] || skip "no X module in this build (static programs carry the X device)"
   esc=$(printf '\033')
   home="$tmp/copy${esc}[31m"
-  mkdir -p "$home/bin"
+  mkdir -p "$home/bin" "$home/$module_dir"
   cp "$bin/volsum" "$home/bin/volsum"
+  cp "$build/$module_dir/volsum-terminal.so" "$home/$module_dir/"
   socket=$tmp/tmux
   tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
     "env DISPLAY=:0 TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
@@ -562,6 +593,36 @@ $(cat -v "$tmp/err")
 want:
 $want"
   echo "without its module: $(cat "$tmp/err")"
+  ;;
+
+terminal_module_missing)
+  need tmux tmux
+  # A program without its terminal module (a copy of it, alone): the listing into a pipe needs
+  # none; the dialog on the terminal says in one line why it cannot be shown and ends with 1.
+  module_dir=$(cd "$build" && ls -d lib/*/volsum lib/volsum 2>/dev/null | head -1)
+  [ -n "$module_dir" ] || skip "no modules in this build (static programs carry the devices)"
+  home=$tmp/copy
+  mkdir -p "$home/bin"
+  cp "$bin/volsum" "$home/bin/volsum"
+  VOLSUM_MACHINE=$src/examples/office.toml "$home/bin/volsum" /T </dev/null | cat >"$tmp/listing"
+  grep -q "^  C:" "$tmp/listing" || fail "the lone volsum /T | cat printed no listing"
+  socket=$tmp/tmux
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
+    "env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
+     '$home/bin/volsum' 2>$tmp/err; echo exit \$? >$tmp/status; sleep 30"
+  n=0
+  until [ -s "$tmp/status" ]; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$socket" kill-server
+  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 1" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  want="volsum: cannot show the dialog: the terminal device cannot be loaded: $tmp/copy/bin/../$module_dir/volsum-terminal.so: cannot open shared object file: No such file or directory"
+  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
+$(cat -v "$tmp/err")
+want:
+$want"
+  echo "without its terminal module: $(cat "$tmp/err")"
   ;;
 
 *) fail "unknown mode $mode" ;;

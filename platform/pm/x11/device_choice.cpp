@@ -4,7 +4,7 @@
 
 #include "platform/pm/terminal_device.h"
 
-#ifdef VOLSUM_X11_LINKED
+#ifdef VOLSUM_DEVICES_LINKED
 #include "platform/pm/x11/x11_device.h"
 #else
 #include <dlfcn.h>
@@ -12,21 +12,21 @@
 
 #include <climits>
 
+#include "platform/pm/terminal_device_module.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
 
 namespace volsum::pm::x11 {
 namespace {
 
-#ifdef VOLSUM_X11_LINKED
-// A static program carries the X device itself.
+#ifdef VOLSUM_DEVICES_LINKED
+// A static program carries both devices itself.
 bool connect(std::string* why) { return connectDisplay(nullptr, why); }
 std::function<std::unique_ptr<Device>()> x11Factory() { return x11DeviceFactory(); }
 std::string x11Error() { return x11DeviceError(); }
+std::function<std::unique_ptr<Device>()> terminalFactory() { return terminalDeviceFactory(); }
+std::string terminalError() { return terminalDeviceError(); }
 #else
-const X11Module* gModule = nullptr;
-std::string gLoadError;  // why the module did not load, when it was needed
-
 // A text from outside (a path, the loader's message) made fit for a terminal.
 std::string shown(std::string_view text) {
   std::string out;
@@ -37,51 +37,101 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-// The module lies at a fixed place relative to the program's own file (bin/ and
-// lib/<arch>/volsum/ under one prefix, in the build folder as where the package installs it):
-// nothing in the environment chooses the code the program runs.
-std::string modulePath() {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return {};
-  std::string path(self, static_cast<std::size_t>(n));
-  path.erase(path.rfind('/') + 1);
-  return path + VOLSUM_X11_MODULE_FROM_BIN;
-}
+// A device module: at a fixed place relative to the program's own file (bin/ and
+// lib/<arch>/volsum/ under one prefix, in the build folder as where the package installs it),
+// so that nothing in the environment chooses the code the program runs; loaded once, when the
+// device is to be used, and kept loaded for the rest of the process.
+template <typename Module>
+class DeviceModule {
+ public:
+  DeviceModule(const char* name, const char* fromBin, const char* entry, int version)
+      : name_(name), fromBin_(fromBin), entry_(entry), version_(version) {}
 
-// Loads the X device once, when a display is to be used; false with the reason in `why`.
-bool loadModule(std::string* why) {
-  if (gModule != nullptr) return true;
-  std::string reason;
-  const std::string path = modulePath();
-  void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* message = path.empty() ? nullptr : dlerror();
-    reason = "the X device cannot be loaded: " +
-             shown(message != nullptr ? message : "no /proc/self/exe to find it by");
-  } else {
-    using Entry = const X11Module* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, kX11ModuleEntry));
-    const X11Module* module = entry != nullptr ? entry() : nullptr;
-    if (module != nullptr && module->version == kX11ModuleVersion) {
-      gModule = module;  // kept loaded for the rest of the process
-      return true;
+  // The module's functions; null with the reason in `why` (and in error()) when it cannot load.
+  const Module* load(std::string* why) {
+    if (module_ != nullptr) return module_;
+    std::string reason;
+    const std::string path = modulePath();
+    void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* message = path.empty() ? nullptr : dlerror();
+      reason = std::string(name_) + " cannot be loaded: " +
+               shown(message != nullptr ? message : "no /proc/self/exe to find it by");
+    } else {
+      using Entry = const Module* (*)();
+      auto entry = reinterpret_cast<Entry>(dlsym(handle, entry_));
+      const Module* module = entry != nullptr ? entry() : nullptr;
+      if (module != nullptr && module->version == version_) {
+        module_ = module;
+        return module_;
+      }
+      dlclose(handle);
+      reason = std::string(name_) + " " + shown(path) + " is of another build";
     }
-    dlclose(handle);
-    reason = "the X device " + shown(path) + " is of another build";
+    error_ = reason;
+    if (why != nullptr) *why = reason;
+    return nullptr;
   }
-  gLoadError = reason;
-  if (why != nullptr) *why = reason;
-  return false;
+  const Module* loaded() const { return module_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string modulePath() const {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string path(self, static_cast<std::size_t>(n));
+    path.erase(path.rfind('/') + 1);
+    return path + fromBin_;
+  }
+
+  const char* name_;
+  const char* fromBin_;
+  const char* entry_;
+  int version_;
+  const Module* module_ = nullptr;
+  std::string error_;  // why the module did not load, when it was needed
+};
+
+DeviceModule<X11Module>& x11Module() {
+  static DeviceModule<X11Module> module("the X device", VOLSUM_X11_MODULE_FROM_BIN, kX11ModuleEntry,
+                                        kX11ModuleVersion);
+  return module;
+}
+DeviceModule<TerminalModule>& terminalModule() {
+  static DeviceModule<TerminalModule> module("the terminal device", VOLSUM_TERMINAL_MODULE_FROM_BIN,
+                                             kTerminalModuleEntry, kTerminalModuleVersion);
+  return module;
 }
 
-bool connect(std::string* why) { return loadModule(why) && gModule->connectDisplay(nullptr, why); }
-std::function<std::unique_ptr<Device>()> x11Factory() {
-  if (loadModule(nullptr)) return gModule->x11DeviceFactory();
-  // WinInitialize then fails, and deviceError() says why.
+// A device whose module did not load opens none: WinInitialize then fails, and deviceError()
+// says why.
+std::function<std::unique_ptr<Device>()> noDevice() {
   return []() -> std::unique_ptr<Device> { return nullptr; };
 }
-std::string x11Error() { return gModule != nullptr ? gModule->x11DeviceError() : gLoadError; }
+
+bool connect(std::string* why) {
+  const X11Module* module = x11Module().load(why);
+  return module != nullptr && module->connectDisplay(nullptr, why);
+}
+std::function<std::unique_ptr<Device>()> x11Factory() {
+  const X11Module* module = x11Module().load(nullptr);
+  return module != nullptr ? module->x11DeviceFactory() : noDevice();
+}
+std::string x11Error() {
+  const X11Module* module = x11Module().loaded();
+  return module != nullptr ? module->x11DeviceError() : x11Module().error();
+}
+// The terminal device is loaded only when its factory is asked for, that is when the dialog
+// is about to take the terminal.
+std::function<std::unique_ptr<Device>()> terminalFactory() {
+  const TerminalModule* module = terminalModule().load(nullptr);
+  return module != nullptr ? module->terminalDeviceFactory() : noDevice();
+}
+std::string terminalError() {
+  const TerminalModule* module = terminalModule().loaded();
+  return module != nullptr ? module->terminalDeviceError() : terminalModule().error();
+}
 #endif
 
 }  // namespace
@@ -107,13 +157,13 @@ DeviceKind probeDevice(DevicePlan plan, std::string* fallback) {
 }
 
 std::function<std::unique_ptr<Device>()> deviceFactory(DeviceKind kind) {
-  return kind == DeviceKind::X11 ? x11Factory() : terminalDeviceFactory();
+  return kind == DeviceKind::X11 ? x11Factory() : terminalFactory();
 }
 
 void installDevice(DeviceKind kind) { setDeviceFactory(deviceFactory(kind)); }
 
 std::string deviceError(DeviceKind kind) {
-  return kind == DeviceKind::X11 ? x11Error() : terminalDeviceError();
+  return kind == DeviceKind::X11 ? x11Error() : terminalError();
 }
 
 }  // namespace volsum::pm::x11
