@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
   int result = 0;
   if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     result = answerError("an answer larger than " + std::to_string(maxBytes) + " bytes");
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    // In the program's own words, the same whichever part of the exchange ran out of time.
+    result = answerError("no answer within " + std::to_string(deadlineMs) + " ms");
   } else if (code != CURLE_OK) {
     result = answerError(oneLine(errors[0] != '\0' ? errors : curl_easy_strerror(code)));
   } else {

@@ -155,7 +155,7 @@ TEST(HttpFetchTest, ASilentServerCostsTheDeadline) {
     const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(deadline), 1 << 20, kHelper);
     const auto took = steady_clock::now() - start;
     EXPECT_FALSE(answer.ok);
-    EXPECT_NE(answer.error.find("timed out"), std::string::npos) << answer.error;
+    EXPECT_NE(answer.error.find("no answer within"), std::string::npos) << answer.error;
     EXPECT_GE(took, milliseconds(deadline));
     // The helper gives up at the deadline; the program's own backstop is 200 ms later.
     EXPECT_LT(took, milliseconds(deadline + 400)) << deadline;

@@ -163,7 +163,7 @@ TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
        "line 5: the last line has no line feed (a cut answer)"},
       {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
        "the server answered HTTP 404"},
-      {"silent", "", "Operation timed out after 7"},
+      {"silent", "", "no answer within 700 ms"},
       {"dead", "dead", "Couldn't connect to server"},
   };
   for (const Case& c : cases) {
