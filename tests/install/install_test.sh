@@ -11,6 +11,24 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 need() { command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (scripts/packages.txt: $2)"; }
+# The program under the tmux server at $1 has written "exit N" into $tmp/status (waited for up to
+# ten seconds): the server is ended and the status must be $2.
+end_with() {
+  n=0
+  until [ -s "$tmp/status" ]; do
+    n=$((n + 1)); [ $n -le 200 ] || break
+    sleep 0.05
+  done
+  tmux -S "$1" kill-server
+  [ "$(cat "$tmp/status" 2>/dev/null)" = "$2" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+}
+# Standard error in $tmp/err is exactly the line $1.
+err_is() {
+  [ "$(cat "$tmp/err")" = "$1" ] || fail "stderr:
+$(cat -v "$tmp/err")
+want:
+$1"
+}
 
 # The page as a reader sees it, without overstrike or hyphenation at line ends.
 render() { MANWIDTH=200 LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING= man -E UTF-8 -l "$1" 2>/dev/null | col -bx; }
@@ -579,19 +597,10 @@ x11_module_missing)
     sleep 0.05
   done
   tmux -S "$socket" send-keys M-F4
-  n=0
-  until [ -s "$tmp/status" ]; do
-    n=$((n + 1)); [ $n -le 200 ] || break
-    sleep 0.05
-  done
-  tmux -S "$socket" kill-server
-  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 0" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  end_with "$socket" "exit 0"
   ! grep -q "$esc" "$tmp/err" || fail "the message carries the escape character to the terminal"
   want="volsum: the X device cannot be loaded: $tmp/copy?[31m/bin/../$module_dir/volsum-x11.so: cannot open shared object file: No such file or directory: the terminal shows the dialog"
-  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
-$(cat -v "$tmp/err")
-want:
-$want"
+  err_is "$want"
   echo "without its module: $(cat "$tmp/err")"
   ;;
 
@@ -610,18 +619,9 @@ terminal_module_missing)
   tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 24 \
     "env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 VOLSUM_MACHINE=$src/examples/office.toml \
      '$home/bin/volsum' 2>$tmp/err; echo exit \$? >$tmp/status; sleep 30"
-  n=0
-  until [ -s "$tmp/status" ]; do
-    n=$((n + 1)); [ $n -le 200 ] || break
-    sleep 0.05
-  done
-  tmux -S "$socket" kill-server
-  [ "$(cat "$tmp/status" 2>/dev/null)" = "exit 1" ] || fail "volsum ended with '$(cat "$tmp/status" 2>/dev/null)'"
+  end_with "$socket" "exit 1"
   want="volsum: cannot show the dialog: the terminal device cannot be loaded: $tmp/copy/bin/../$module_dir/volsum-terminal.so: cannot open shared object file: No such file or directory"
-  [ "$(cat "$tmp/err")" = "$want" ] || fail "stderr:
-$(cat -v "$tmp/err")
-want:
-$want"
+  err_is "$want"
   echo "without its terminal module: $(cat "$tmp/err")"
   ;;
 
