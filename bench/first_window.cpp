@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
   const int rounds = std::max(std::atoi(argv[1]), 1);
   std::vector<Command> commands;
   for (int i = 2; i < argc; ++i) {
-    const std::string spec = argv[i];
-    const std::size_t eq = spec.find('=');
+    const std::string argument = argv[i];
+    const std::size_t eq = argument.find('=');
     Command c;
-    c.name = spec.substr(0, eq);
-    std::istringstream words(spec.substr(eq + 1));
+    c.name = argument.substr(0, eq);
+    std::istringstream words(argument.substr(eq + 1));
     for (std::string w; words >> w;) c.argv.push_back(w);
     commands.push_back(c);
   }

@@ -61,7 +61,7 @@ void paintButtonPixels(PixelPainter& p, HWND hwnd) {
       p.box(whole, hasDefaultEmphasis(hwnd) ? BoxType::DefaultRaised : BoxType::Raised);
   p.fill(inner, face);
   const MnemonicText m = parseMnemonic(w->text);
-  const FontSpec font = fontOf(hwnd);
+  const FontRequest font = fontOf(hwnd);
   const FontMetrics metrics = p.metrics(font);
   const int width = p.textWidth(font, m.shown);
   const int x = inner.x + (inner.width - width) / 2;

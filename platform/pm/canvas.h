@@ -30,11 +30,11 @@ struct PixelRect {
 enum class FontFace : std::uint8_t { Proportional, Monospaced };
 
 /// A font: its face and size in points (at the screen's resolution), and whether it is bold.
-struct FontSpec {
+struct FontRequest {
   FontFace face = FontFace::Proportional;
   int points = 10;
   bool bold = false;
-  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+  friend bool operator==(const FontRequest&, const FontRequest&) = default;
 };
 
 /// A font's measures in pixels: the line height (ascent + descent) and the average character
@@ -54,7 +54,7 @@ class Canvas {
   /// Fills a rectangle.
   virtual void fill(const PixelRect& rect, Rgb colour) = 0;
   /// Draws characters with the left end of their baseline at (x, baseline).
-  virtual void text(int x, int baseline, std::u32string_view chars, const FontSpec& font,
+  virtual void text(int x, int baseline, std::u32string_view chars, const FontRequest& font,
                     Rgb colour) = 0;
   /// Draws an icon image scaled to a rectangle (transparent pixels leave what is under them).
   virtual void image(const IconImage& icon, const PixelRect& rect) = 0;
@@ -84,8 +84,8 @@ class DesktopWindows {
   virtual int screenWidth() = 0;
   virtual int screenHeight() = 0;
   /// A font's measures, and the width of some characters in it.
-  virtual FontMetrics metrics(const FontSpec& font) = 0;
-  virtual int textWidth(const FontSpec& font, std::u32string_view chars) = 0;
+  virtual FontMetrics metrics(const FontRequest& font) = 0;
+  virtual int textWidth(const FontRequest& font, std::u32string_view chars) = 0;
   /// Creates or updates the window of a frame with this place and look, and gives the canvas
   /// to draw its picture on; show() puts the picture on the screen (mapping the window).
   virtual Canvas& draw(std::uint32_t frame, const FramePlacement& placement) = 0;

@@ -44,8 +44,8 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
 
   int screenWidth() override { return 1280; }
   int screenHeight() override { return 800; }
-  FontMetrics metrics(const FontSpec&) override { return FontMetrics{13, 4, 7}; }
-  int textWidth(const FontSpec&, std::u32string_view chars) override {
+  FontMetrics metrics(const FontRequest&) override { return FontMetrics{13, 4, 7}; }
+  int textWidth(const FontRequest&, std::u32string_view chars) override {
     return 7 * static_cast<int>(chars.size());
   }
   Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
@@ -75,7 +75,7 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
       for (int x = c.x; x < c.right(); ++x) picture.at(x, y) = colour;
     }
   }
-  void text(int, int, std::u32string_view chars, const FontSpec&, Rgb) override {
+  void text(int, int, std::u32string_view chars, const FontRequest&, Rgb) override {
     std::string utf8;
     for (char32_t ch : chars) appendUtf8(utf8, ch);
     texts[current].push_back(utf8);

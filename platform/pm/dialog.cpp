@@ -228,11 +228,11 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   volsum::pm::DialogGeometry g;
   if (volsum::pm::DesktopWindows* windows = s->windows()) {
     // Units through the dialog's font; a dialog of another frame opens centred on it.
-    volsum::pm::FontSpec font = volsum::pm::kDialogFont;
+    volsum::pm::FontRequest font = volsum::pm::kDialogFont;
     for (const volsum::pm::PresParam& pp : t.presParams) {
       if (pp.id != PP_FONTNAMESIZE) continue;
       std::string name(pp.value.begin(), pp.value.end());
-      if (auto spec = volsum::pm::parseFontName(name.c_str())) font = *spec;
+      if (auto parsed = volsum::pm::parseFontName(name.c_str())) font = *parsed;
     }
     volsum::pm::Window* ownerWindow = s->window(s->topLevel(hwndOwner));
     volsum::pm::PixelBox ownerBox;

@@ -186,7 +186,7 @@ void paintListPixels(PixelPainter& p, HWND hwnd, ListExtra& e) {
   const Rgb hiFg = presColor(hwnd, PP_HILITEFOREGROUNDCOLOR).value_or(kWhite);
   const Rgb hiBg = presColor(hwnd, PP_HILITEBACKGROUNDCOLOR).value_or(kMenuHiliteColor);
   const bool focused = s->focus() == hwnd;
-  const FontSpec font = fontOf(hwnd);
+  const FontRequest font = fontOf(hwnd);
   const PixelRect inner = p.box(PixelRect{0, 0, p.width(), p.height()}, BoxType::Sunken);
   p.fill(inner, bg);
   const int n = static_cast<int>(e.items.size());

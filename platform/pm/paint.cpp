@@ -182,7 +182,7 @@ LONG drawTextPixels(HPS hps, std::string_view text, const RECTL& rect, LONG clrF
   System* s = currentSystem();
   PaintSpace* space = s->space(hps);
   const PixelRect r = p.fromPm(rect);
-  const FontSpec font = fontOf(space->hwnd);
+  const FontRequest font = fontOf(space->hwnd);
   const FontMetrics m = p.metrics(font);
   MnemonicText shown;
   if ((flCmd & DT_MNEMONIC) != 0) {

@@ -12,14 +12,14 @@ namespace {
 TEST(PixelFonts, APresentationParameterNamesTheFaceAndItsPoints) {
   struct Case {
     const char* name;
-    std::optional<FontSpec> font;
+    std::optional<FontRequest> font;
   };
   const Case cases[] = {
-      {"10.System Monospaced", FontSpec{FontFace::Monospaced, 10, false}},
-      {"10.Sans", FontSpec{FontFace::Proportional, 10, false}},
-      {"8.Helvetica", FontSpec{FontFace::Proportional, 8, false}},
-      {"12.Courier", FontSpec{FontFace::Monospaced, 12, false}},
-      {"9.Sans Bold", FontSpec{FontFace::Proportional, 9, true}},
+      {"10.System Monospaced", FontRequest{FontFace::Monospaced, 10, false}},
+      {"10.Sans", FontRequest{FontFace::Proportional, 10, false}},
+      {"8.Helvetica", FontRequest{FontFace::Proportional, 8, false}},
+      {"12.Courier", FontRequest{FontFace::Monospaced, 12, false}},
+      {"9.Sans Bold", FontRequest{FontFace::Proportional, 9, true}},
       {"System Monospaced", std::nullopt},
       {".Helvetica", std::nullopt},
       {"x.Helvetica", std::nullopt},

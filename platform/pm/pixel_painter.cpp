@@ -48,7 +48,7 @@ std::vector<BoxRing> boxRings(BoxType type) {
   return out;
 }
 
-std::optional<FontSpec> parseFontName(std::string_view name) {
+std::optional<FontRequest> parseFontName(std::string_view name) {
   std::size_t dot = name.find('.');
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   int points = 0;
@@ -62,21 +62,21 @@ std::optional<FontSpec> parseFontName(std::string_view name) {
     if (c == '\0') break;
     face.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
-  FontSpec spec;
-  spec.points = points;
+  FontRequest request;
+  request.points = points;
   const bool mono = face.find("mono") != std::string::npos ||
                     face.find("courier") != std::string::npos ||
                     face.find("fixed") != std::string::npos;
-  spec.face = mono ? FontFace::Monospaced : FontFace::Proportional;
-  spec.bold = face.find("bold") != std::string::npos;
-  return spec;
+  request.face = mono ? FontFace::Monospaced : FontFace::Proportional;
+  request.bold = face.find("bold") != std::string::npos;
+  return request;
 }
 
-FontSpec fontOf(HWND hwnd) {
+FontRequest fontOf(HWND hwnd) {
   char name[64] = {};
   // Inherited: a control without a font of its own takes its dialog's.
   if (WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof name - 1, name, 0) > 0) {
-    if (std::optional<FontSpec> spec = parseFontName(name)) return *spec;
+    if (std::optional<FontRequest> request = parseFontName(name)) return *request;
   }
   return kDialogFont;
 }
@@ -105,7 +105,7 @@ void PixelPainter::fill(const PixelRect& r, Rgb colour) {
   if (canvas_ != nullptr && !r.empty()) canvas_->fill(onCanvas(r), colour);
 }
 
-int PixelPainter::text(int x, int top, std::u32string_view chars, const FontSpec& font, Rgb colour,
+int PixelPainter::text(int x, int top, std::u32string_view chars, const FontRequest& font, Rgb colour,
                        int underline) {
   if (canvas_ == nullptr || chars.empty()) return 0;
   const FontMetrics m = metrics(font);
@@ -158,11 +158,11 @@ void PixelPainter::triangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgb 
   canvas_->triangle(x0 + left_, y0 + top_, x1 + left_, y1 + top_, x2 + left_, y2 + top_, colour);
 }
 
-FontMetrics PixelPainter::metrics(const FontSpec& font) const {
+FontMetrics PixelPainter::metrics(const FontRequest& font) const {
   return windows_ != nullptr ? windows_->metrics(font) : FontMetrics{};
 }
 
-int PixelPainter::textWidth(const FontSpec& font, std::u32string_view chars) const {
+int PixelPainter::textWidth(const FontRequest& font, std::u32string_view chars) const {
   return windows_ != nullptr ? windows_->textWidth(font, chars) : 0;
 }
 

@@ -12,13 +12,13 @@ namespace volsum::pm {
 
 /// The font of a window: its PP_FONTNAMESIZE ("10.System Monospaced": the monospaced face at
 /// 10 points), else the frame's, else the dialog font (the proportional face at 10 points).
-FontSpec fontOf(HWND hwnd);
+FontRequest fontOf(HWND hwnd);
 /// The font a presentation parameter names ("points.face name"); nullopt for another text.
-std::optional<FontSpec> parseFontName(std::string_view name);
+std::optional<FontRequest> parseFontName(std::string_view name);
 /// The font of dialogs that name none.
-inline constexpr FontSpec kDialogFont{FontFace::Proportional, 10, false};
+inline constexpr FontRequest kDialogFont{FontFace::Proportional, 10, false};
 /// The font of tooltips: the monospaced face, as the listing's lines they explain.
-inline constexpr FontSpec kTipFont{FontFace::Monospaced, 10, false};
+inline constexpr FontRequest kTipFont{FontFace::Monospaced, 10, false};
 
 /// The boxes the controls are drawn in: each a few rings of edges, outermost first.
 enum class BoxType : std::uint8_t {
@@ -48,7 +48,7 @@ class PixelPainter {
   void fill(const PixelRect& r, Rgb colour);
   /// Text with the top of its line at `top`; `underline` indexes the character to underline
   /// (-1: none). Returns the width drawn.
-  int text(int x, int top, std::u32string_view chars, const FontSpec& font, Rgb colour,
+  int text(int x, int top, std::u32string_view chars, const FontRequest& font, Rgb colour,
            int underline = -1);
   /// A box's rings drawn inside `r`; returns the rectangle inside them.
   PixelRect box(const PixelRect& r, BoxType type);
@@ -56,8 +56,8 @@ class PixelPainter {
   void dottedRect(const PixelRect& r, Rgb colour);
   void image(const IconImage& icon, const PixelRect& r);
   void triangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgb colour);
-  FontMetrics metrics(const FontSpec& font) const;
-  int textWidth(const FontSpec& font, std::u32string_view chars) const;
+  FontMetrics metrics(const FontRequest& font) const;
+  int textWidth(const FontRequest& font, std::u32string_view chars) const;
   /// A window rectangle in the window's own coordinates (origin lower left), for OWNERITEM.
   RECTL pmRect(const PixelRect& r) const;
   /// The window rectangle of a window-coordinate rectangle (origin lower left).

@@ -143,7 +143,7 @@ std::vector<int> PopupList::pixelRows(const std::vector<PopupRow>& rows, int lin
 void PopupList::drawWindows(DesktopWindows& windows) {
   System* s = currentSystem();
   const std::vector<PopupRow> all = rows();
-  const FontSpec font = kDialogFont;
+  const FontRequest font = kDialogFont;
   const FontMetrics m = windows.metrics(font);
   const int gap = 2 * m.averageWidth;
   int labels = 0, keys = 0;

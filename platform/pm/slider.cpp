@@ -171,7 +171,7 @@ int pixelOf(const PixelLayout& l, const SliderExtra& e, int increment) {
 // The pixel layout outside a paint: the scale texts measured in the slider's font.
 PixelLayout pixelLayoutNow(HWND hwnd, const SliderExtra& e) {
   DesktopWindows* windows = currentSystem()->windows();
-  const FontSpec font = fontOf(hwnd);
+  const FontRequest font = fontOf(hwnd);
   int widestText = 0;
   for (const std::string& t : e.scaleTexts) {
     if (!t.empty()) widestText = std::max(widestText, windows->textWidth(font, decodeText(t)));
@@ -190,7 +190,7 @@ void paintSliderPixels(PixelPainter& p, HWND hwnd, SliderExtra& e, HPS hps) {
   Window* w = currentSystem()->window(hwnd);
   const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
                      .value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
-  const FontSpec font = fontOf(hwnd);
+  const FontRequest font = fontOf(hwnd);
   const FontMetrics metrics = p.metrics(font);
   int widestText = 0;
   for (const std::string& t : e.scaleTexts) {

@@ -28,7 +28,7 @@ void paintStaticPixels(PixelPainter& p, HWND hwnd, StaticExtra* e) {
   if ((w->style & WS_DISABLED) != 0) fg = kDisabledTextColor;
   const PixelRect whole{0, 0, p.width(), p.height()};
   if (bg) p.fill(whole, *bg);
-  const FontSpec font = fontOf(hwnd);
+  const FontRequest font = fontOf(hwnd);
   const FontMetrics metrics = p.metrics(font);
   if (kind == SS_TEXT) {
     bool mnemonic = (w->style & DT_MNEMONIC) != 0;

@@ -27,7 +27,7 @@ MRESULT EXPENTRY desktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // A line of text broken into lines no wider than `width` pixels: at the last space that
 // fits, or inside a word wider than the whole width.
-std::vector<std::u32string> wrapToWidth(DesktopWindows& windows, const FontSpec& font,
+std::vector<std::u32string> wrapToWidth(DesktopWindows& windows, const FontRequest& font,
                                         std::u32string_view text, int width) {
   std::vector<std::u32string> out;
   for (;;) {

@@ -50,7 +50,7 @@ std::string latin1(const std::string& utf8) {
 
 // The faces through fontconfig: the machine's (or the tests' own configuration's) sans and
 // monospaced families stand for the system's proportional and monospaced fonts.
-std::string patternOf(const FontSpec& font) {
+std::string patternOf(const FontRequest& font) {
   std::string name = font.face == FontFace::Monospaced ? "monospace" : "sans";
   name += ":size=" + std::to_string(font.points);
   if (font.bold) name += ":weight=bold";
@@ -182,8 +182,8 @@ struct X11Device::State : Canvas {
     return &it->second;
   }
 
-  XftFont* font(const FontSpec& spec) {
-    const std::string name = patternOf(spec);
+  XftFont* font(const FontRequest& request) {
+    const std::string name = patternOf(request);
     auto it = fonts.find(name);
     if (it != fonts.end()) return it->second;
     XftFont* f = XftFontOpenName(display, screen, name.c_str());
@@ -364,9 +364,9 @@ struct X11Device::State : Canvas {
                 static_cast<unsigned>(c.height));
   }
 
-  void text(int x, int baseline, std::u32string_view chars, const FontSpec& spec,
+  void text(int x, int baseline, std::u32string_view chars, const FontRequest& request,
             Rgb colour) override {
-    XftFont* f = font(spec);
+    XftFont* f = font(request);
     if (f == nullptr || chars.empty()) return;
     std::vector<FcChar32> glyphs;
     for (char32_t ch : chars) {
@@ -429,7 +429,7 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, std::string*
   s->depth = XDefaultDepth(s->display, s->screen);
   s->root = XRootWindow(s->display, s->screen);
   if (s->font(kDialogFont) == nullptr ||
-      s->font(FontSpec{FontFace::Monospaced, 10, false}) == nullptr) {
+      s->font(FontRequest{FontFace::Monospaced, 10, false}) == nullptr) {
     return fail("the X display has no usable font");
   }
   s->gc = XCreateGC(s->display, s->root, 0, nullptr);
@@ -461,13 +461,13 @@ void X11Device::present(const CellGrid&, std::optional<CellPos>) {}
 int X11Device::screenWidth() { return XDisplayWidth(s_->display, s_->screen); }
 int X11Device::screenHeight() { return XDisplayHeight(s_->display, s_->screen); }
 
-FontMetrics X11Device::metrics(const FontSpec& spec) {
+FontMetrics X11Device::metrics(const FontRequest& request) {
   State& s = *s_;
-  const std::string name = patternOf(spec);
+  const std::string name = patternOf(request);
   auto it = s.measures.find(name);
   if (it != s.measures.end()) return it->second;
   FontMetrics m;
-  if (XftFont* f = s.font(spec)) {
+  if (XftFont* f = s.font(request)) {
     m.ascent = f->ascent;
     m.descent = f->descent;
     // The average character width of text: the advances of the lower-case letters and the
@@ -488,9 +488,9 @@ FontMetrics X11Device::metrics(const FontSpec& spec) {
   return m;
 }
 
-int X11Device::textWidth(const FontSpec& spec, std::u32string_view chars) {
+int X11Device::textWidth(const FontRequest& request, std::u32string_view chars) {
   State& s = *s_;
-  XftFont* f = s.font(spec);
+  XftFont* f = s.font(request);
   if (f == nullptr || chars.empty()) return 0;
   std::vector<FcChar32> glyphs;
   for (char32_t ch : chars) {

@@ -33,8 +33,8 @@ class X11Device : public Device, public DesktopWindows {
   // DesktopWindows.
   int screenWidth() override;
   int screenHeight() override;
-  FontMetrics metrics(const FontSpec& font) override;
-  int textWidth(const FontSpec& font, std::u32string_view chars) override;
+  FontMetrics metrics(const FontRequest& font) override;
+  int textWidth(const FontRequest& font, std::u32string_view chars) override;
   Canvas& draw(std::uint32_t frame, const FramePlacement& placement) override;
   void show(std::uint32_t frame) override;
   void hide(std::uint32_t frame) override;
