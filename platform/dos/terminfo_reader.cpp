@@ -6,63 +6,20 @@
 #include <curses.h>
 #include <term.h>
 // clang-format on
-#ifndef VOLSUM_TERMINFO_LINKED
-#include <dlfcn.h>
-#endif
 
 #include <cstring>
+
+#include "platform/libraries/terminfo_calls.h"
 
 namespace volsum::dos {
 namespace {
 
-// The calls of the terminal database this file makes. Only the colour console on a terminal
-// needs them, so outside static programs the library is loaded when that console first asks
-// (a listing into a pipe or a file never loads it).
-struct TerminfoCalls {
-  decltype(&::setupterm) setupTerm;
-  decltype(&::tigetstr) getString;
-  decltype(&::tigetflag) getFlag;
-  decltype(&::tigetnum) getNumber;
-  decltype(&::set_curterm) setCurrent;
-  decltype(&::del_curterm) remove;
-  decltype(&::tiparm) format;
-};
+// Only the colour console on a terminal asks the terminal database, so outside static programs
+// its library is loaded when that console first asks (a listing into a pipe never loads it).
+using libraries::terminfo;
+using libraries::TerminfoCalls;
 
-#ifdef VOLSUM_TERMINFO_LINKED
-const TerminfoCalls* terminfo() {
-  static const TerminfoCalls calls = {&::setupterm,   &::tigetstr,    &::tigetflag, &::tigetnum,
-                                      &::set_curterm, &::del_curterm, &::tiparm};
-  return &calls;
-}
-#else
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-// Null when the library or one of its calls is missing: the console then writes plain text.
-const TerminfoCalls* loadTerminfo() {
-  void* library = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  static TerminfoCalls calls{};
-  if (find(library, "setupterm", calls.setupTerm) && find(library, "tigetstr", calls.getString) &&
-      find(library, "tigetflag", calls.getFlag) && find(library, "tigetnum", calls.getNumber) &&
-      find(library, "set_curterm", calls.setCurrent) &&
-      find(library, "del_curterm", calls.remove) && find(library, "tiparm", calls.format)) {
-    return &calls;  // kept loaded for the rest of the process
-  }
-  dlclose(library);
-  return nullptr;
-}
-
-const TerminfoCalls* terminfo() {
-  static const TerminfoCalls* const calls = loadTerminfo();
-  return calls;
-}
-#endif
-
-// A capability string without its padding specifications ("$<5>").
+// A capability string without its padding marks ("$<5>").
 std::string capabilityString(const TerminfoCalls& calls, const char* name) {
   char* s = calls.getString(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};

@@ -1,9 +1,6 @@
 #include "platform/machine/volume_identity.h"
 
 #include <blkid.h>
-#ifndef VOLSUM_LIBBLKID_LINKED
-#include <dlfcn.h>
-#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/libraries/late_library.h"
 #include "platform/machine/superblock_reader.h"
 
 namespace volsum::machine {
@@ -49,28 +47,24 @@ const BlkidCalls* blkid() {
   return &calls;
 }
 #else
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
+using libraries::findCall;
 
 // Null when the library or one of its calls is missing: the fallback reader then finds nothing.
 const BlkidCalls* loadBlkid() {
-  void* library = dlopen("libblkid.so.1", RTLD_NOW | RTLD_LOCAL);
+  void* library = libraries::openLibrary("libblkid.so.1");
   if (library == nullptr) return nullptr;
   static BlkidCalls calls{};
-  if (find(library, "blkid_new_probe_from_filename", calls.newProbeFromFilename) &&
-      find(library, "blkid_probe_enable_superblocks", calls.enableSuperblocks) &&
-      find(library, "blkid_probe_set_superblocks_flags", calls.setSuperblocksFlags) &&
-      find(library, "blkid_known_fstype", calls.knownFstype) &&
-      find(library, "blkid_probe_filter_superblocks_type", calls.filterSuperblocksType) &&
-      find(library, "blkid_do_safeprobe", calls.doSafeprobe) &&
-      find(library, "blkid_probe_lookup_value", calls.lookupValue) &&
-      find(library, "blkid_free_probe", calls.freeProbe)) {
+  if (findCall(library, "blkid_new_probe_from_filename", calls.newProbeFromFilename) &&
+      findCall(library, "blkid_probe_enable_superblocks", calls.enableSuperblocks) &&
+      findCall(library, "blkid_probe_set_superblocks_flags", calls.setSuperblocksFlags) &&
+      findCall(library, "blkid_known_fstype", calls.knownFstype) &&
+      findCall(library, "blkid_probe_filter_superblocks_type", calls.filterSuperblocksType) &&
+      findCall(library, "blkid_do_safeprobe", calls.doSafeprobe) &&
+      findCall(library, "blkid_probe_lookup_value", calls.lookupValue) &&
+      findCall(library, "blkid_free_probe", calls.freeProbe)) {
     return &calls;  // kept loaded for the rest of the process
   }
-  dlclose(library);
+  libraries::closeLibrary(library);
   return nullptr;
 }
 

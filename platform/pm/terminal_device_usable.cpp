@@ -8,57 +8,19 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>  // the declarations of the terminal database; nothing of curses is called
 #include <term.h>
-#ifndef VOLSUM_TERMINFO_LINKED
-#include <dlfcn.h>
-#endif
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/libraries/terminfo_calls.h"
 
 namespace volsum::pm {
 namespace {
 
 bool gOpen = false;
 
-// The calls of the terminal database made here.
-struct TerminfoCalls {
-  decltype(&::setupterm) setupTerm;
-  decltype(&::tigetstr) getString;
-  decltype(&::set_curterm) setCurrent;
-  decltype(&::del_curterm) remove;
-};
-
-#ifdef VOLSUM_TERMINFO_LINKED
-const TerminfoCalls* terminfo() {
-  static const TerminfoCalls calls = {&::setupterm, &::tigetstr, &::set_curterm, &::del_curterm};
-  return &calls;
-}
-#else
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-// Null when the library or one of its calls is missing.
-const TerminfoCalls* loadTerminfo() {
-  void* library = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return nullptr;
-  static TerminfoCalls calls{};
-  if (find(library, "setupterm", calls.setupTerm) && find(library, "tigetstr", calls.getString) &&
-      find(library, "set_curterm", calls.setCurrent) &&
-      find(library, "del_curterm", calls.remove)) {
-    return &calls;  // kept loaded for the rest of the process
-  }
-  dlclose(library);
-  return nullptr;
-}
-
-const TerminfoCalls* terminfo() {
-  static const TerminfoCalls* const calls = loadTerminfo();
-  return calls;
-}
-#endif
+using libraries::terminfo;
+using libraries::TerminfoCalls;
 
 // The terminal type as it may be shown in a message: printable name characters only.
 std::string shownTerminalType() {
