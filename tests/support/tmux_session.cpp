@@ -222,9 +222,16 @@ std::string TmuxSession::file(const std::string& name) const {
 }
 
 std::string TmuxSession::waitForFile(const std::string& name, Timeout timeout) const {
-  const std::string path = dir_ + "/" + name;
-  if (!waitUntil([&] { return fs::exists(path); }, timeout)) return "";
-  return file(name);
+  // A line typed at the shell ("echo done > rc") creates the file before it writes it: the text
+  // counts once its last line is whole.
+  std::string text;
+  const bool whole = waitUntil(
+      [&] {
+        text = file(name);
+        return !text.empty() && text.back() == '\n';
+      },
+      timeout);
+  return whole ? text : "";
 }
 
 }  // namespace volsum::testing

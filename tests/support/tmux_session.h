@@ -111,7 +111,8 @@ class TmuxSession {
   const std::string& dir() const { return dir_; }
   /// The contents of dir()/name, "" when it does not exist.
   std::string file(const std::string& name) const;
-  /// Waits until dir()/name exists and returns its contents; "" at the timeout.
+  /// Waits until dir()/name holds whole lines (it ends in a line feed) and returns its contents;
+  /// "" at the timeout.
   std::string waitForFile(const std::string& name, Timeout timeout = kWait) const;
 
  private:
