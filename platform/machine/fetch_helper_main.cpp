@@ -19,6 +19,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/codepage/clean_text.h"
+
 namespace {
 
 struct Body {
@@ -38,14 +40,9 @@ std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user
   return n;
 }
 
-/// A header or message as one line of printable ASCII.
+/// A header or message of the HTTP library or the server as one line, never a control sequence.
 std::string oneLine(const char* text) {
-  std::string line;
-  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    line += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  }
-  return line;
+  return volsum::codepage::cleanSystemText(text != nullptr ? text : "");
 }
 
 int answerError(const std::string& reason) {

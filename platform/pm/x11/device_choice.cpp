@@ -12,6 +12,7 @@
 
 #include <climits>
 
+#include "platform/codepage/clean_text.h"
 #include "platform/pm/terminal_device_module.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
@@ -27,15 +28,8 @@ std::string x11Error() { return x11DeviceError(); }
 std::function<std::unique_ptr<Device>()> terminalFactory() { return terminalDeviceFactory(); }
 std::string terminalError() { return terminalDeviceError(); }
 #else
-// A text from outside (a path, the loader's message) made fit for a terminal.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7F ? '?' : c;
-  }
-  return out;
-}
+// A text from outside (a path, the loader's message) is made fit for a terminal.
+using codepage::cleanSystemText;
 
 // A device module: at a fixed place relative to the program's own file (bin/ and
 // lib/<arch>/volsum/ under one prefix, in the build folder as where the package installs it),
@@ -56,7 +50,7 @@ class DeviceModule {
     if (handle == nullptr) {
       const char* message = path.empty() ? nullptr : dlerror();
       reason = std::string(name_) + " cannot be loaded: " +
-               shown(message != nullptr ? message : "no /proc/self/exe to find it by");
+               cleanSystemText(message != nullptr ? message : "no /proc/self/exe to find it by");
     } else {
       using Entry = const Module* (*)();
       auto entry = reinterpret_cast<Entry>(dlsym(handle, entry_));
@@ -66,7 +60,7 @@ class DeviceModule {
         return module_;
       }
       dlclose(handle);
-      reason = std::string(name_) + " " + shown(path) + " is of another build";
+      reason = std::string(name_) + " " + cleanSystemText(path) + " is of another build";
     }
     error_ = reason;
     if (why != nullptr) *why = reason;
