@@ -6,6 +6,11 @@ namespace volsum::libraries {
 
 void* openLibrary(const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); }
 
+const char* openError() {
+  const char* message = dlerror();
+  return message != nullptr ? message : "";
+}
+
 void closeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
 }

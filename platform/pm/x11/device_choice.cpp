@@ -7,12 +7,12 @@
 #ifdef VOLSUM_DEVICES_LINKED
 #include "platform/pm/x11/x11_device.h"
 #else
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 
 #include "platform/codepage/clean_text.h"
+#include "platform/libraries/late_library.h"
 #include "platform/pm/terminal_device_module.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
@@ -46,20 +46,21 @@ class DeviceModule {
     if (module_ != nullptr) return module_;
     std::string reason;
     const std::string path = modulePath();
-    void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = path.empty() ? nullptr : libraries::openLibrary(path.c_str());
     if (handle == nullptr) {
-      const char* message = path.empty() ? nullptr : dlerror();
       reason = std::string(name_) + " cannot be loaded: " +
-               cleanSystemText(message != nullptr ? message : "no /proc/self/exe to find it by");
+               cleanSystemText(path.empty() ? "no /proc/self/exe to find it by"
+                                            : libraries::openError());
     } else {
       using Entry = const Module* (*)();
-      auto entry = reinterpret_cast<Entry>(dlsym(handle, entry_));
+      Entry entry = nullptr;
+      libraries::findCall(handle, entry_, entry);
       const Module* module = entry != nullptr ? entry() : nullptr;
       if (module != nullptr && module->version == version_) {
         module_ = module;
         return module_;
       }
-      dlclose(handle);
+      libraries::closeLibrary(handle);
       reason = std::string(name_) + " " + cleanSystemText(path) + " is of another build";
     }
     error_ = reason;
