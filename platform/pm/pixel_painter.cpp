@@ -105,8 +105,8 @@ void PixelPainter::fill(const PixelRect& r, Rgb colour) {
   if (canvas_ != nullptr && !r.empty()) canvas_->fill(onCanvas(r), colour);
 }
 
-int PixelPainter::text(int x, int top, std::u32string_view chars, const FontRequest& font, Rgb colour,
-                       int underline) {
+int PixelPainter::text(int x, int top, std::u32string_view chars, const FontRequest& font,
+                       Rgb colour, int underline) {
   if (canvas_ == nullptr || chars.empty()) return 0;
   const FontMetrics m = metrics(font);
   std::u32string safe;
