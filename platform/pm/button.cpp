@@ -7,14 +7,11 @@
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
-
-constexpr Rgb kFaceColor{236, 236, 236};  // on a terminal
-constexpr Rgb kFocusFaceColor{170, 200, 255};
-constexpr Rgb kShadowColor{96, 96, 96};
 
 // Whether the button shows the default emphasis: the focused push button has it, else the
 // BS_DEFAULT one.
@@ -27,89 +24,78 @@ bool hasDefaultEmphasis(HWND hwnd) {
   return (w->style & BS_DEFAULT) != 0;
 }
 
-// A label wider than the button's face inside its brackets: the label takes the whole face
-// (the default emphasis in bold instead of brackets), and a label wider than that is cut so
-// that its mnemonic stays in view.
-void paintNarrowLabel(Painter& p, const MnemonicText& m, int width, int y, bool disabled,
-                      bool emphasis, bool focused, Rgb face) {
-  int size = static_cast<int>(m.shown.size());
-  int n = std::min(size, width);
-  int first = 0;
-  if (m.mnemonic >= n) first = std::min(m.mnemonic - n / 2, size - n);
-  int x = (width - n) / 2;
-  Rgb fg = disabled ? kDisabledTextColor : kTextColor;
-  for (int k = 0; k < n; ++k) {
-    std::uint8_t attr = emphasis ? kBold : 0;
-    if (first + k == m.mnemonic) attr |= kUnderline;
-    p.glyph(x + k, y, m.shown[static_cast<std::size_t>(first + k)], fg, face, attr);
+// A label wider than the face: the label takes the whole face (the default emphasis in bold
+// instead of the box's own), and a label wider than that is cut so that its mnemonic stays in
+// view.
+void paintNarrowLabel(Surface& p, const MnemonicText& m, const Rect& face, Rgb faceColour,
+                      FontRequest font, Rgb fg, bool emphasis, bool focused) {
+  SurfaceMetrics& metrics = p.metrics();
+  const std::u32string_view all(m.shown);
+  std::size_t first = 0, n = all.size();
+  while (n > 0 && metrics.textWidth(font, all.substr(0, n)) > face.width) --n;
+  if (m.mnemonic >= static_cast<int>(n)) {
+    const int size = static_cast<int>(all.size()), count = static_cast<int>(n);
+    first = static_cast<std::size_t>(std::min(m.mnemonic - count / 2, size - count));
   }
-  if (focused)
-    p.cursor(m.mnemonic >= first && m.mnemonic < first + n ? x + m.mnemonic - first : x, y);
-}
-
-// In pixels: a bevelled face (the default button's with a dark ring around it), the label
-// centred in the button's font with its mnemonic underlined, and the focus as a dotted
-// rectangle inside the bevel.
-void paintButtonPixels(PixelPainter& p, HWND hwnd) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
-  const bool focused = s->focus() == hwnd;
-  const bool disabled = (w->style & WS_DISABLED) != 0;
-  const PixelRect whole{0, 0, p.width(), p.height()};
-  const Rgb face = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
-  const PixelRect inner =
-      p.box(whole, hasDefaultEmphasis(hwnd) ? BoxType::DefaultRaised : BoxType::Raised);
-  p.fill(inner, face);
-  const MnemonicText m = parseMnemonic(w->text);
-  const FontRequest font = fontOf(hwnd);
-  const FontMetrics metrics = p.metrics(font);
-  const int width = p.textWidth(font, m.shown);
-  const int x = inner.x + (inner.width - width) / 2;
-  const int y = inner.y + (inner.height - metrics.height()) / 2;
-  p.text(x, y, m.shown, font, disabled ? kDisabledTextColor : kTextColor, m.mnemonic);
+  const std::u32string_view shown = all.substr(first, n);
+  font.bold = font.bold || emphasis;
+  const int x = face.x + (face.width - metrics.textWidth(font, shown)) / 2;
+  const int y = face.y + (face.height - metrics.lineHeight(font)) / 2;
+  const int mnemonic = m.mnemonic - static_cast<int>(first);
+  p.text(x, y, shown, font, fg, faceColour, mnemonic);
   if (focused) {
-    p.dottedRect(PixelRect{inner.x + 2, inner.y + 2, inner.width - 4, inner.height - 4},
-                 kTextColor);
+    const bool inView = mnemonic >= 0 && mnemonic < static_cast<int>(shown.size());
+    const int caret =
+        inView ? x + metrics.textWidth(font, shown.substr(0, static_cast<std::size_t>(mnemonic)))
+               : x;
+    p.focusMark(Rect{face.x + 2, face.y + 2, face.width - 4, face.height - 4}, caret, y,
+                FocusStyle::Caret, kTextColor);
   }
 }
 
+// A raised box (the default button's with its emphasis), the label centred in the button's
+// font with its mnemonic underlined, and the focus mark inside the box.
 void paintButton(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-  if (PixelPainter pixels(hps); pixels.valid()) {
-    paintButtonPixels(pixels, hwnd);
+  std::unique_ptr<Surface> surface = Surface::of(hps);
+  Surface& p = *surface;
+  SurfaceMetrics& metrics = p.metrics();
+  const bool focused = s->focus() == hwnd;
+  const bool disabled = (w->style & WS_DISABLED) != 0;
+  const Rgb fg = disabled ? kDisabledTextColor : kTextColor;
+  const MnemonicText m = parseMnemonic(w->text);
+  const FontRequest font = fontOf(hwnd);
+  const BoxColours colours{presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor),
+                           presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor),
+                           focused};
+  const Rect whole = p.bounds();
+  const int width = metrics.textWidth(font, m.shown);
+  // A label fits where it leaves room for the default button's emphasis.
+  const bool fits = width <= metrics.inside(whole, BoxType::DefaultRaised).width;
+  const bool emphasis = hasDefaultEmphasis(hwnd);
+  const BoxInside inside =
+      p.box(whole, emphasis && fits ? BoxType::DefaultRaised : BoxType::Raised, colours);
+  const Rgb face = inside.face.value_or(kDialogColor);
+  if (!fits) {
+    paintNarrowLabel(p, m, inside.inner, face, font, fg, emphasis, focused);
     WinEndPaint(hps);
     return;
   }
-  Painter p(hps);
-  int width = p.width(), height = p.height();
-  bool focused = s->focus() == hwnd;
-  bool disabled = (w->style & WS_DISABLED) != 0;
-  int faceRows = height > 1 ? height - 1 : 1;
-  Rgb face = focused ? kFocusFaceColor : kFaceColor;
-  p.fill(0, 0, width, faceRows, face);
-  if (height > 1) {
-    Rgb under = presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
-    p.fill(0, faceRows, width, 1, under);
-    for (int x = 1; x < width; ++x) p.glyph(x, faceRows, U'▀', kShadowColor, under);
+  const Rect& inner = inside.inner;
+  const int x = inner.x + (inner.width - width) / 2;
+  const int y = inner.y + (inner.height - metrics.lineHeight(font)) / 2;
+  p.text(x, y, m.shown, font, fg, face, m.mnemonic);
+  if (focused) {
+    const bool marked = m.mnemonic >= 0;
+    const int caret =
+        marked ? x + metrics.textWidth(font, std::u32string_view(m.shown).substr(
+                                                 0, static_cast<std::size_t>(m.mnemonic)))
+               : x;
+    p.focusMark(Rect{inner.x + 2, inner.y + 2, inner.width - 4, inner.height - 4}, caret, y,
+                FocusStyle::Caret, kTextColor);
   }
-  MnemonicText m = parseMnemonic(w->text);
-  int y = (faceRows - 1) / 2;
-  if (static_cast<int>(m.shown.size()) + 2 > width) {
-    paintNarrowLabel(p, m, width, y, disabled, hasDefaultEmphasis(hwnd), focused, face);
-    WinEndPaint(hps);
-    return;
-  }
-  if (hasDefaultEmphasis(hwnd) && width >= 2) {
-    p.glyph(0, (faceRows - 1) / 2, U'[', kTextColor, face, kBold);
-    p.glyph(width - 1, (faceRows - 1) / 2, U']', kTextColor, face, kBold);
-  }
-  int room = std::max(width - 2, 0);
-  int n = std::min(static_cast<int>(m.shown.size()), room);
-  int x = 1 + (room - n) / 2;
-  p.text32(x, y, m.shown, disabled ? kDisabledTextColor : kTextColor, face, m.mnemonic, n);
-  if (focused) p.cursor(m.mnemonic >= 0 && m.mnemonic < n ? x + m.mnemonic : x, y);
   WinEndPaint(hps);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/pm/canvas.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system.h"
 
 namespace volsum::pm {
@@ -20,15 +21,6 @@ inline constexpr FontRequest kDialogFont{FontFace::Proportional, 10, false};
 /// The font of tooltips: the monospaced face, as the listing's lines they explain.
 inline constexpr FontRequest kTipFont{FontFace::Monospaced, 10, false};
 
-/// The boxes the controls are drawn in: each a few rings of edges, outermost first.
-enum class BoxType : std::uint8_t {
-  Raised,         ///< a push button
-  DefaultRaised,  ///< the default push button: a dark ring around the raised one
-  Pressed,        ///< a push button held down
-  Sunken,         ///< a list box, an entry field
-  SunkenShaft,    ///< a slider's shaft
-  Popup,          ///< a pop-up menu
-};
 /// One ring of a box: the grey of its top and left edges and of its bottom and right edges.
 struct BoxRing {
   Rgb topLeft, bottomRight;

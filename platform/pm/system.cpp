@@ -13,6 +13,7 @@
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/shell.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
@@ -62,7 +63,9 @@ CellRect CellRect::intersect(const CellRect& o) const {
 }
 
 System::System(std::unique_ptr<Device> device)
-    : device_(std::move(device)), desktopWindows_(device_->desktopWindows()) {
+    : device_(std::move(device)),
+      desktopWindows_(device_->desktopWindows()),
+      metrics_(makeSurfaceMetrics(*device_)) {
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);

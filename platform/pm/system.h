@@ -17,6 +17,8 @@
 
 namespace volsum::pm {
 
+class SurfaceMetrics;
+
 /// Pixels per character cell: one cell is 8 x 16 pixels (4 x 8 dialog units, 2 pixels each).
 inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
@@ -115,6 +117,8 @@ class System {
   /// The device's windows when each top-level frame is a window of its own (null when the
   /// device shows one screen of cells).
   DesktopWindows* windows() { return desktopWindows_; }
+  /// The measures of the surface this system's windows are painted on.
+  SurfaceMetrics& metrics() { return *metrics_; }
   /// The desktop's size in pixels (the screen less the desktop line on a device of cells).
   LONG desktopWidth();
   LONG desktopHeight();
@@ -254,6 +258,7 @@ class System {
 
   std::unique_ptr<Device> device_;
   DesktopWindows* desktopWindows_ = nullptr;
+  std::unique_ptr<SurfaceMetrics> metrics_;
   HWND focusedWindow_ = 0;  // the frame whose window last got the keyboard from us
   bool popupShown_ = false;
   struct Tip {

@@ -1,0 +1,241 @@
+// The two surfaces: cells of the screen's grid, and pixels of a window's canvas. This file and
+// the metrics it picks are the only places that know which of the two a paint has.
+
+#include "platform/pm/surface.h"
+
+#include <algorithm>
+
+#include "platform/pm/painter.h"
+#include "platform/pm/pixel_painter.h"
+#include "platform/pm/system_colors.h"
+
+namespace volsum::pm {
+namespace {
+
+// A push button's face in cells: lighter than the dialog so that it reads as a button, and
+// tinted while the button has the keyboard; its shadow is a row of upper half blocks under it.
+constexpr Rgb kCellFaceColor{236, 236, 236};
+constexpr Rgb kCellFocusFaceColor{170, 200, 255};
+constexpr Rgb kCellShadowColor{96, 96, 96};
+
+// ---- cells: one unit a character cell ---------------------------------------------------------
+
+class CellMetrics final : public SurfaceMetrics {
+ public:
+  int width(HWND hwnd) override {
+    const CellRect r = currentSystem()->cellRect(hwnd);
+    return r.col1 - r.col0;
+  }
+  int height(HWND hwnd) override {
+    const CellRect r = currentSystem()->cellRect(hwnd);
+    return r.row1 - r.row0;
+  }
+  int textWidth(const FontRequest&, std::u32string_view chars) override {
+    return static_cast<int>(chars.size());
+  }
+  int lineHeight(const FontRequest&) override { return 1; }
+  int charWidth(const FontRequest&) override { return 1; }
+  Rect inside(const Rect& r, BoxType type) override {
+    switch (type) {
+      case BoxType::Raised:
+      case BoxType::Pressed:
+        return Rect{r.x, r.y, r.width, faceRows(r)};
+      case BoxType::DefaultRaised:  // the brackets take a column at each end
+        return Rect{r.x + 1, r.y, std::max(r.width - 2, 0), faceRows(r)};
+      default:
+        return r;
+    }
+  }
+  /// A raised box's face: every row but the last, which holds the shadow.
+  static int faceRows(const Rect& r) { return r.height > 1 ? r.height - 1 : 1; }
+  int scrollBarBreadth() override { return 1; }
+  int textMargin() override { return 0; }
+  bool iconsAtOwnSize() override { return false; }
+};
+
+class CellSurface final : public Surface {
+ public:
+  explicit CellSurface(HPS hps) : painter_(hps), hps_(hps) {}
+  SurfaceMetrics& metrics() override { return currentSystem()->metrics(); }
+  Rect bounds() override { return Rect{0, 0, painter_.width(), painter_.height()}; }
+
+  void fill(const Rect& r, Rgb colour) override {
+    painter_.fill(r.x, r.y, r.width, r.height, colour);
+  }
+
+  int text(int x, int y, std::u32string_view chars, const FontRequest& font, Rgb fg,
+           std::optional<Rgb> bg, int underline, int maxWidth) override {
+    int n = static_cast<int>(chars.size());
+    if (maxWidth >= 0) n = std::min(n, maxWidth);
+    const std::uint8_t weight = font.bold ? kBold : 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint8_t attr = i == underline ? weight | kUnderline : weight;
+      painter_.glyph(x + i, y, chars[static_cast<std::size_t>(i)], fg, bg, attr);
+    }
+    return std::max(n, 0);
+  }
+
+  BoxInside box(const Rect& r, BoxType type, const BoxColours& colours) override {
+    switch (type) {
+      case BoxType::Raised:
+      case BoxType::DefaultRaised:
+      case BoxType::Pressed: {
+        const int faceRows = CellMetrics::faceRows(r);
+        const Rgb face = colours.focused ? kCellFocusFaceColor : kCellFaceColor;
+        painter_.fill(r.x, r.y, r.width, faceRows, face);
+        if (r.height > 1) {
+          painter_.fill(r.x, r.y + faceRows, r.width, 1, colours.under);
+          for (int x = r.x + 1; x < r.right(); ++x) {
+            painter_.glyph(x, r.y + faceRows, U'▀', kCellShadowColor, colours.under);
+          }
+        }
+        // The default button's emphasis: brackets at the ends of its label's row.
+        if (type == BoxType::DefaultRaised && r.width >= 2) {
+          const int row = r.y + (faceRows - 1) / 2;
+          painter_.glyph(r.x, row, U'[', kTextColor, face, kBold);
+          painter_.glyph(r.right() - 1, row, U']', kTextColor, face, kBold);
+        }
+        return BoxInside{currentSystem()->metrics().inside(r, type), face};
+      }
+      case BoxType::Sunken:
+      case BoxType::SunkenShaft:
+      case BoxType::Popup:
+        if (colours.face) painter_.fill(r.x, r.y, r.width, r.height, *colours.face);
+        return BoxInside{r, colours.face};
+    }
+    return BoxInside{r, colours.face};
+  }
+
+  void focusMark(const Rect& r, int caretX, int caretY, FocusStyle style, Rgb colour) override {
+    if (style == FocusStyle::Line) {
+      // The line underlined in the mark's colour, its characters and background kept.
+      CellGrid& grid = currentSystem()->grid();
+      for (int y = r.y; y < r.bottom(); ++y) {
+        for (int x = r.x; x < r.right(); ++x) {
+          const int col = painter_.screenCol(x), row = painter_.screenRow(y);
+          if (!grid.contains(col, row)) continue;
+          const Cell cell = grid.at(col, row);
+          painter_.glyph(x, y, cell.ch, colour, cell.bg, kUnderline);
+        }
+      }
+    }
+    painter_.cursor(caretX, caretY);
+  }
+
+  void icon(const IconImage& image, const Rect& r) override {
+    System* s = currentSystem();
+    PaintSpace* space = s->space(hps_);
+    if (space == nullptr) return;
+    const CellRect area{painter_.screenCol(r.x), painter_.screenRow(r.y),
+                        painter_.screenCol(r.right()), painter_.screenRow(r.bottom())};
+    drawIconCells(s->grid(), image, area, space->clip);
+  }
+
+ private:
+  Painter painter_;
+  HPS hps_;
+};
+
+// ---- pixels: one unit a pixel of the window -------------------------------------------------
+
+class PixelMetrics final : public SurfaceMetrics {
+ public:
+  explicit PixelMetrics(DesktopWindows& windows) : windows_(windows) {}
+  int width(HWND hwnd) override {
+    Window* w = currentSystem()->window(hwnd);
+    return w == nullptr ? 0 : static_cast<int>(w->cx);
+  }
+  int height(HWND hwnd) override {
+    Window* w = currentSystem()->window(hwnd);
+    return w == nullptr ? 0 : static_cast<int>(w->cy);
+  }
+  int textWidth(const FontRequest& font, std::u32string_view chars) override {
+    return windows_.textWidth(font, chars);
+  }
+  int lineHeight(const FontRequest& font) override {
+    return std::max(windows_.metrics(font).height(), 1);
+  }
+  int charWidth(const FontRequest& font) override {
+    return std::max(windows_.metrics(font).averageWidth, 1);
+  }
+  Rect inside(const Rect& r, BoxType type) override {
+    Rect inner = r;
+    for (std::size_t i = boxRings(type).size(); i > 0 && inner.width >= 2 && inner.height >= 2;
+         --i) {
+      inner = Rect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
+    }
+    return inner;
+  }
+  int scrollBarBreadth() override { return 16; }
+  int textMargin() override { return 2; }
+  bool iconsAtOwnSize() override { return true; }
+
+ private:
+  DesktopWindows& windows_;
+};
+
+class PixelSurface final : public Surface {
+ public:
+  PixelSurface(HPS hps, SurfaceMetrics& metrics) : painter_(hps), metrics_(metrics) {}
+  SurfaceMetrics& metrics() override { return metrics_; }
+  Rect bounds() override { return Rect{0, 0, painter_.width(), painter_.height()}; }
+  void fill(const Rect& r, Rgb colour) override { painter_.fill(r, colour); }
+
+  int text(int x, int y, std::u32string_view chars, const FontRequest& font, Rgb fg,
+           std::optional<Rgb> bg, int underline, int maxWidth) override {
+    // Cut to what the room shows: whole characters only.
+    std::size_t n = chars.size();
+    if (maxWidth >= 0) {
+      while (n > 0 && painter_.textWidth(font, chars.substr(0, n)) > maxWidth) --n;
+    }
+    const std::u32string_view shown = chars.substr(0, n);
+    if (bg) {
+      painter_.fill(Rect{x, y, painter_.textWidth(font, shown), metrics_.lineHeight(font)}, *bg);
+    }
+    return painter_.text(x, y, shown, font, fg, underline);
+  }
+
+  BoxInside box(const Rect& r, BoxType type, const BoxColours& colours) override {
+    const Rect inner = painter_.box(r, type);
+    if (colours.face) painter_.fill(inner, *colours.face);
+    return BoxInside{inner, colours.face};
+  }
+
+  void focusMark(const Rect& r, int, int, FocusStyle, Rgb colour) override {
+    painter_.dottedRect(r, colour);
+  }
+
+  void icon(const IconImage& image, const Rect& r) override {
+    painter_.image(image, Rect{r.x, r.bottom() - image.cy, image.cx, image.cy});
+  }
+
+ private:
+  PixelPainter painter_;
+  SurfaceMetrics& metrics_;
+};
+
+}  // namespace
+
+SurfaceMetrics* surfaceMetrics() {
+  System* s = currentSystem();
+  if (s == nullptr) return nullptr;
+  return &s->metrics();
+}
+
+std::unique_ptr<SurfaceMetrics> makeSurfaceMetrics(Device& device) {
+  if (DesktopWindows* windows = device.desktopWindows()) {
+    return std::make_unique<PixelMetrics>(*windows);
+  }
+  return std::make_unique<CellMetrics>();
+}
+
+std::unique_ptr<Surface> Surface::of(HPS hps) {
+  System* s = currentSystem();
+  PaintSpace* space = s == nullptr ? nullptr : s->space(hps);
+  if (space != nullptr && space->canvas != nullptr) {
+    return std::make_unique<PixelSurface>(hps, s->metrics());
+  }
+  return std::make_unique<CellSurface>(hps);
+}
+
+}  // namespace volsum::pm

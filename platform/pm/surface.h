@@ -1,0 +1,110 @@
+#pragma once
+// The one drawing surface of the window system. A control measures and paints itself once,
+// against this interface, in the surface's own units (x right, y down from the window's top
+// left); the surface decides what a box, a focus mark or an icon looks like. Two surfaces
+// carry it out: one over the screen's cell grid (a unit is a cell; boxes become line and shade
+// characters) and one over a window's pixel canvas (a unit is a pixel; boxes become rings of
+// grey levels). Nothing above the surfaces asks which one it has.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/pm/canvas.h"
+#include "platform/pm/cell_grid.h"
+#include "platform/pm/pm_types.h"
+
+namespace volsum::pm {
+class Device;
+}
+
+namespace volsum::pm {
+
+/// A rectangle in a surface's units, half-open, x right and y down from a window's top left.
+using Rect = PixelRect;
+
+/// The boxes controls are drawn in.
+enum class BoxType : std::uint8_t {
+  Raised,         ///< a push button
+  DefaultRaised,  ///< the default push button
+  Pressed,        ///< a push button held down
+  Sunken,         ///< a list box, an entry field
+  SunkenShaft,    ///< a slider's shaft
+  Popup,          ///< a pop-up menu
+};
+
+/// The colours a box is asked for: the face inside it, the colour of what it stands on (its
+/// parent's background), and whether the control has the keyboard.
+struct BoxColours {
+  std::optional<Rgb> face;  ///< none: the inside is left as it is
+  Rgb under;
+  bool focused = false;
+};
+
+/// What a box leaves for its content: the rectangle inside its edges and the face colour it
+/// filled that rectangle with (a surface may show the face in colours of its own).
+struct BoxInside {
+  Rect inner;
+  std::optional<Rgb> face;
+};
+
+/// How a control shows that it has the keyboard.
+enum class FocusStyle : std::uint8_t {
+  Caret,  ///< at one place (a push button's label): the text cursor, or a dotted rectangle
+  Line,   ///< along a line of a list: that line underlined, or a dotted rectangle around it
+};
+
+/// Measures in a surface's units, usable outside a paint too (for layout and hit tests).
+class SurfaceMetrics {
+ public:
+  virtual ~SurfaceMetrics() = default;
+  /// A window's size in this surface's units.
+  virtual int width(HWND hwnd) = 0;
+  virtual int height(HWND hwnd) = 0;
+  /// The width of some characters, the height of a line and the average character width in a
+  /// font.
+  virtual int textWidth(const FontRequest& font, std::u32string_view chars) = 0;
+  virtual int lineHeight(const FontRequest& font) = 0;
+  virtual int charWidth(const FontRequest& font) = 0;
+  /// The rectangle a box of this type over `r` leaves for its content.
+  virtual Rect inside(const Rect& r, BoxType type) = 0;
+  /// The breadth of a scroll bar, and the room kept between a box's edge and its text.
+  virtual int scrollBarBreadth() = 0;
+  virtual int textMargin() = 0;
+  /// Whether an icon shows at its own size (pixels), not fitted to the window (cells).
+  virtual bool iconsAtOwnSize() = 0;
+};
+
+/// Drawing one window in a paint: everything is clipped to what of the window may be drawn.
+class Surface {
+ public:
+  virtual ~Surface() = default;
+  /// The window's measures.
+  virtual SurfaceMetrics& metrics() = 0;
+  /// The whole window.
+  virtual Rect bounds() = 0;
+  /// Fills a rectangle with a colour.
+  virtual void fill(const Rect& r, Rgb colour) = 0;
+  /// A run of characters with the top of its line at y, in a font (bold where it asks); `bg`
+  /// fills under the characters (none: they stand on what is there), `underline` indexes the
+  /// character to underline (-1: none) and at most `maxWidth` units are used (-1: no limit).
+  /// Returns the units used.
+  virtual int text(int x, int y, std::u32string_view chars, const FontRequest& font, Rgb fg,
+                   std::optional<Rgb> bg, int underline = -1, int maxWidth = -1) = 0;
+  /// A box drawn over `r`; gives the rectangle inside it and the face it filled there.
+  virtual BoxInside box(const Rect& r, BoxType type, const BoxColours& colours) = 0;
+  /// The focus mark: around `r`, or at the caret (x, y) where the surface shows a cursor.
+  virtual void focusMark(const Rect& r, int caretX, int caretY, FocusStyle style, Rgb colour) = 0;
+  /// An icon over `r`: at its own size against the lower left, or fitted to `r`.
+  virtual void icon(const IconImage& image, const Rect& r) = 0;
+
+  /// The surface of a presentation space (a surface that draws nothing for an unknown one).
+  static std::unique_ptr<Surface> of(HPS hps);
+};
+
+/// The metrics of the running window system's surface (null outside WinInitialize).
+SurfaceMetrics* surfaceMetrics();
+/// The metrics of the surface a device's paints have.
+std::unique_ptr<SurfaceMetrics> makeSurfaceMetrics(Device& device);
+
+}  // namespace volsum::pm
