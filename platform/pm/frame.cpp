@@ -7,10 +7,12 @@
 
 #include "platform/pm/dialog.h"
 #include "platform/pm/frame_data.h"
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
 #include "platform/pm/shell.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
@@ -36,50 +38,40 @@ TitleLayout layoutOf(HWND frame, int width) {
   return t;
 }
 
+// The frame's background; where the desktop does not decorate the frame, its border and its
+// title bar with the buttons and the title centred between them.
 void paintFrame(HWND hwnd) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-  if (PixelPainter pixels(hps); pixels.valid()) {
-    // The window manager draws the border and the title bar: the frame is its background.
-    pixels.fill(PixelRect{0, 0, pixels.width(), pixels.height()},
-                presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
+  std::unique_ptr<Surface> surface = Surface::of(hps);
+  Surface& p = *surface;
+  const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
+  const Rect whole = p.bounds();
+  if (s->frameDesktop().decorates(hwnd)) {
+    p.fill(whole, bg);  // the window manager draws the border and the title bar
     WinEndPaint(hps);
     return;
   }
-  Painter p(hps);
-  int width = p.width(), height = p.height();
-  Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR).value_or(kDialogColor);
-  p.fill(0, 0, width, height, bg);
-  bool active = s->active() == hwnd;
-  // Border.
-  for (int x = 0; x < width; ++x) {
-    p.glyph(x, height - 1, U'─', kBorderColor, bg);
-  }
-  for (int y = 1; y < height - 1; ++y) {
-    p.glyph(0, y, U'│', kBorderColor, bg);
-    p.glyph(width - 1, y, U'│', kBorderColor, bg);
-  }
-  p.glyph(0, height - 1, U'└', kBorderColor, bg);
-  p.glyph(width - 1, height - 1, U'┘', kBorderColor, bg);
-  // Title bar on the top row.
-  Rgb bar = active ? kActiveTitleColor : kInactiveTitleColor;
-  p.fill(0, 0, width, 1, bar);
-  p.glyph(0, 0, U'┌', kTitleTextColor, bar);
-  p.glyph(width - 1, 0, U'┐', kTitleTextColor, bar);
+  const Rgb bar = s->active() == hwnd ? kActiveTitleColor : kInactiveTitleColor;
+  p.box(whole, BoxType::Frame, BoxColours{bg, bar, false});
+  SurfaceMetrics& metrics = p.metrics();
+  const FontRequest font = kDialogFont;
+  const int unit = metrics.charWidth(font);
+  const int width = whole.width / unit;
   TitleLayout t = layoutOf(hwnd, width);
-  if (t.sysMenu >= 0)
-    p.text32(t.sysMenu, 0, U"[≡]", kTextColor, kDialogColor);  // ≡ is no code-page text
-  if (t.minButton >= 0) p.text(t.minButton, 0, "[_]", kTextColor, kDialogColor);
-  if (t.maxButton >= 0) p.text(t.maxButton, 0, "[^]", kTextColor, kDialogColor);
+  if (t.sysMenu >= 0)  // ≡ is no code-page text
+    p.text(t.sysMenu * unit, 0, U"[≡]", font, kTextColor, kDialogColor);
+  if (t.minButton >= 0) p.text(t.minButton * unit, 0, U"[_]", font, kTextColor, kDialogColor);
+  if (t.maxButton >= 0) p.text(t.maxButton * unit, 0, U"[^]", font, kTextColor, kDialogColor);
   int left = t.sysMenu >= 0 ? 5 : 2;
   int right = t.maxButton >= 0 ? t.maxButton - 1 : t.minButton >= 0 ? t.minButton - 1 : width - 2;
   // A frame cut off by the screen's right edge centres its title in the part that shows.
-  right = std::min(right, s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0 - 2);
-  std::u32string title = decodeText(w->text);
-  int room = std::max(right - left, 0);
-  int n = std::min(static_cast<int>(title.size()), room);
-  p.text32(left + (room - n) / 2, 0, title, kTitleTextColor, bar, -1, n);
+  right = std::min(right, metrics.visibleWidth(hwnd) / unit - 2);
+  const std::u32string title = decodeText(w->text);
+  const int room = std::max(right - left, 0) * unit;
+  const int shown = std::min(metrics.textWidth(font, title), room);
+  p.text(left * unit + (room - shown) / 2, 0, title, font, kTitleTextColor, bar, -1, shown);
   WinEndPaint(hps);
 }
 
@@ -134,7 +126,7 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       w->extra = std::move(extra);
       if ((f.flags & FCF_SYSMENU) != 0) createSystemMenu(hwnd, f);
       // A window of its own on a desktop has the window manager's title bar and buttons.
-      const bool ownBar = s->windows() == nullptr || w->parent != HWND_DESKTOP;
+      const bool ownBar = !s->frameDesktop().decorates(hwnd);
       if (ownBar && (f.flags & FCF_TITLEBAR) != 0) {
         s->create(hwnd, WC_TITLEBAR, "", 0, 0, w->cy - kCellHeight, w->cx, kCellHeight, hwnd,
                   FID_TITLEBAR, nullptr, nullptr);
@@ -177,11 +169,7 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           break;
         case SC_MOVE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) != 0) break;
-          if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
-            s->windows()->move(hwnd);  // the window manager moves windows on a desktop
-          } else {
-            openFrameTracker(hwnd, FrameTrack::Move);
-          }
+          s->frameDesktop().move(hwnd);
           break;
         case SC_SIZE:
           if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
@@ -190,8 +178,8 @@ MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           }
           break;
         case SC_HIDE:
-          if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
-            // On a desktop a hidden window would be lost to its user: it goes to the task bar.
+          if (s->frameDesktop().hideMinimizes(hwnd)) {
+            // A hidden window would be lost to its user there: it goes to the task bar.
             minimizeFrame(hwnd);
             break;
           }

@@ -4,6 +4,7 @@
 
 #include "platform/pm/frame.h"
 #include "platform/pm/frame_data.h"
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/pm_win.h"
 
 namespace volsum::pm {
@@ -13,11 +14,7 @@ void minimizeFrame(HWND hwnd) {
   Window* w = s->window(hwnd);
   if ((w->style & WS_MINIMIZED) != 0) return;
   w->style |= WS_MINIMIZED;
-  if (s->windows() != nullptr && w->parent == HWND_DESKTOP) {
-    s->windows()->iconify(hwnd);  // the window manager keeps the icon
-  } else {
-    s->iconSlots().push_back(hwnd);
-  }
+  s->frameDesktop().iconify(hwnd);
   updateSystemMenu(hwnd);
   bool other = false;
   for (HWND top : s->topLevels()) {

@@ -42,6 +42,8 @@ class CellMetrics final : public SurfaceMetrics {
         return Rect{r.x, r.y, r.width, faceRows(r)};
       case BoxType::DefaultRaised:  // the brackets take a column at each end
         return Rect{r.x + 1, r.y, std::max(r.width - 2, 0), faceRows(r)};
+      case BoxType::Frame:  // the title bar on the top row, a line on the others
+        return Rect{r.x + 1, r.y + 1, std::max(r.width - 2, 0), std::max(r.height - 2, 0)};
       default:
         return r;
     }
@@ -51,6 +53,10 @@ class CellMetrics final : public SurfaceMetrics {
   int scrollBarBreadth() override { return 1; }
   int textMargin() override { return 0; }
   bool iconsAtOwnSize() override { return false; }
+  int visibleWidth(HWND hwnd) override {
+    System* s = currentSystem();
+    return s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0;
+  }
 };
 
 class CellSurface final : public Surface {
@@ -97,6 +103,9 @@ class CellSurface final : public Surface {
         }
         return BoxInside{currentSystem()->metrics().inside(r, type), face};
       }
+      case BoxType::Frame:
+        frame(r, colours);
+        return BoxInside{currentSystem()->metrics().inside(r, type), colours.face};
       case BoxType::Sunken:
       case BoxType::SunkenShaft:
       case BoxType::Popup:
@@ -132,6 +141,23 @@ class CellSurface final : public Surface {
   }
 
  private:
+  // A frame: lines down the sides and along the bottom, the title bar across the top row.
+  void frame(const Rect& r, const BoxColours& colours) {
+    const int right = r.right() - 1, bottom = r.bottom() - 1;
+    const Rgb bg = colours.face.value_or(kDialogColor);
+    if (colours.face) painter_.fill(r.x, r.y, r.width, r.height, bg);
+    for (int x = r.x; x <= right; ++x) painter_.glyph(x, bottom, U'─', kBorderColor, bg);
+    for (int y = r.y + 1; y < bottom; ++y) {
+      painter_.glyph(r.x, y, U'│', kBorderColor, bg);
+      painter_.glyph(right, y, U'│', kBorderColor, bg);
+    }
+    painter_.glyph(r.x, bottom, U'└', kBorderColor, bg);
+    painter_.glyph(right, bottom, U'┘', kBorderColor, bg);
+    painter_.fill(r.x, r.y, r.width, 1, colours.under);
+    painter_.glyph(r.x, r.y, U'┌', kTitleTextColor, colours.under);
+    painter_.glyph(right, r.y, U'┐', kTitleTextColor, colours.under);
+  }
+
   Painter painter_;
   HPS hps_;
 };
@@ -169,6 +195,7 @@ class PixelMetrics final : public SurfaceMetrics {
   int scrollBarBreadth() override { return 16; }
   int textMargin() override { return 2; }
   bool iconsAtOwnSize() override { return true; }
+  int visibleWidth(HWND hwnd) override { return width(hwnd); }
 
  private:
   DesktopWindows& windows_;

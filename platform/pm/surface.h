@@ -31,6 +31,7 @@ enum class BoxType : std::uint8_t {
   Sunken,         ///< a list box, an entry field
   SunkenShaft,    ///< a slider's shaft
   Popup,          ///< a pop-up menu
+  Frame,          ///< a frame's border with its title bar across the top (`under`: the bar)
 };
 
 /// The colours a box is asked for: the face inside it, the colour of what it stands on (its
@@ -73,6 +74,8 @@ class SurfaceMetrics {
   virtual int textMargin() = 0;
   /// Whether an icon shows at its own size (pixels), not fitted to the window (cells).
   virtual bool iconsAtOwnSize() = 0;
+  /// How much of a window's width shows (a window cut off by the screen's edge shows less).
+  virtual int visibleWidth(HWND hwnd) = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.

@@ -8,6 +8,7 @@
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/frame.h"
 #include "platform/pm/frame_data.h"
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/key_table.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
@@ -65,7 +66,9 @@ CellRect CellRect::intersect(const CellRect& o) const {
 System::System(std::unique_ptr<Device> device)
     : device_(std::move(device)),
       desktopWindows_(device_->desktopWindows()),
-      metrics_(makeSurfaceMetrics(*device_)) {
+      metrics_(makeSurfaceMetrics(*device_)),
+      frameDesktop_(desktopWindows_ != nullptr ? makeManagedDesktop(*desktopWindows_)
+                                               : makeDrawnDesktop()) {
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);
@@ -155,7 +158,7 @@ void System::destroy(HWND hwnd) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
   forgetDialogLayout(hwnd);
-  if (desktopWindows_ != nullptr && w->parent == HWND_DESKTOP) desktopWindows_->forget(hwnd);
+  frameDesktop_->forget(hwnd);
   if (focusedWindow_ == hwnd) focusedWindow_ = 0;
   if (capture_ == hwnd) capture_ = 0;
   bool wasActive = active_ == hwnd;

@@ -18,6 +18,7 @@
 namespace volsum::pm {
 
 class SurfaceMetrics;
+class FrameDesktop;
 
 /// Pixels per character cell: one cell is 8 x 16 pixels (4 x 8 dialog units, 2 pixels each).
 inline constexpr int kCellWidth = 8;
@@ -119,6 +120,8 @@ class System {
   DesktopWindows* windows() { return desktopWindows_; }
   /// The measures of the surface this system's windows are painted on.
   SurfaceMetrics& metrics() { return *metrics_; }
+  /// What the desktop does with top-level frames (decorations, icons, moves).
+  FrameDesktop& frameDesktop() { return *frameDesktop_; }
   /// The desktop's size in pixels (the screen less the desktop line on a device of cells).
   LONG desktopWidth();
   LONG desktopHeight();
@@ -259,6 +262,7 @@ class System {
   std::unique_ptr<Device> device_;
   DesktopWindows* desktopWindows_ = nullptr;
   std::unique_ptr<SurfaceMetrics> metrics_;
+  std::unique_ptr<FrameDesktop> frameDesktop_;
   HWND focusedWindow_ = 0;  // the frame whose window last got the keyboard from us
   bool popupShown_ = false;
   struct Tip {

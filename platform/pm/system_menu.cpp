@@ -5,6 +5,7 @@
 
 #include "platform/pm/frame.h"
 #include "platform/pm/frame_data.h"
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/menu.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
@@ -126,7 +127,7 @@ class SystemMenuList : public PopupList {
 void createSystemMenu(HWND frame, FrameExtra& f) {
   System* s = currentSystem();
   // On a desktop of its own the window manager's icon stands for the button: it takes no room.
-  const bool ownBar = s->windows() == nullptr || s->window(frame)->parent != HWND_DESKTOP;
+  const bool ownBar = !s->frameDesktop().decorates(frame);
   f.sysMenu =
       s->create(frame, WC_MENU, "", MS_TITLEBUTTON, kCellWidth, 0, ownBar ? 3 * kCellWidth : 0,
                 ownBar ? kCellHeight : 0, frame, FID_SYSMENU, nullptr, nullptr);
