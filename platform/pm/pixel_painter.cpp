@@ -26,7 +26,7 @@ constexpr BoxSpelling kBoxes[] = {
     {BoxType::Raised, "XXAA TTMM"},      {BoxType::DefaultRaised, "AAAA XXAA TTMM"},
     {BoxType::Pressed, "AAXX MMTT"},     {BoxType::Sunken, "MMXX AATT"},
     {BoxType::SunkenShaft, "MMXX AATT"}, {BoxType::Popup, "TTAA XXMM"},
-    {BoxType::Frame, "TTAA XXMM"},
+    {BoxType::Frame, "TTAA XXMM"},       {BoxType::Group, "MMXX AATT"},
 };
 
 }  // namespace

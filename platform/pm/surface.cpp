@@ -53,6 +53,7 @@ class CellMetrics final : public SurfaceMetrics {
   int scrollBarBreadth() override { return 1; }
   int textMargin() override { return 0; }
   bool iconsAtOwnSize() override { return false; }
+  int groupTitleInset() override { return 2; }
   int visibleWidth(HWND hwnd) override {
     System* s = currentSystem();
     return s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0;
@@ -103,6 +104,9 @@ class CellSurface final : public Surface {
         }
         return BoxInside{currentSystem()->metrics().inside(r, type), face};
       }
+      case BoxType::Group:
+        group(r, colours.under, colours.face);
+        return BoxInside{r, colours.face};
       case BoxType::Frame:
         frame(r, colours);
         return BoxInside{currentSystem()->metrics().inside(r, type), colours.face};
@@ -141,6 +145,23 @@ class CellSurface final : public Surface {
   }
 
  private:
+  // A group box: a line box in the given colour.
+  void group(const Rect& r, Rgb line, std::optional<Rgb> bg) {
+    const int right = r.right() - 1, bottom = r.bottom() - 1;
+    for (int x = r.x + 1; x < right; ++x) {
+      painter_.glyph(x, r.y, U'─', line, bg);
+      painter_.glyph(x, bottom, U'─', line, bg);
+    }
+    for (int y = r.y + 1; y < bottom; ++y) {
+      painter_.glyph(r.x, y, U'│', line, bg);
+      painter_.glyph(right, y, U'│', line, bg);
+    }
+    painter_.glyph(r.x, r.y, U'┌', line, bg);
+    painter_.glyph(right, r.y, U'┐', line, bg);
+    painter_.glyph(r.x, bottom, U'└', line, bg);
+    painter_.glyph(right, bottom, U'┘', line, bg);
+  }
+
   // A frame: lines down the sides and along the bottom, the title bar across the top row.
   void frame(const Rect& r, const BoxColours& colours) {
     const int right = r.right() - 1, bottom = r.bottom() - 1;
@@ -196,6 +217,7 @@ class PixelMetrics final : public SurfaceMetrics {
   int textMargin() override { return 2; }
   bool iconsAtOwnSize() override { return true; }
   int visibleWidth(HWND hwnd) override { return width(hwnd); }
+  int groupTitleInset() override { return 8; }
 
  private:
   DesktopWindows& windows_;

@@ -32,6 +32,7 @@ enum class BoxType : std::uint8_t {
   SunkenShaft,    ///< a slider's shaft
   Popup,          ///< a pop-up menu
   Frame,          ///< a frame's border with its title bar across the top (`under`: the bar)
+  Group,          ///< a group box's lines (`under`: the colour of the lines where they are drawn)
 };
 
 /// The colours a box is asked for: the face inside it, the colour of what it stands on (its
@@ -76,6 +77,8 @@ class SurfaceMetrics {
   virtual bool iconsAtOwnSize() = 0;
   /// How much of a window's width shows (a window cut off by the screen's edge shows less).
   virtual int visibleWidth(HWND hwnd) = 0;
+  /// Where a group box's text starts in its top line.
+  virtual int groupTitleInset() = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.
