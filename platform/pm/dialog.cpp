@@ -8,6 +8,7 @@
 #include "platform/pm/dialog_layout.h"
 #include "platform/pm/dialog_scroll.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
@@ -225,28 +226,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   const volsum::pm::DialogTemplate& t = found->second;
   volsum::pm::FrameCreate create{t.frameFlags};
   HWND parent = hwndParent == 0 ? HWND_DESKTOP : hwndParent;
-  volsum::pm::DialogGeometry g;
-  if (volsum::pm::DesktopWindows* windows = s->windows()) {
-    // Units through the dialog's font; a dialog of another frame opens centred on it.
-    volsum::pm::FontRequest font = volsum::pm::kDialogFont;
-    for (const volsum::pm::PresParam& pp : t.presParams) {
-      if (pp.id != PP_FONTNAMESIZE) continue;
-      std::string name(pp.value.begin(), pp.value.end());
-      if (auto parsed = volsum::pm::parseFontName(name.c_str())) font = *parsed;
-    }
-    volsum::pm::Window* ownerWindow = s->window(s->topLevel(hwndOwner));
-    volsum::pm::PixelBox ownerBox;
-    if (ownerWindow != nullptr && ownerWindow->hwnd != HWND_DESKTOP) {
-      ownerBox =
-          volsum::pm::PixelBox{ownerWindow->x, ownerWindow->y, ownerWindow->cx, ownerWindow->cy};
-    }
-    g = volsum::pm::layoutDialogPixels(
-        t, windows->metrics(font), static_cast<int>(s->desktopWidth()),
-        static_cast<int>(s->desktopHeight()),
-        ownerWindow != nullptr && ownerWindow->hwnd != HWND_DESKTOP ? &ownerBox : nullptr);
-  } else {
-    g = volsum::pm::layoutDialog(t, s->screenCols(), s->desktopRows(), parent == HWND_DESKTOP);
-  }
+  const volsum::pm::DialogGeometry g = s->frameDesktop().layoutDialog(t, parent, hwndOwner);
   HWND frame = s->create(parent, WC_FRAME, t.title, t.style & ~WS_VISIBLE, g.frame.x, g.frame.y,
                          g.frame.cx, g.frame.cy, hwndOwner, t.id, &create, &t.presParams);
   if (frame == 0) return 0;

@@ -288,8 +288,6 @@ void rememberDialogLayout(HWND frame, const DialogTemplate& t, std::vector<HWND>
 void forgetDialogLayout(HWND hwnd) { records().erase(hwnd); }
 
 void fitDialogsToScreen(System& system) {
-  // Windows of their own keep the size their template gives them.
-  if (system.windows() != nullptr) return;
   CellPos screen{system.screenCols(), system.desktopRows()};
   std::vector<HWND> stale;
   for (const auto& [frame, record] : records()) {

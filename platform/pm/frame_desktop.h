@@ -1,17 +1,22 @@
 #pragma once
 // What the desktop does with top-level frames: either the window system's own desktop on a
-// screen of cells (title bars drawn by the frame, icons in slots on the desktop, moves by the
-// keyboard tracker) or a window manager's (decorations, icons and moves its own). Everything a
-// window manager can take over goes through here, so that frames and the system menu do not
-// ask which device they have.
+// screen of cells (the desktop drawn behind the frames, title bars drawn by the frame, icons in
+// slots on the desktop, moves by the keyboard tracker, the frames stacked on one screen) or a
+// window manager's (each frame a window of its own, decorated, iconified, moved and stacked by
+// the window manager). Everything a window manager can take over goes through here, so that
+// the window system and its controls do not ask which device they have.
 
 #include <memory>
+#include <string>
 
+#include "platform/pm/dialog_layout.h"
+#include "platform/pm/input_event.h"
 #include "platform/pm/pm_types.h"
 
 namespace volsum::pm {
 
 class DesktopWindows;
+class System;
 
 /// The frames' desktop.
 class FrameDesktop {
@@ -27,14 +32,39 @@ class FrameDesktop {
   /// Whether a frame the user hides is minimised instead (where a hidden window would be lost
   /// to its user: a desktop without a Window List of its own).
   virtual bool hideMinimizes(HWND frame) { return decorates(frame); }
-  /// Forgets a frame that is being destroyed.
+  /// Forgets a window that is being destroyed.
   virtual void forget(HWND) {}
+
+  /// The desktop's size in pixels (on a screen of cells, the screen less the desktop line), and
+  /// the whole display's (which icon size fits it).
+  virtual LONG width() = 0;
+  virtual LONG height() = 0;
+  virtual POINTL display() = 0;
+  /// Lays a dialog out from its template: in cells of the screen, or in the dialog font's units
+  /// where each frame is a window of its own (centred on its owner).
+  virtual DialogGeometry layoutDialog(const DialogTemplate& t, HWND parent, HWND owner) = 0;
+
+  /// Draws what the desktop shows (the desktop itself, every shown frame through the window
+  /// system's one paint of the window tree, the open tracker) and puts it on the screen.
+  virtual void render() = 0;
+  /// A pointer event: over the screen's cells, or over one of the frames' windows.
+  virtual void pointer(const MouseEvent& mouse) = 0;
+  /// What the window manager reports about a frame's window.
+  virtual void frameEvent(const FrameEvent&) {}
+  /// Starts dragging a frame by its title bar at a screen cell: the button's release moves it.
+  virtual void startDrag(HWND frame, int col, int row) = 0;
+  /// Shows a tooltip (code-page text) by the pointer while it stays over the window that asks
+  /// for it on WM_MOUSEMOVE (where the desktop reports the pointer's moves).
+  virtual void showTip(const std::string&) {}
+  /// Sends the pointer's moves and the button's release to this window until the release (a
+  /// scroll bar's thumb dragged), where the desktop reports them.
+  virtual void capturePointer(HWND) {}
 };
 
 /// The window system's own desktop, drawn with the windows on a screen of cells.
-std::unique_ptr<FrameDesktop> makeDrawnDesktop();
+std::unique_ptr<FrameDesktop> makeDrawnDesktop(System& system);
 /// A window manager's desktop: each top-level frame a window of its own on `windows`; frames
 /// inside other windows are the window system's own as on the drawn desktop.
-std::unique_ptr<FrameDesktop> makeManagedDesktop(DesktopWindows& windows);
+std::unique_ptr<FrameDesktop> makeManagedDesktop(System& system, DesktopWindows& windows);
 
 }  // namespace volsum::pm

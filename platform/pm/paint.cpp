@@ -238,7 +238,8 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
     s->invalidate();
     return TRUE;
   }
-  volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl).intersect(space->clip);
+  volsum::pm::CellRect cells =
+      volsum::pm::cellsOf(*s, *space, *prcl).intersect(volsum::pm::cellsIn(space->clip));
   for (int row = cells.row0; row < cells.row1; ++row) {
     for (int col = cells.col0; col < cells.col1; ++col) {
       s->grid().set(col, row, volsum::pm::Cell{U' ', color, color});
@@ -277,7 +278,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   int row = cells.row0;
   if ((flCmd & DT_VCENTER) != 0) row = (cells.row0 + cells.row1 - 1) / 2;
   if ((flCmd & DT_BOTTOM) != 0) row = cells.row1 - 1;
-  volsum::pm::CellRect clip = cells.intersect(space->clip);
+  volsum::pm::CellRect clip = cells.intersect(volsum::pm::cellsIn(space->clip));
   if ((flCmd & DT_ERASERECT) != 0) {
     for (int r = clip.row0; r < clip.row1; ++r) {
       for (int c = clip.col0; c < clip.col1; ++c) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/pm/pm_win.h"
+#include "platform/pm/surface.h"
 
 namespace volsum::pm {
 namespace {
@@ -89,13 +90,14 @@ PixelPainter::PixelPainter(HPS hps) {
   if (space == nullptr || space->canvas == nullptr) return;
   canvas_ = space->canvas;
   windows_ = s->device().desktopWindows();
-  left_ = space->left;
-  top_ = space->top;
+  const PixelRect place = s->metrics().place(space->hwnd);
+  left_ = place.x;
+  top_ = place.y;
   if (Window* w = s->window(space->hwnd)) {
     width_ = static_cast<int>(w->cx);
     height_ = static_cast<int>(w->cy);
   }
-  canvas_->setClip(space->pixelClip);
+  canvas_->setClip(space->clip);
 }
 
 PixelRect PixelPainter::onCanvas(const PixelRect& r) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/pm/frame_desktop.h"
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
@@ -93,11 +94,8 @@ HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
   if (s == nullptr || hmod != NULLHANDLE || resources == nullptr) return 0;
   auto it = resources->pointers.find(static_cast<USHORT>(idres));
   if (it == resources->pointers.end()) return 0;
-  LONG displayCx =
-      s->windows() != nullptr ? s->desktopWidth() : s->screenCols() * volsum::pm::kCellWidth;
-  LONG displayCy = s->windows() != nullptr ? s->desktopHeight()
-                                           : (s->desktopRows() + 1) * volsum::pm::kCellHeight;
-  const volsum::pm::IconImage* image = volsum::pm::chooseImage(it->second, displayCx, displayCy);
+  const POINTL display = s->frameDesktop().display();
+  const volsum::pm::IconImage* image = volsum::pm::chooseImage(it->second, display.x, display.y);
   if (image == nullptr) return 0;
   return s->addPointer(*image, &it->second);
 }
@@ -127,7 +125,7 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
                             rows - static_cast<int>((bottom + 32) / volsum::pm::kCellHeight),
                             static_cast<int>((left + 32) / volsum::pm::kCellWidth),
                             rows - static_cast<int>(bottom / volsum::pm::kCellHeight)};
-  volsum::pm::drawIconCells(s->grid(), *image, area, space->clip);
+  volsum::pm::drawIconCells(s->grid(), *image, area, volsum::pm::cellsIn(space->clip));
   return TRUE;
 }
 

@@ -54,6 +54,13 @@ class CellMetrics final : public SurfaceMetrics {
   int textMargin() override { return 0; }
   bool iconsAtOwnSize() override { return false; }
   int groupTitleInset() override { return 2; }
+  Rect place(HWND hwnd) override { return cellArea(currentSystem()->cellRect(hwnd)); }
+  POINTL windowPoint(HWND hwnd, int x, int y) override {
+    System* s = currentSystem();
+    const POINTL o = s->desktopOrigin(hwnd);
+    return POINTL{x * kCellWidth + kCellWidth / 2 - o.x,
+                  (s->desktopRows() - 1 - y) * kCellHeight + kCellHeight / 2 - o.y};
+  }
   int visibleWidth(HWND hwnd) override {
     System* s = currentSystem();
     return s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0;
@@ -141,7 +148,7 @@ class CellSurface final : public Surface {
     if (space == nullptr) return;
     const CellRect area{painter_.screenCol(r.x), painter_.screenRow(r.y),
                         painter_.screenCol(r.right()), painter_.screenRow(r.bottom())};
-    drawIconCells(s->grid(), image, area, space->clip);
+    drawIconCells(s->grid(), image, area, cellsIn(space->clip));
   }
 
  private:
@@ -218,6 +225,20 @@ class PixelMetrics final : public SurfaceMetrics {
   bool iconsAtOwnSize() override { return true; }
   int visibleWidth(HWND hwnd) override { return width(hwnd); }
   int groupTitleInset() override { return 8; }
+  Rect place(HWND hwnd) override {
+    System* s = currentSystem();
+    Window* w = s->window(hwnd);
+    Window* top = s->window(s->topLevel(hwnd));
+    if (w == nullptr || top == nullptr) return Rect{};
+    const POINTL o = s->desktopOrigin(hwnd), frame = s->desktopOrigin(top->hwnd);
+    return Rect{static_cast<int>(o.x - frame.x),
+                static_cast<int>(top->cy - (o.y - frame.y) - w->cy), static_cast<int>(w->cx),
+                static_cast<int>(w->cy)};
+  }
+  POINTL windowPoint(HWND hwnd, int x, int y) override {
+    const Rect r = place(hwnd);
+    return POINTL{x - r.x, r.bottom() - 1 - y};
+  }
 
  private:
   DesktopWindows& windows_;

@@ -79,6 +79,12 @@ class SurfaceMetrics {
   virtual int visibleWidth(HWND hwnd) = 0;
   /// Where a group box's text starts in its top line.
   virtual int groupTitleInset() = 0;
+  /// Where a window is on the surface its paints go to: on the screen's cells, or in the
+  /// pixels of its top-level window (not clipped).
+  virtual Rect place(HWND hwnd) = 0;
+  /// The point in a window's own coordinates (pixels from its lower left) of a point of the
+  /// surface (the middle of a cell).
+  virtual POINTL windowPoint(HWND hwnd, int x, int y) = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.

@@ -27,32 +27,6 @@ MRESULT EXPENTRY desktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// A line of text broken into lines no wider than `width` pixels: at the last space that
-// fits, or inside a word wider than the whole width.
-std::vector<std::u32string> wrapToWidth(DesktopWindows& windows, const FontRequest& font,
-                                        std::u32string_view text, int width) {
-  std::vector<std::u32string> out;
-  for (;;) {
-    if (text.size() <= 1 || windows.textWidth(font, text) <= width) {
-      out.emplace_back(text);
-      return out;
-    }
-    std::size_t fit = 1;  // at least a character a line
-    while (fit < text.size() && windows.textWidth(font, text.substr(0, fit + 1)) <= width) ++fit;
-    const std::size_t space = text.rfind(U' ', fit);
-    std::size_t next = fit;
-    if (space != std::u32string_view::npos && space > 0) {
-      out.emplace_back(text.substr(0, space));
-      next = space;
-    } else {
-      out.emplace_back(text.substr(0, fit));
-    }
-    while (next < text.size() && text[next] == U' ') ++next;
-    if (next >= text.size()) return out;
-    text = text.substr(next);
-  }
-}
-
 }  // namespace
 
 System* currentSystem() { return gSystem; }
@@ -64,11 +38,12 @@ CellRect CellRect::intersect(const CellRect& o) const {
 }
 
 System::System(std::unique_ptr<Device> device)
-    : device_(std::move(device)),
-      desktopWindows_(device_->desktopWindows()),
-      metrics_(makeSurfaceMetrics(*device_)),
-      frameDesktop_(desktopWindows_ != nullptr ? makeManagedDesktop(*desktopWindows_)
-                                               : makeDrawnDesktop()) {
+    : device_(std::move(device)), metrics_(makeSurfaceMetrics(*device_)) {
+  if (DesktopWindows* windows = device_->desktopWindows()) {
+    frameDesktop_ = makeManagedDesktop(*this, *windows);
+  } else {
+    frameDesktop_ = makeDrawnDesktop(*this);
+  }
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);
@@ -159,8 +134,6 @@ void System::destroy(HWND hwnd) {
   }
   forgetDialogLayout(hwnd);
   frameDesktop_->forget(hwnd);
-  if (focusedWindow_ == hwnd) focusedWindow_ = 0;
-  if (capture_ == hwnd) capture_ = 0;
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
   if (wasActive) active_ = 0;
@@ -222,15 +195,8 @@ POINTL System::desktopOrigin(HWND hwnd) {
 
 int System::desktopRows() { return std::max(device_->size().row - 1, 1); }
 
-LONG System::desktopWidth() {
-  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenWidth(), 1);
-  return screenCols() * kCellWidth;
-}
-
-LONG System::desktopHeight() {
-  if (desktopWindows_ != nullptr) return std::max(desktopWindows_->screenHeight(), 1);
-  return desktopRows() * kCellHeight;
-}
+LONG System::desktopWidth() { return frameDesktop_->width(); }
+LONG System::desktopHeight() { return frameDesktop_->height(); }
 int System::screenCols() { return std::max(device_->size().col, 1); }
 
 CellRect System::cellRect(HWND hwnd) {
@@ -332,8 +298,8 @@ void System::activateNext(HWND except) {
   setFocus(0);
 }
 
-void System::paintTree(HWND hwnd, const CellRect& clip) {
-  CellRect r = cellRect(hwnd).intersect(clip);
+void System::paintTree(HWND hwnd, const PixelRect& clip, Canvas* canvas) {
+  const PixelRect r = metrics_->place(hwnd).intersect(clip);
   if (r.empty()) return;
   PaintSpace space;
   space.hwnd = hwnd;
@@ -341,6 +307,7 @@ void System::paintTree(HWND hwnd, const CellRect& clip) {
   space.originX = o.x;
   space.originY = o.y;
   space.clip = r;
+  space.canvas = canvas;
   spaces_[0] = space;  // the space WinBeginPaint of this paint hands out
   send(hwnd, WM_PAINT, MPVOID, MPVOID);
   spaces_.erase(0);
@@ -349,37 +316,7 @@ void System::paintTree(HWND hwnd, const CellRect& clip) {
   std::vector<HWND> children = w->children;
   for (HWND child : children) {
     Window* c = window(child);
-    if (c != nullptr && (c->style & WS_VISIBLE) != 0) paintTree(child, r);
-  }
-}
-
-void System::paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip) {
-  Window* w = window(hwnd);
-  if (w == nullptr) return;
-  HWND top = topLevel(hwnd);
-  POINTL o = desktopOrigin(hwnd), frame = desktopOrigin(top);
-  PaintSpace space;
-  space.hwnd = hwnd;
-  space.originX = o.x;
-  space.originY = o.y;
-  space.canvas = &canvas;
-  space.left = static_cast<int>(o.x - frame.x);
-  space.top = static_cast<int>(frameHeight - (o.y - frame.y) - w->cy);
-  space.pixelClip =
-      PixelRect{space.left, space.top, static_cast<int>(w->cx), static_cast<int>(w->cy)}.intersect(
-          clip);
-  if (space.pixelClip.empty()) return;
-  spaces_[0] = space;
-  send(hwnd, WM_PAINT, MPVOID, MPVOID);
-  spaces_.erase(0);
-  w = window(hwnd);
-  if (w == nullptr) return;
-  PixelRect inner = space.pixelClip;
-  std::vector<HWND> children = w->children;
-  for (HWND child : children) {
-    Window* c = window(child);
-    if (c != nullptr && (c->style & WS_VISIBLE) != 0)
-      paintPixels(child, canvas, frameHeight, inner);
+    if (c != nullptr && (c->style & WS_VISIBLE) != 0) paintTree(child, r, canvas);
   }
 }
 
@@ -395,126 +332,6 @@ HWND System::programWindow() {
   return 0;
 }
 
-FramePlacement System::placementOf(HWND frame) {
-  Window* w = window(frame);
-  FramePlacement p;
-  p.x = static_cast<int>(w->x);
-  p.y = static_cast<int>(desktopHeight() - w->y - w->cy);
-  p.width = static_cast<int>(std::max<LONG>(w->cx, 1));
-  p.height = static_cast<int>(std::max<LONG>(w->cy, 1));
-  HWND owner = w->owner != 0 ? topLevel(w->owner) : 0;
-  p.owner = owner;
-  p.modal = owner != 0 && isDialog(frame);
-  p.fixedSize = !hasSizeBorder(*w, frameFlagsOf(frame));
-  p.minimizable = (frameFlagsOf(frame) & (FCF_MINBUTTON | FCF_HIDEBUTTON)) != 0;
-  for (char32_t ch : decodeText(w->text)) appendUtf8(p.title, safeGlyph(ch));
-  // A dialog without an icon of its own shows its owner's, as the task bar groups them.
-  for (HWND f = frame; f != 0 && p.icons.empty(); f = window(f) != nullptr ? window(f)->owner : 0) {
-    p.icons = pointerSizes(frameIcon(f));
-  }
-  return p;
-}
-
-void System::renderWindows() {
-  Window* desktop = window(HWND_DESKTOP);
-  desktop->cx = desktopWidth();
-  desktop->cy = desktopHeight();
-  cursor_.reset();
-  std::vector<HWND> tops = topLevels();
-  for (HWND top : tops) {
-    Window* w = window(top);
-    if (w == nullptr) continue;
-    if ((w->style & WS_VISIBLE) == 0) {
-      desktopWindows_->hide(top);
-      continue;
-    }
-    if ((w->style & WS_MINIMIZED) != 0) continue;  // the window manager shows its icon
-    FramePlacement placement = placementOf(top);
-    // The desktop's notice goes in a strip below the program's window: there is no desktop
-    // of the window system's own to show it.
-    // Its lines are wrapped to the window's width, 4 pixels in from each side.
-    std::vector<std::u32string> notice;
-    if (top == programWindow()) {
-      for (const std::string& line : desktopNotice()) {
-        std::u32string chars;
-        for (char32_t ch : decodeText(line)) chars.push_back(safeGlyph(ch));
-        for (std::u32string& part :
-             wrapToWidth(*desktopWindows_, kDialogFont, chars, placement.width - 8)) {
-          notice.push_back(std::move(part));
-        }
-      }
-    }
-    const FontMetrics noticeFont = desktopWindows_->metrics(kDialogFont);
-    const int strip =
-        !notice.empty() ? static_cast<int>(notice.size()) * noticeFont.height() + 7 : 0;
-    placement.height += strip;
-    Canvas& canvas = desktopWindows_->draw(top, placement);
-    paintPixels(top, canvas, w->cy, PixelRect{0, 0, placement.width, placement.height - strip});
-    if (strip > 0) {
-      const int y0 = placement.height - strip;
-      canvas.setClip(PixelRect{0, y0, placement.width, strip});
-      canvas.fill(PixelRect{0, y0, placement.width, strip}, kTipColor);
-      canvas.fill(PixelRect{0, y0, placement.width, 1}, kTextColor);
-      for (std::size_t i = 0; i < notice.size(); ++i) {
-        canvas.text(4, y0 + 4 + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
-                    notice[i], kDialogFont, kTextColor);
-      }
-    }
-    desktopWindows_->show(top);
-  }
-  drawTip();
-  bool popup = tracker_ != nullptr && tracker_->hasPopup();
-  if (popup) tracker_->drawWindows(*desktopWindows_);
-  if (popupShown_ && !popup) desktopWindows_->hide(kPopupWindow);
-  popupShown_ = popup;
-  if (active_ != focusedWindow_ && active_ != 0 && window(active_) != nullptr &&
-      (window(active_)->style & WS_MINIMIZED) == 0) {
-    desktopWindows_->focus(active_);
-    focusedWindow_ = active_;
-  }
-  dirty_ = false;
-}
-
-void System::frameEvent(const FrameEvent& event) {
-  Window* w = window(event.frame);
-  if (w == nullptr || w->parent != HWND_DESKTOP) return;
-  switch (event.what) {
-    case FrameEvent::What::Close:
-      // A window the modal dialog disabled takes no close either.
-      if ((w->style & WS_DISABLED) != 0) {
-        device_->beep(1000, 100);
-        return;
-      }
-      post(event.frame, WM_CLOSE, MPVOID, MPVOID);
-      return;
-    case FrameEvent::What::Minimized:
-      if ((w->style & WS_MINIMIZED) == 0) {
-        send(event.frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE),
-             MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-      }
-      return;
-    case FrameEvent::What::Restored:
-      if ((w->style & WS_MINIMIZED) != 0) {
-        restoreFrame(event.frame);
-        focusedWindow_ = 0;
-        // The modal dialog of a restored owner comes back with it.
-        HWND target = event.frame;
-        for (HWND top : topLevels()) {
-          Window* t = window(top);
-          if (t != nullptr && t->owner == event.frame && (t->style & WS_VISIBLE) != 0) target = top;
-        }
-        activate(target);
-      }
-      return;
-    case FrameEvent::What::Moved:
-      if ((w->style & WS_MINIMIZED) == 0) {
-        w->x = event.x;
-        w->y = desktopHeight() - event.y - w->cy;
-      }
-      return;
-  }
-}
-
 HPS System::beginPaint(HWND hwnd) {
   if (window(hwnd) == nullptr) return 0;
   PaintSpace space;
@@ -526,7 +343,7 @@ HPS System::beginPaint(HWND hwnd) {
     POINTL o = desktopOrigin(hwnd);
     space.originX = o.x;
     space.originY = o.y;
-    space.clip = shown(hwnd) ? visibleRect(hwnd) : CellRect{};
+    space.clip = shown(hwnd) ? cellArea(visibleRect(hwnd)) : PixelRect{};
   }
   HPS hps = ++lastSpace_;
   spaces_[hps] = space;
@@ -539,45 +356,8 @@ PaintSpace* System::space(HPS hps) {
   return it == spaces_.end() ? nullptr : &it->second;
 }
 
-void System::drawDesktop() {
-  int cols = grid_.cols();
-  int rows = desktopRows();
-  for (int row = 0; row < rows; ++row) {
-    for (int col = 0; col < cols; ++col) grid_.set(col, row, Cell{U' ', kWhite, kDesktopColor});
-  }
-  drawDesktopLines(*this);
-  drawDesktopIcons(*this);
-  std::string hint = tracker_ != nullptr ? tracker_->hint() : desktopHint();
-  std::u32string chars = decodeText(hint);
-  for (int col = 0; col < cols; ++col) {
-    char32_t ch =
-        col < static_cast<int>(chars.size()) ? chars[static_cast<std::size_t>(col)] : U' ';
-    grid_.set(col, grid_.rows() - 1, Cell{ch, kTextColor, kDialogColor});
-  }
-}
-
 void System::render() {
-  if (desktopWindows_ != nullptr) {
-    renderWindows();
-    return;
-  }
-  CellPos size = device_->size();
-  grid_.resize(std::max(size.col, 1), std::max(size.row, 1));
-  cursor_.reset();
-  Window* desktop = window(HWND_DESKTOP);
-  desktop->cx = screenCols() * kCellWidth;
-  desktop->cy = desktopRows() * kCellHeight;
-  fitDialogsToScreen(*this);
-  drawDesktop();
-  std::vector<HWND> tops = topLevels();
-  for (HWND top : tops) {
-    Window* w = window(top);
-    if (w != nullptr && (w->style & WS_VISIBLE) != 0 && (w->style & WS_MINIMIZED) == 0) {
-      paintTree(top, cellRect(HWND_DESKTOP));
-    }
-  }
-  if (tracker_ != nullptr) tracker_->draw(grid_);
-  device_->present(grid_, cursor_);
+  frameDesktop_->render();
   dirty_ = false;
 }
 
@@ -603,7 +383,7 @@ void System::dispatchInput(const InputEvent& event) {
         tracker_->mouse(event.mouse);
         if (event.mouse.button != 0) dirty_ = true;
       } else {
-        routeMouse(event.mouse);
+        frameDesktop_->pointer(event.mouse);
       }
       return;
     case InputEvent::Kind::Resize:
@@ -611,7 +391,7 @@ void System::dispatchInput(const InputEvent& event) {
       dirty_ = true;
       return;
     case InputEvent::Kind::Frame:
-      frameEvent(event.frame);
+      frameDesktop_->frameEvent(event.frame);
       dirty_ = true;
       return;
     default:
@@ -632,177 +412,33 @@ void System::routeKey(const KeyEvent& key) {
   post(target, WM_CHAR, mp1, mp2);
 }
 
-HWND System::hitTest(HWND hwnd, int col, int row) {
+HWND System::hitTest(HWND hwnd, int x, int y) {
   Window* w = window(hwnd);
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
     Window* c = window(*it);
     if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
-    if (visibleRect(*it).contains(col, row)) return hitTest(*it, col, row);
+    if (metrics_->place(*it).contains(x, y)) return hitTest(*it, x, y);
   }
   return hwnd;
 }
 
-HWND System::hitTestPixels(HWND hwnd, LONG x, LONG y) {
-  Window* w = window(hwnd);
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    Window* c = window(*it);
-    if (c == nullptr || (c->style & WS_VISIBLE) == 0) continue;
-    if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
-      return hitTestPixels(*it, x - c->x, y - c->y);
-    }
-  }
-  return hwnd;
-}
-
-void System::showTip(const std::string& text) {
-  tipAsked_ = true;
-  if (text == tip_.text && tip_.frame == pointer_.frame) return;
-  tip_ = pointer_;
-  tip_.text = text;
-  dirty_ = true;
-}
-
-void System::drawTip() {
-  Window* w = window(tip_.frame);
-  const bool wanted = !tip_.text.empty() && w != nullptr && (w->style & WS_MINIMIZED) == 0 &&
-                      (w->style & WS_VISIBLE) != 0 && tracker_ == nullptr;
-  if (!wanted) {
-    if (tipShown_) desktopWindows_->hide(kTipWindow);
-    tipShown_ = false;
-    return;
-  }
-  DesktopWindows& d = *desktopWindows_;
-  const FontMetrics m = d.metrics(kTipFont);
-  std::u32string chars;
-  for (char32_t ch : decodeText(tip_.text)) chars.push_back(safeGlyph(ch));
-  FramePlacement place;
-  place.popup = true;
-  place.owner = tip_.frame;
-  place.width = d.textWidth(kTipFont, chars) + 2 * m.averageWidth;
-  place.height = m.height() + 6;
-  // Below and right of the pointer, on the screen.
-  const int frameTop = static_cast<int>(desktopHeight() - w->y - w->cy);
-  place.x = std::clamp(static_cast<int>(w->x) + tip_.x + 12, 0,
-                       std::max(static_cast<int>(desktopWidth()) - place.width, 0));
-  place.y = std::clamp(frameTop + tip_.y + 20, 0,
-                       std::max(static_cast<int>(desktopHeight()) - place.height, 0));
-  Canvas& c = d.draw(kTipWindow, place);
-  const PixelRect whole{0, 0, place.width, place.height};
-  c.setClip(whole);
-  c.fill(whole, kTextColor);
-  c.fill(PixelRect{1, 1, place.width - 2, place.height - 2}, kTipColor);
-  c.text(m.averageWidth, 3 + m.ascent, chars, kTipFont, kTextColor);
-  d.show(kTipWindow);
-  tipShown_ = true;
-}
-
-void System::routePixelMouse(const MouseEvent& mouse) {
-  if (capture_ != 0) {
-    // The window that has the pointer gets its moves and the release, in its own coordinates
-    // even outside it; the release ends the capture.
-    const HWND target = capture_;
-    Window* t = window(target);
-    Window* f = window(mouse.frame);
-    const bool release = mouse.button == 1 && !mouse.press;
-    if (release || t == nullptr) capture_ = 0;
-    if (t == nullptr || f == nullptr || topLevel(target) != mouse.frame) return;
-    if (mouse.button == 0 && mouse.x < 0) return;  // the pointer left the window: it stays
-    if (mouse.button != 0 && !release) return;
-    const POINTL o = desktopOrigin(target), fo = desktopOrigin(mouse.frame);
-    const LONG x = mouse.x - (o.x - fo.x), y = f->cy - 1 - mouse.y - (o.y - fo.y);
-    const MPARAM at = MPFROM2SHORT(static_cast<SHORT>(std::clamp<LONG>(x, -32768, 32767)),
-                                   static_cast<SHORT>(std::clamp<LONG>(y, -32768, 32767)));
-    send(target, release ? WM_BUTTON1UP : WM_MOUSEMOVE, at, MPVOID);
-    return;
-  }
-  if (mouse.button == 0) {
-    // The pointer moved (or left the window: no frame): the window under it may show a tip.
-    pointer_ = Tip{"", mouse.frame, mouse.x, mouse.y};
-    tipAsked_ = false;
-    Window* f = window(mouse.frame);
-    if (f != nullptr && f->parent == HWND_DESKTOP && mouse.x >= 0) {
-      LONG x = mouse.x, y = f->cy - 1 - mouse.y;
-      HWND target = hitTestPixels(mouse.frame, x, y);
-      POINTL o = desktopOrigin(target), fo = desktopOrigin(mouse.frame);
-      send(target, WM_MOUSEMOVE, MPFROM2SHORT(x - (o.x - fo.x), y - (o.y - fo.y)), MPVOID);
-    }
-    if (!tipAsked_ && !tip_.text.empty()) {
-      tip_ = Tip{};
-      dirty_ = true;
-    }
-    return;
-  }
-  if (!tip_.text.empty()) {
-    tip_ = Tip{};  // a click puts the tip away
-    dirty_ = true;
-  }
-  if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
-  Window* w = window(mouse.frame);
-  if (w == nullptr || w->parent != HWND_DESKTOP || (w->style & WS_VISIBLE) == 0) return;
-  if ((w->style & WS_DISABLED) != 0) return;  // the owner of a modal dialog takes no clicks
-  if (mouse.frame != active_) activate(mouse.frame);
-  // Window coordinates have their origin at the lower left.
-  LONG x = mouse.x, y = w->cy - 1 - mouse.y;
-  HWND target = hitTestPixels(mouse.frame, x, y);
+void System::press(HWND top, int x, int y, int button) {
+  Window* w = window(top);
+  if (w == nullptr || (w->style & WS_DISABLED) != 0) return;  // a modal dialog's owner
+  if (top != active_) activate(top);
+  const HWND target = hitTest(top, x, y);
   Window* t = window(target);
-  if ((t->style & WS_DISABLED) != 0) return;
-  POINTL o = desktopOrigin(target), f = desktopOrigin(mouse.frame);
-  x -= o.x - f.x;
-  y -= o.y - f.y;
-  if (mouse.button == 1) {
-    post(target, WM_BUTTON1DOWN, MPFROM2SHORT(x, y), MPVOID);
+  if (t == nullptr || (t->style & WS_DISABLED) != 0) return;
+  const POINTL p = metrics_->windowPoint(target, x, y);
+  if (button == 1) {
+    post(target, WM_BUTTON1DOWN, MPFROM2SHORT(p.x, p.y), MPVOID);
   } else {
-    post(target, WM_WHEEL, MPFROM2SHORT(x, y), MPFROMLONG(mouse.button == 5 ? 1 : -1));
+    post(target, WM_WHEEL, MPFROM2SHORT(p.x, p.y), MPFROMLONG(button == 5 ? 1 : -1));
   }
 }
 
-void System::routeMouse(const MouseEvent& mouse) {
-  if (mouse.frame != 0) {
-    routePixelMouse(mouse);
-    return;
-  }
-  if (!mouse.press && mouse.button == 1 && drag_.frame != 0) {
-    // A title bar dragged: the frame moves by as many cells as the pointer did.
-    Window* w = window(drag_.frame);
-    if (w != nullptr && (w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) {
-      w->x += (mouse.col - drag_.col) * kCellWidth;
-      w->y -= (mouse.row - drag_.row) * kCellHeight;
-      send(drag_.frame, WM_MOVE, MPVOID, MPVOID);
-    }
-    drag_ = Drag{};
-    return;
-  }
-  if (mouse.press && mouse.button == 1) drag_ = Drag{};
-  if (!mouse.press || mouse.button == 2 || mouse.button == 3) return;
-  for (int i = 0; i < static_cast<int>(iconSlots_.size()); ++i) {
-    if (iconSlotRect(*this, i).contains(mouse.col, mouse.row) && mouse.button == 1) {
-      HWND frame = iconSlots_[static_cast<std::size_t>(i)];
-      if ((window(frame)->style & WS_DISABLED) != 0) return;
-      activate(frame);
-      openSystemMenu(frame);
-      return;
-    }
-  }
-  const std::vector<HWND> tops = topLevels();
-  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    Window* w = window(*it);
-    if (w == nullptr || (w->style & WS_VISIBLE) == 0 || (w->style & WS_MINIMIZED) != 0) continue;
-    if (!visibleRect(*it).contains(mouse.col, mouse.row)) continue;
-    if ((w->style & WS_DISABLED) != 0) return;  // the owner of a modal dialog takes no clicks
-    if (*it != active_) activate(*it);
-    HWND target = hitTest(*it, mouse.col, mouse.row);
-    Window* t = window(target);
-    if ((t->style & WS_DISABLED) != 0) return;
-    POINTL o = desktopOrigin(target);
-    LONG x = mouse.col * kCellWidth + kCellWidth / 2 - o.x;
-    LONG y = (desktopRows() - 1 - mouse.row) * kCellHeight + kCellHeight / 2 - o.y;
-    if (mouse.button == 1) {
-      post(target, WM_BUTTON1DOWN, MPFROM2SHORT(x, y), MPVOID);
-    } else {
-      post(target, WM_WHEEL, MPFROM2SHORT(x, y), MPFROMLONG(mouse.button == 5 ? 1 : -1));
-    }
-    return;
-  }
-}
+void System::showTip(const std::string& text) { frameDesktop_->showTip(text); }
+void System::capturePointer(HWND hwnd) { frameDesktop_->capturePointer(hwnd); }
+void System::startDrag(HWND frame, int col, int row) { frameDesktop_->startDrag(frame, col, row); }
 
 }  // namespace volsum::pm

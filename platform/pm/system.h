@@ -91,13 +91,20 @@ struct SwitchEntry {
 struct PaintSpace {
   HWND hwnd = 0;
   LONG originX = 0, originY = 0;  ///< the window's lower left, desktop pixels
-  CellRect clip;                  ///< screen cells that may be drawn
-  /// On a device with windows of its own: the frame window's canvas (null elsewhere, and
-  /// outside a paint), the window's top left on it and the pixels that may be drawn there.
+  /// What may be drawn, in the surface's units where the surface places the window (screen
+  /// cells, or pixels of its top-level window).
+  PixelRect clip;
+  /// The top-level window's canvas where paints go to pixels (null for cells, and outside a
+  /// paint there).
   Canvas* canvas = nullptr;
-  int left = 0, top = 0;
-  PixelRect pixelClip;
 };
+
+/// A cell rectangle as a rectangle of a surface whose units are cells.
+inline PixelRect cellArea(const CellRect& r) {
+  return PixelRect{r.col0, r.row0, r.col1 - r.col0, r.row1 - r.row0};
+}
+/// The cells of a rectangle of a surface whose units are cells.
+inline CellRect cellsIn(const PixelRect& r) { return CellRect{r.x, r.y, r.right(), r.bottom()}; }
 
 /// The window of the open pop-up menu on a device with windows of its own (no window handle
 /// of the window system names it).
@@ -115,9 +122,9 @@ class System {
 
   /// The device drawn on and read from.
   Device& device() { return *device_; }
-  /// The device's windows when each top-level frame is a window of its own (null when the
-  /// device shows one screen of cells).
-  DesktopWindows* windows() { return desktopWindows_; }
+  /// The device's windows where each top-level frame is a window of its own (null for a
+  /// screen of cells). Only the list box, the slider and the pop-up list still ask.
+  DesktopWindows* windows() { return device_->desktopWindows(); }
   /// The measures of the surface this system's windows are painted on.
   SurfaceMetrics& metrics() { return *metrics_; }
   /// What the desktop does with top-level frames (decorations, icons, moves).
@@ -186,9 +193,13 @@ class System {
   /// Asks for the screen to be drawn again before the next wait for input; without it (or a
   /// message sent, a resize or a redraw request) the picture stays as it was presented.
   void invalidate() { dirty_ = true; }
-  /// Draws the desktop, every shown top-level window (WM_PAINT to each window, parents before
-  /// children) and the open tracker, and presents the picture.
+  /// Draws the desktop, every shown top-level window and the open tracker, and presents the
+  /// picture (the frames' desktop does, through paintTree).
   void render();
+  /// Paints a window and its shown children (WM_PAINT to each, parents before children), each
+  /// clipped to where it lies inside `clip` (surface units); `canvas`: the top-level window's
+  /// pixels, null for the screen's cells.
+  void paintTree(HWND hwnd, const PixelRect& clip, Canvas* canvas);
   /// A presentation space for the window: the current paint's clip, or its visible cells.
   HPS beginPaint(HWND hwnd);
   /// The state of a presentation space, or null.
@@ -199,6 +210,9 @@ class System {
   CellGrid& grid() { return grid_; }
   /// Shows the text cursor at a screen cell in this picture.
   void setCursor(int col, int row) { cursor_ = CellPos{col, row}; }
+  /// The text cursor of this picture (none: hidden), and forgets it for a new picture.
+  std::optional<CellPos> cursor() const { return cursor_; }
+  void clearCursor() { cursor_.reset(); }
 
   // Input.
   /// Routes one input event: to the open tracker, the shell's and the frame's keys, or as
@@ -213,6 +227,13 @@ class System {
   }
   /// The open tracker, or null.
   Tracker* tracker() { return tracker_.get(); }
+  /// The window of a top-level window's tree at a point of the surface (surface units).
+  HWND hitTest(HWND hwnd, int x, int y);
+  /// A click (button 1) or a wheel turn (4 up, 5 down) at a point of the surface over a
+  /// top-level window: activates it and posts WM_BUTTON1DOWN or WM_WHEEL to the window there.
+  void press(HWND top, int x, int y, int button);
+  /// The frame of the program's first switch entry, else the first top-level without owner.
+  HWND programWindow();
 
   // Pointers and the switch list.
   /// Keeps a loaded icon image under a new pointer handle, with every size of the resource it
@@ -234,47 +255,23 @@ class System {
   std::vector<HWND>& iconSlots() { return iconSlots_; }
 
   /// Shows a tooltip (code-page text) by the pointer while it stays over the window that
-  /// answers WM_MOUSEMOVE with it (a device with windows of its own only).
+  /// answers WM_MOUSEMOVE with it (where the desktop reports the pointer's moves).
   void showTip(const std::string& text);
 
   /// Sends the pointer's moves and the button's release (WM_MOUSEMOVE, WM_BUTTON1UP) to this
   /// window until the release, wherever the pointer is in its frame's window: a scroll bar's
-  /// thumb dragged (a device with windows of its own only).
-  void capturePointer(HWND hwnd) { capture_ = hwnd; }
+  /// thumb dragged (where the desktop reports the pointer's moves).
+  void capturePointer(HWND hwnd);
 
   /// Starts dragging a frame by its title bar: the button's release moves it.
-  void startDrag(HWND frame, int col, int row) { drag_ = Drag{frame, col, row}; }
+  void startDrag(HWND frame, int col, int row);
 
  private:
-  void paintTree(HWND hwnd, const CellRect& clip);
-  void paintPixels(HWND hwnd, Canvas& canvas, LONG frameHeight, const PixelRect& clip);
-  void renderWindows();
-  FramePlacement placementOf(HWND frame);
-  HWND programWindow();  // the frame of the first switch entry, else the first without owner
-  void frameEvent(const FrameEvent& event);
-  void drawDesktop();
   void routeKey(const KeyEvent& key);
-  void routeMouse(const MouseEvent& mouse);
-  void routePixelMouse(const MouseEvent& mouse);
-  HWND hitTest(HWND hwnd, int col, int row);
-  HWND hitTestPixels(HWND hwnd, LONG x, LONG y);
 
   std::unique_ptr<Device> device_;
-  DesktopWindows* desktopWindows_ = nullptr;
   std::unique_ptr<SurfaceMetrics> metrics_;
   std::unique_ptr<FrameDesktop> frameDesktop_;
-  HWND focusedWindow_ = 0;  // the frame whose window last got the keyboard from us
-  bool popupShown_ = false;
-  struct Tip {
-    std::string text;
-    HWND frame = 0;
-    int x = 0, y = 0;  // the pointer in the frame's window
-  };
-  Tip tip_, pointer_;  // the tip shown, and where the pointer is now
-  HWND capture_ = 0;   // the window that has the pointer until the button's release
-  bool tipAsked_ = false;
-  bool tipShown_ = false;
-  void drawTip();
   std::map<HWND, std::unique_ptr<Window>> windows_;
   std::map<std::string, PFNWP> classes_;
   HWND lastHandle_ = 0x100;
@@ -298,11 +295,6 @@ class System {
   std::vector<SwitchEntry> switches_;
   HSWITCH lastSwitch_ = 0;
   std::vector<HWND> iconSlots_;
-  struct Drag {
-    HWND frame = 0;
-    int col = 0, row = 0;
-  };
-  Drag drag_;
 };
 
 /// The running window system, or null outside WinInitialize ... WinTerminate.
