@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/pm/desktop.h"
-#include "platform/pm/desktop_lines.h"
-#include "platform/pm/dialog.h"
-#include "platform/pm/dialog_layout.h"
-#include "platform/pm/frame.h"
-#include "platform/pm/frame_data.h"
 #include "platform/pm/frame_desktop.h"
 #include "platform/pm/key_table.h"
-#include "platform/pm/painter.h"
-#include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
-#include "platform/pm/shell.h"
 #include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
@@ -37,8 +28,8 @@ CellRect CellRect::intersect(const CellRect& o) const {
                   std::min(row1, o.row1)};
 }
 
-System::System(std::unique_ptr<Device> device)
-    : device_(std::move(device)), metrics_(makeSurfaceMetrics(*device_)) {
+System::System(std::unique_ptr<Device> device, const SystemHooks& hooks)
+    : hooks_(hooks), device_(std::move(device)), metrics_(makeSurfaceMetrics(*device_)) {
   if (DesktopWindows* windows = device_->desktopWindows()) {
     frameDesktop_ = makeManagedDesktop(*this, *windows);
   } else {
@@ -132,7 +123,7 @@ void System::destroy(HWND hwnd) {
   for (auto it = spaces_.begin(); it != spaces_.end();) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
-  forgetDialogLayout(hwnd);
+  if (hooks_.forget != nullptr) hooks_.forget(hwnd);
   frameDesktop_->forget(hwnd);
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
@@ -250,14 +241,14 @@ void System::setFocus(HWND hwnd) {
   if (top != 0 && (window(top)->style & WS_MINIMIZED) != 0) hwnd = top;  // an icon: no items
   // A frame remembers the item that had the focus, not itself (it has it while minimised).
   if (top != 0 && top != active_) {
-    if (hwnd != top) rememberFocus(top, hwnd);
+    if (hwnd != top && hooks_.rememberFocus != nullptr) hooks_.rememberFocus(top, hwnd);
     activate(top);
     return;
   }
   if (hwnd == focus_) return;
   HWND old = focus_;
   focus_ = hwnd;
-  if (top != 0 && hwnd != top) rememberFocus(top, hwnd);
+  if (top != 0 && hwnd != top && hooks_.rememberFocus != nullptr) hooks_.rememberFocus(top, hwnd);
   if (old != 0) send(old, WM_SETFOCUS, MPFROMHWND(hwnd), MPFROMLONG(FALSE));
   if (hwnd != 0 && focus_ == hwnd) send(hwnd, WM_SETFOCUS, MPFROMHWND(old), MPFROMLONG(TRUE));
   dirty_ = true;
@@ -273,7 +264,7 @@ void System::activate(HWND frame) {
     if (old != 0) send(old, WM_ACTIVATE, MPFROMLONG(FALSE), MPFROMHWND(frame));
     send(frame, WM_ACTIVATE, MPFROMLONG(TRUE), MPFROMHWND(old));
   }
-  HWND f = savedFocus(frame);
+  HWND f = hooks_.savedFocus != nullptr ? hooks_.savedFocus(frame) : 0;
   Window* fw = window(f);
   if (fw == nullptr || topLevel(f) != frame || (fw->style & WS_DISABLED) != 0 || !shown(f) ||
       (window(frame)->style & WS_MINIMIZED) != 0) {
@@ -400,11 +391,7 @@ void System::dispatchInput(const InputEvent& event) {
 }
 
 void System::routeKey(const KeyEvent& key) {
-  if (key.key == Key::Char && key.ctrl && !key.alt && lowerAscii(key.ch) == U'w') {
-    openWindowList();
-    return;
-  }
-  if (active_ != 0 && frameAccelerator(active_, key)) return;
+  if (hooks_.shellKey != nullptr && hooks_.shellKey(active_, key)) return;
   HWND target = focus_ != 0 ? focus_ : active_;
   if (target == 0) return;
   MPARAM mp1, mp2;

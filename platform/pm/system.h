@@ -112,10 +112,23 @@ inline constexpr HWND kPopupWindow = 0xFFFFFF00;
 /// The window of the tooltip there.
 inline constexpr HWND kTipWindow = 0xFFFFFF01;
 
+/// What the window system calls in the layers built on it (frames, dialogs, the shell), so
+/// that it includes none of them; WinInitialize fills it in.
+struct SystemHooks {
+  /// The focus a frame keeps for its next activation, and that focus (0: none).
+  void (*rememberFocus)(HWND frame, HWND focus) = nullptr;
+  HWND (*savedFocus)(HWND frame) = nullptr;
+  /// A key the shell or the active frame takes before the focus window (active: 0 for none);
+  /// true when it was taken.
+  bool (*shellKey)(HWND active, const KeyEvent& key) = nullptr;
+  /// A window is being destroyed: what the layers above keep of it goes.
+  void (*forget)(HWND hwnd) = nullptr;
+};
+
 /// The window system (one per process).
 class System {
  public:
-  explicit System(std::unique_ptr<Device> device);
+  explicit System(std::unique_ptr<Device> device, const SystemHooks& hooks = {});
   ~System();
   System(const System&) = delete;
   System& operator=(const System&) = delete;
@@ -269,6 +282,7 @@ class System {
  private:
   void routeKey(const KeyEvent& key);
 
+  SystemHooks hooks_;
   std::unique_ptr<Device> device_;
   std::unique_ptr<SurfaceMetrics> metrics_;
   std::unique_ptr<FrameDesktop> frameDesktop_;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/pm/dialog_layout.h"
 #include "platform/pm/frame.h"
+#include "platform/pm/painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/shell.h"
 
 using volsum::pm::currentSystem;
 using volsum::pm::System;
@@ -24,11 +27,30 @@ Window* win(HWND hwnd) {
 
 }  // namespace
 
+namespace {
+
+// Ctrl+W opens the Window List; the active frame's own keys (Alt+F4, F10, ...) come next.
+bool shellKey(HWND active, const volsum::pm::KeyEvent& key) {
+  using volsum::pm::Key;
+  if (key.key == Key::Char && key.ctrl && !key.alt && volsum::pm::lowerAscii(key.ch) == U'w') {
+    volsum::pm::openWindowList();
+    return true;
+  }
+  return active != 0 && volsum::pm::frameAccelerator(active, key);
+}
+
+}  // namespace
+
 HAB WinInitialize(ULONG) {
   if (currentSystem() != nullptr) return kAnchor;
   auto device = volsum::pm::takeDevice();
   if (device == nullptr) return NULLHANDLE;
-  volsum::pm::setCurrentSystem(new System(std::move(device)));
+  volsum::pm::SystemHooks hooks;
+  hooks.rememberFocus = volsum::pm::rememberFocus;
+  hooks.savedFocus = volsum::pm::savedFocus;
+  hooks.shellKey = shellKey;
+  hooks.forget = volsum::pm::forgetDialogLayout;
+  volsum::pm::setCurrentSystem(new System(std::move(device), hooks));
   return kAnchor;
 }
 
