@@ -7,6 +7,7 @@
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
@@ -160,50 +161,6 @@ RECTL Painter::pixelRect(int x, int y, int w, int h) const {
   return r;
 }
 
-namespace {
-
-// The screen cells a window pixel rectangle covers.
-CellRect cellsOf(System& s, const PaintSpace& space, const RECTL& r) {
-  int rows = s.desktopRows();
-  LONG x0 = space.originX + r.xLeft, x1 = space.originX + r.xRight;
-  LONG y0 = space.originY + r.yBottom, y1 = space.originY + r.yTop;
-  return CellRect{static_cast<int>(floorDiv(x0, kCellWidth)),
-                  rows - static_cast<int>(ceilDiv(y1, kCellHeight)),
-                  static_cast<int>(ceilDiv(x1, kCellWidth)),
-                  rows - static_cast<int>(floorDiv(y0, kCellHeight))};
-}
-
-}  // namespace
-
-// WinDrawText in pixels: the window's font, aligned in the rectangle by the DT_* flags.
-LONG drawTextPixels(HPS hps, std::string_view text, const RECTL& rect, LONG clrFore, LONG clrBack,
-                    ULONG flCmd) {
-  PixelPainter p(hps);
-  System* s = currentSystem();
-  PaintSpace* space = s->space(hps);
-  const PixelRect r = p.fromPm(rect);
-  const FontRequest font = fontOf(space->hwnd);
-  const FontMetrics m = p.metrics(font);
-  MnemonicText shown;
-  if ((flCmd & DT_MNEMONIC) != 0) {
-    shown = parseMnemonic(text);
-  } else {
-    shown.shown = decodeText(text);
-  }
-  if ((flCmd & DT_ERASERECT) != 0 && clrBack != CLR_DEFAULT) {
-    p.fill(r, colorOf(clrBack, kDialogColor));
-  }
-  const int width = p.textWidth(font, shown.shown);
-  int x = r.x, y = r.y;
-  if ((flCmd & DT_CENTER) != 0) x += (r.width - width) / 2;
-  if ((flCmd & DT_RIGHT) != 0) x += r.width - width;
-  if ((flCmd & DT_VCENTER) != 0) y += (r.height - m.height()) / 2;
-  if ((flCmd & DT_BOTTOM) != 0) y = r.bottom() - m.height();
-  p.text(x, y, shown.shown, font, colorOf(clrFore, kTextColor), shown.mnemonic);
-  s->invalidate();
-  return static_cast<LONG>(shown.shown.size());
-}
-
 }  // namespace volsum::pm
 
 using volsum::pm::currentSystem;
@@ -228,40 +185,30 @@ BOOL WinReleasePS(HPS hps) { return WinEndPaint(hps); }
 
 BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
   volsum::pm::System* s = currentSystem();
-  if (s == nullptr || prcl == nullptr) return FALSE;
-  volsum::pm::PaintSpace* space = s->space(hps);
-  if (space == nullptr) return FALSE;
-  volsum::pm::Rgb color = volsum::pm::colorOf(lColor, volsum::pm::kDialogColor);
-  if (space->canvas != nullptr) {
-    volsum::pm::PixelPainter p(hps);
-    p.fill(p.fromPm(*prcl), color);
-    s->invalidate();
-    return TRUE;
-  }
-  volsum::pm::CellRect cells =
-      volsum::pm::cellsOf(*s, *space, *prcl).intersect(volsum::pm::cellsIn(space->clip));
-  for (int row = cells.row0; row < cells.row1; ++row) {
-    for (int col = cells.col0; col < cells.col1; ++col) {
-      s->grid().set(col, row, volsum::pm::Cell{U' ', color, color});
-    }
-  }
+  if (s == nullptr || prcl == nullptr || s->space(hps) == nullptr) return FALSE;
+  volsum::pm::Surface::of(hps)->fillWindowRect(
+      *prcl, volsum::pm::colorOf(lColor, volsum::pm::kDialogColor));
   s->invalidate();
   return TRUE;
 }
 
+// The text in the window's font, aligned in the rectangle by the DT_* flags and cut to it.
 LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
                  ULONG flCmd) {
+  using volsum::pm::Rect;
   volsum::pm::System* s = currentSystem();
   if (s == nullptr || lpchText == nullptr || prcl == nullptr) return 0;
   volsum::pm::PaintSpace* space = s->space(hps);
   if (space == nullptr) return 0;
   std::size_t length = cchText < 0 ? std::strlen(lpchText) : static_cast<std::size_t>(cchText);
   std::string_view text(lpchText, length);
-  if (space->canvas != nullptr)
-    return volsum::pm::drawTextPixels(hps, text, *prcl, clrFore, clrBack, flCmd);
-  volsum::pm::CellRect cells = volsum::pm::cellsOf(*s, *space, *prcl);
-  if (cells.empty()) return 0;
-  volsum::pm::Rgb fg = volsum::pm::colorOf(clrFore, volsum::pm::kTextColor);
+  std::unique_ptr<volsum::pm::Surface> surface = volsum::pm::Surface::of(hps);
+  volsum::pm::Surface& p = *surface;
+  volsum::pm::SurfaceMetrics& metrics = p.metrics();
+  const Rect r = p.fromWindow(*prcl);
+  if (r.empty()) return 0;
+  const volsum::pm::FontRequest font = volsum::pm::fontOf(space->hwnd);
+  const volsum::pm::Rgb fg = volsum::pm::colorOf(clrFore, volsum::pm::kTextColor);
   std::optional<volsum::pm::Rgb> bg;
   if (clrBack != CLR_DEFAULT) bg = volsum::pm::colorOf(clrBack, volsum::pm::kDialogColor);
   volsum::pm::MnemonicText m;
@@ -270,34 +217,18 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   } else {
     m.shown = volsum::pm::decodeText(text);
   }
-  int width = cells.col1 - cells.col0;
-  int n = std::min(static_cast<int>(m.shown.size()), width);
-  int col = cells.col0;
-  if ((flCmd & DT_CENTER) != 0) col += (width - n) / 2;
-  if ((flCmd & DT_RIGHT) != 0) col += width - n;
-  int row = cells.row0;
-  if ((flCmd & DT_VCENTER) != 0) row = (cells.row0 + cells.row1 - 1) / 2;
-  if ((flCmd & DT_BOTTOM) != 0) row = cells.row1 - 1;
-  volsum::pm::CellRect clip = cells.intersect(volsum::pm::cellsIn(space->clip));
-  if ((flCmd & DT_ERASERECT) != 0) {
-    for (int r = clip.row0; r < clip.row1; ++r) {
-      for (int c = clip.col0; c < clip.col1; ++c) {
-        volsum::pm::Cell cell = s->grid().at(c, r);
-        cell.ch = U' ';
-        if (bg) cell.bg = *bg;
-        s->grid().set(c, r, cell);
-      }
-    }
-  }
-  for (int i = 0; i < n; ++i) {
-    int c = col + i;
-    if (!clip.contains(c, row) || !s->grid().contains(c, row)) continue;
-    volsum::pm::Cell cell = s->grid().at(c, row);
-    cell.ch = m.shown[static_cast<std::size_t>(i)];
-    cell.fg = fg;
-    if (bg) cell.bg = *bg;
-    cell.attr = i == m.mnemonic ? volsum::pm::kUnderline : std::uint8_t{0};
-    s->grid().set(c, row, cell);
-  }
-  return n;
+  if ((flCmd & DT_ERASERECT) != 0 && bg) p.fill(r, *bg);
+  const int width = std::min(metrics.textWidth(font, m.shown), r.width);
+  const int line = metrics.lineHeight(font);
+  int x = r.x, y = r.y;
+  if ((flCmd & DT_CENTER) != 0) x += (r.width - width) / 2;
+  if ((flCmd & DT_RIGHT) != 0) x += r.width - width;
+  if ((flCmd & DT_VCENTER) != 0) y += (r.height - line) / 2;
+  if ((flCmd & DT_BOTTOM) != 0) y = r.bottom() - line;
+  p.text(x, y, m.shown, font, fg, bg, m.mnemonic, r.right() - x);
+  s->invalidate();
+  // The characters that fit.
+  std::size_t n = m.shown.size();
+  while (n > 0 && metrics.textWidth(font, std::u32string_view(m.shown).substr(0, n)) > width) --n;
+  return static_cast<LONG>(n);
 }

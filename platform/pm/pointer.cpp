@@ -8,6 +8,7 @@
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/surface.h"
 
 namespace volsum::pm {
 namespace {
@@ -111,21 +112,9 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
   volsum::pm::PaintSpace* space = s->space(hps);
   const volsum::pm::IconImage* image = s->pointer(hptr);
   if (space == nullptr || image == nullptr) return FALSE;
-  if (space->canvas != nullptr) {
-    volsum::pm::PixelPainter p(hps);
-    const int size = image->cx;
-    p.image(*image,
-            volsum::pm::PixelRect{static_cast<int>(x), p.height() - static_cast<int>(y) - image->cy,
-                                  size, image->cy});
-    return TRUE;
-  }
-  int rows = s->desktopRows();
-  LONG left = space->originX + x, bottom = space->originY + y;
-  volsum::pm::CellRect area{static_cast<int>(left / volsum::pm::kCellWidth),
-                            rows - static_cast<int>((bottom + 32) / volsum::pm::kCellHeight),
-                            static_cast<int>((left + 32) / volsum::pm::kCellWidth),
-                            rows - static_cast<int>(bottom / volsum::pm::kCellHeight)};
-  volsum::pm::drawIconCells(s->grid(), *image, area, volsum::pm::cellsIn(space->clip));
+  // The pointer's 32 x 32 pixels from (x, y): the icon at its own size, or fitted to the cells.
+  std::unique_ptr<volsum::pm::Surface> surface = volsum::pm::Surface::of(hps);
+  surface->icon(*image, surface->fromWindow(RECTL{x, y, x + 32, y + 32}));
   return TRUE;
 }
 

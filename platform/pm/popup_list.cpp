@@ -6,6 +6,7 @@
 
 #include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
@@ -87,14 +88,16 @@ void PopupList::key(const KeyEvent& key) {
 void PopupList::mouse(const MouseEvent& m) {
   if (!m.press) return;
   std::vector<PopupRow> all = rows();
-  if (DesktopWindows* windows = currentSystem()->windows()) {
-    // A click in the pop-up window chooses its row; anywhere else closes the list.
+  if (m.frame != 0) {
+    // Over windows of their own: a click in the pop-up window chooses its row; anywhere else
+    // closes the list.
     if (m.frame != kPopupWindow) {
       currentSystem()->closeTracker();
       return;
     }
     int height = 0;
-    std::vector<int> tops = pixelRows(all, windows->metrics(kDialogFont).height(), &height);
+    std::vector<int> tops =
+        pixelRows(all, currentSystem()->metrics().lineHeight(kDialogFont), &height);
     for (std::size_t i = 0; i < all.size(); ++i) {
       int bottom = i + 1 < tops.size() ? tops[i + 1] : height - 3;
       if (m.y >= tops[i] && m.y < bottom && m.button == 1 && choosable(all, static_cast<int>(i))) {

@@ -151,6 +151,29 @@ class CellSurface final : public Surface {
     drawIconCells(s->grid(), image, area, cellsIn(space->clip));
   }
 
+  Rect fromWindow(const RECTL& r) override {
+    System* s = currentSystem();
+    PaintSpace* space = s->space(hps_);
+    if (space == nullptr) return Rect{};
+    // Cell (col, row) spans desktop pixels [col * 8, col * 8 + 8) x [(rows - 1 - row) * 16, +16).
+    const int rows = s->desktopRows();
+    const LONG x0 = space->originX + r.xLeft, x1 = space->originX + r.xRight;
+    const LONG y0 = space->originY + r.yBottom, y1 = space->originY + r.yTop;
+    const int col0 = static_cast<int>(floorDiv(x0, kCellWidth));
+    const int row0 = rows - static_cast<int>(ceilDiv(y1, kCellHeight));
+    const int col1 = static_cast<int>(ceilDiv(x1, kCellWidth));
+    const int row1 = rows - static_cast<int>(floorDiv(y0, kCellHeight));
+    return Rect{col0 - painter_.screenCol(0), row0 - painter_.screenRow(0), col1 - col0,
+                row1 - row0};
+  }
+
+  void fillWindowRect(const RECTL& r, Rgb colour) override {
+    const Rect area = fromWindow(r);
+    for (int y = area.y; y < area.bottom(); ++y) {
+      for (int x = area.x; x < area.right(); ++x) painter_.glyph(x, y, U' ', colour, colour);
+    }
+  }
+
  private:
   // A group box: a line box in the given colour.
   void group(const Rect& r, Rgb line, std::optional<Rgb> bg) {
@@ -278,6 +301,9 @@ class PixelSurface final : public Surface {
   void icon(const IconImage& image, const Rect& r) override {
     painter_.image(image, Rect{r.x, r.bottom() - image.cy, image.cx, image.cy});
   }
+
+  Rect fromWindow(const RECTL& r) override { return painter_.fromPm(r); }
+  void fillWindowRect(const RECTL& r, Rgb colour) override { painter_.fill(fromWindow(r), colour); }
 
  private:
   PixelPainter painter_;

@@ -109,6 +109,11 @@ class Surface {
   virtual void focusMark(const Rect& r, int caretX, int caretY, FocusStyle style, Rgb colour) = 0;
   /// An icon over `r`: at its own size against the lower left, or fitted to `r`.
   virtual void icon(const IconImage& image, const Rect& r) = 0;
+  /// A rectangle of the window's own coordinates (pixels from its lower left, as the Win*
+  /// calls give them) on this surface: every cell it touches, or its pixels.
+  virtual Rect fromWindow(const RECTL& r) = 0;
+  /// Fills such a rectangle with a colour, through (WinFillRect).
+  virtual void fillWindowRect(const RECTL& r, Rgb colour) = 0;
 
   /// The surface of a presentation space (a surface that draws nothing for an unknown one).
   static std::unique_ptr<Surface> of(HPS hps);
