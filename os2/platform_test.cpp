@@ -62,7 +62,8 @@ TEST(Platform, TheProgramRunsOnTheRecordATestBuilds) {
   EXPECT_EQ(pm::programResources(), nullptr);
   const std::unique_ptr<pm::Device> next = pm::takeDevice();
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->size().col, 80);
+  ASSERT_NE(next->cellScreen(), nullptr);
+  EXPECT_EQ(next->cellScreen()->size().col, 80);
 }
 
 TEST(Platform, ADeviceOnceIsGivenOnce) {

@@ -26,8 +26,6 @@ namespace {
 // input from a script.
 class FakeDesktop : public Device, public DesktopWindows, public Canvas {
  public:
-  CellPos size() override { return CellPos{160, 50}; }
-  void present(const CellGrid&, std::optional<CellPos>) override { ++presents; }
   InputEvent waitEvent() override {
     while (!script.empty()) {
       auto step = std::move(script.front());
@@ -120,7 +118,7 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
   std::map<std::uint32_t, std::vector<std::string>> texts;
   std::vector<std::string> log;
   std::uint32_t current = 0;
-  int presents = 0, bells = 0;
+  int bells = 0;
 };
 
 class DesktopWindowsTest : public ::testing::Test {
@@ -189,7 +187,7 @@ TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameCo
   EXPECT_EQ(WinWindowFromID(dialog, FID_TITLEBAR), 0u);
   EXPECT_EQ(WinWindowFromID(dialog, FID_MINMAX), 0u);
   EXPECT_EQ(texts, std::vector<std::string>{"Ok"});
-  EXPECT_EQ(desk->presents, 0);  // no screen of cells
+  EXPECT_EQ(desk->cellScreen(), nullptr);  // no screen of cells
   WinDestroyWindow(dialog);
   EXPECT_EQ(desk->log.back(), "forget frame");
 }

@@ -7,8 +7,9 @@ namespace {
 
 // The device of a window system that nobody gave one: a screen of 80 x 25 cells that shows
 // nothing and whose input has ended.
-class SilentDevice : public Device {
+class SilentDevice : public Device, public CellScreen {
  public:
+  CellScreen* cellScreen() override { return this; }
   CellPos size() override { return CellPos{80, 25}; }
   void present(const CellGrid&, std::optional<CellPos>) override {}
   InputEvent waitEvent() override {

@@ -19,20 +19,28 @@ struct CellPos {
   int row = 0;
 };
 
-/// The device interface of the window system.
-class Device {
+/// One screen of character cells that a device shows whole.
+class CellScreen {
  public:
-  virtual ~Device() = default;
+  virtual ~CellScreen() = default;
   /// Columns and rows of the screen now.
   virtual CellPos size() = 0;
   /// Shows a complete picture of the screen, with the text cursor or none.
   virtual void present(const CellGrid& grid, std::optional<CellPos> cursor) = 0;
+};
+
+/// The device interface of the window system: its input and its bell, and what it shows the
+/// windows on (exactly one of cellScreen and desktopWindows is not null).
+class Device {
+ public:
+  virtual ~Device() = default;
   /// Waits for the next input event; Kind::End when no input will ever come again.
   virtual InputEvent waitEvent() = 0;
   /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
   virtual void beep(unsigned frequency, unsigned duration) = 0;
-  /// A device that shows each top-level frame as a window of its own, drawn in pixels, gives
-  /// its windows here; null for a device that shows one screen of cells (present() then).
+  /// A device that shows one screen of cells.
+  virtual CellScreen* cellScreen() { return nullptr; }
+  /// A device that shows each top-level frame as a window of its own, drawn in pixels.
   virtual DesktopWindows* desktopWindows() { return nullptr; }
 };
 

@@ -26,12 +26,14 @@ namespace {
 
 class DrawnDesktop : public FrameDesktop {
  public:
-  explicit DrawnDesktop(System& system) : s_(system) {}
+  /// `screen`: null where the frames show on windows of their own.
+  DrawnDesktop(System& system, CellScreen* screen) : s_(system), screen_(screen) {}
 
   bool decorates(HWND) override { return false; }
   void iconify(HWND frame) override { s_.iconSlots().push_back(frame); }
   void move(HWND frame) override { openFrameTracker(frame, FrameTrack::Move); }
 
+  CellPos cells() override { return screen_->size(); }
   LONG width() override { return s_.screenCols() * kCellWidth; }
   LONG height() override { return s_.desktopRows() * kCellHeight; }
   POINTL display() override {
@@ -42,7 +44,7 @@ class DrawnDesktop : public FrameDesktop {
   }
 
   void render() override {
-    const CellPos size = s_.device().size();
+    const CellPos size = screen_->size();
     CellGrid& grid = s_.grid();
     grid.resize(std::max(size.col, 1), std::max(size.row, 1));
     s_.clearCursor();
@@ -59,7 +61,7 @@ class DrawnDesktop : public FrameDesktop {
       }
     }
     if (Tracker* tracker = s_.tracker()) tracker->draw(grid);
-    s_.device().present(grid, s_.cursor());
+    screen_->present(grid, s_.cursor());
   }
 
   void pointer(const MouseEvent& mouse) override {
@@ -101,6 +103,7 @@ class DrawnDesktop : public FrameDesktop {
 
  protected:
   System& s_;
+  CellScreen* screen_;
 
  private:
   // The desktop's colour, its lines, the icons of minimised frames and the key line.
@@ -159,7 +162,8 @@ std::vector<std::u32string> wrapToWidth(DesktopWindows& windows, const FontReque
 
 class ManagedDesktop final : public DrawnDesktop {
  public:
-  ManagedDesktop(System& system, DesktopWindows& windows) : DrawnDesktop(system), d_(windows) {}
+  ManagedDesktop(System& system, DesktopWindows& windows)
+      : DrawnDesktop(system, nullptr), d_(windows) {}
 
   bool decorates(HWND frame) override {
     Window* w = s_.window(frame);
@@ -188,6 +192,10 @@ class ManagedDesktop final : public DrawnDesktop {
   LONG width() override { return std::max(d_.screenWidth(), 1); }
   LONG height() override { return std::max(d_.screenHeight(), 1); }
   POINTL display() override { return POINTL{width(), height()}; }
+  CellPos cells() override {
+    return CellPos{static_cast<int>(width()) / kCellWidth,
+                   static_cast<int>(height()) / kCellHeight};
+  }
   DialogGeometry layoutDialog(const DialogTemplate& t, HWND, HWND owner) override {
     // Units through the dialog's font; a dialog of another frame opens centred on it.
     FontRequest font = kDialogFont;
@@ -448,12 +456,11 @@ class ManagedDesktop final : public DrawnDesktop {
 
 }  // namespace
 
-std::unique_ptr<FrameDesktop> makeDrawnDesktop(System& system) {
-  return std::make_unique<DrawnDesktop>(system);
-}
-
-std::unique_ptr<FrameDesktop> makeManagedDesktop(System& system, DesktopWindows& windows) {
-  return std::make_unique<ManagedDesktop>(system, windows);
+std::unique_ptr<FrameDesktop> makeFrameDesktop(System& system, Device& device) {
+  if (DesktopWindows* windows = device.desktopWindows()) {
+    return std::make_unique<ManagedDesktop>(system, *windows);
+  }
+  return std::make_unique<DrawnDesktop>(system, device.cellScreen());
 }
 
 }  // namespace volsum::pm

@@ -15,8 +15,9 @@
 
 namespace volsum::pm {
 
-class DesktopWindows;
+class Device;
 class System;
+struct CellPos;
 
 /// The frames' desktop.
 class FrameDesktop {
@@ -39,6 +40,9 @@ class FrameDesktop {
   /// the whole display's (which icon size fits it).
   virtual LONG width() = 0;
   virtual LONG height() = 0;
+  /// The screen in cells (with the desktop line on a screen of cells; else the desktop's
+  /// pixels in cells of 8 x 16).
+  virtual CellPos cells() = 0;
   virtual POINTL display() = 0;
   /// Lays a dialog out from its template: in cells of the screen, or in the dialog font's units
   /// where each frame is a window of its own (centred on its owner).
@@ -61,10 +65,9 @@ class FrameDesktop {
   virtual void capturePointer(HWND) {}
 };
 
-/// The window system's own desktop, drawn with the windows on a screen of cells.
-std::unique_ptr<FrameDesktop> makeDrawnDesktop(System& system);
-/// A window manager's desktop: each top-level frame a window of its own on `windows`; frames
-/// inside other windows are the window system's own as on the drawn desktop.
-std::unique_ptr<FrameDesktop> makeManagedDesktop(System& system, DesktopWindows& windows);
+/// The desktop of a device: a window manager's where the device shows each top-level frame as
+/// a window of its own (frames inside other windows are the window system's own there), else
+/// the window system's own, drawn with the windows on the device's screen of cells.
+std::unique_ptr<FrameDesktop> makeFrameDesktop(System& system, Device& device);
 
 }  // namespace volsum::pm

@@ -14,7 +14,7 @@
 namespace volsum::pm {
 
 /// The memory device.
-class MemoryDevice : public Device {
+class MemoryDevice : public Device, public CellScreen {
  public:
   MemoryDevice(int cols, int rows) : cols_(cols), rows_(rows) {}
 
@@ -38,6 +38,7 @@ class MemoryDevice : public Device {
   /// Number of pictures presented.
   int presents() const { return presents_; }
 
+  CellScreen* cellScreen() override { return this; }
   CellPos size() override { return CellPos{cols_, rows_}; }
   void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
   InputEvent waitEvent() override;

@@ -30,11 +30,7 @@ CellRect CellRect::intersect(const CellRect& o) const {
 
 System::System(std::unique_ptr<Device> device, const SystemHooks& hooks)
     : hooks_(hooks), device_(std::move(device)), metrics_(makeSurfaceMetrics(*device_)) {
-  if (DesktopWindows* windows = device_->desktopWindows()) {
-    frameDesktop_ = makeManagedDesktop(*this, *windows);
-  } else {
-    frameDesktop_ = makeDrawnDesktop(*this);
-  }
+  frameDesktop_ = makeFrameDesktop(*this, *device_);
   registerClass(WC_FRAME, frameProc);
   registerClass(WC_BUTTON, buttonProc);
   registerClass(WC_STATIC, staticProc);
@@ -184,11 +180,11 @@ POINTL System::desktopOrigin(HWND hwnd) {
   return p;
 }
 
-int System::desktopRows() { return std::max(device_->size().row - 1, 1); }
+int System::desktopRows() { return std::max(frameDesktop_->cells().row - 1, 1); }
 
 LONG System::desktopWidth() { return frameDesktop_->width(); }
 LONG System::desktopHeight() { return frameDesktop_->height(); }
-int System::screenCols() { return std::max(device_->size().col, 1); }
+int System::screenCols() { return std::max(frameDesktop_->cells().col, 1); }
 
 CellRect System::cellRect(HWND hwnd) {
   int rows = desktopRows();

@@ -14,7 +14,7 @@
 namespace volsum::pm {
 
 /// The terminal device (at most one at a time).
-class TerminalDevice : public Device {
+class TerminalDevice : public Device, public CellScreen {
  public:
   /// Takes over the terminal of standard input and output; null when they are not a terminal
   /// or its type is unknown, with the reason in `error`.
@@ -27,6 +27,7 @@ class TerminalDevice : public Device {
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
 
+  CellScreen* cellScreen() override { return this; }
   CellPos size() override;
   void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
   InputEvent waitEvent() override;

@@ -454,10 +454,6 @@ std::unique_ptr<X11Device> X11Device::open(const char* displayName, std::string*
   return std::unique_ptr<X11Device>(new X11Device(std::move(s)));
 }
 
-CellPos X11Device::size() { return CellPos{screenWidth() / 8, screenHeight() / 16}; }
-
-void X11Device::present(const CellGrid&, std::optional<CellPos>) {}
-
 int X11Device::screenWidth() { return XDisplayWidth(s_->display, s_->screen); }
 int X11Device::screenHeight() { return XDisplayHeight(s_->display, s_->screen); }
 

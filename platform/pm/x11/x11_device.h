@@ -24,8 +24,6 @@ class X11Device : public Device, public DesktopWindows {
   X11Device& operator=(const X11Device&) = delete;
 
   // Device.
-  CellPos size() override;
-  void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
   InputEvent waitEvent() override;
   void beep(unsigned frequency, unsigned duration) override;
   DesktopWindows* desktopWindows() override { return this; }
