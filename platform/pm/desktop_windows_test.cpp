@@ -361,5 +361,37 @@ TEST_F(DesktopWindowsTest, TheSystemMenuIsAPopupAtTheFramesTopLeftAndMoveIsTheWi
   WinDestroyWindow(dialog);
 }
 
+// A desktop line can be as long as a mount point a server names (hundreds of kilobytes): the
+// tip shows what the screen can, ends in "...", and no more reaches the device than that.
+TEST_F(DesktopWindowsTest, ATipOfALongLineIsCutToTheScreenAndSaysSo) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 4, 4, 150, 60, dialog, HWND_TOP,
+                              7, nullptr, nullptr);
+  ASSERT_NE(list, 0u);
+  WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("  D:  first"));
+  setDesktopLines({"C:  /  EXT4  /dev/vda  ready",
+                   "D:  /" + std::string(500000, 'm') + "  NFS  server:/export  ready"});
+  const Window& frame = *currentSystem()->window(dialog);
+  InputEvent over;
+  over.kind = InputEvent::Kind::Mouse;
+  over.mouse = MouseEvent{0, 0, 0, false, dialog, 20, static_cast<int>(frame.cy) - 60};
+  desk->push(over);
+  FramePlacement tip;
+  std::vector<std::string> tipTexts;
+  desk->then([&] {
+    tip = desk->placements[kTipWindow];
+    tipTexts = desk->texts[kTipWindow];
+  });
+  WinProcessDlg(dialog);
+  setDesktopLines({});
+  ASSERT_EQ(tipTexts.size(), 1u);
+  EXPECT_LE(tip.width, 1280);
+  EXPECT_GT(tip.width, 1000);  // as much of the line as fits
+  EXPECT_TRUE(tipTexts[0].starts_with("D:  /mmm")) << tipTexts[0].substr(0, 40);
+  EXPECT_TRUE(tipTexts[0].ends_with("m...")) << tipTexts[0].substr(tipTexts[0].size() - 20);
+  EXPECT_LE(tipTexts[0].size(), 1280u / 7);
+}
+
 }  // namespace
 }  // namespace volsum::pm

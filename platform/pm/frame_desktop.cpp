@@ -384,8 +384,7 @@ class ManagedDesktop final : public DrawnDesktop {
       return;
     }
     const FontMetrics m = d_.metrics(kTipFont);
-    std::u32string chars;
-    for (char32_t ch : decodeText(tip_.text)) chars.push_back(safeGlyph(ch));
+    const std::u32string chars = fitted(tip_.text, static_cast<int>(width()) - 2 * m.averageWidth);
     FramePlacement place;
     place.popup = true;
     place.owner = tip_.frame;
@@ -405,6 +404,29 @@ class ManagedDesktop final : public DrawnDesktop {
     c.text(m.averageWidth, 3 + m.ascent, chars, kTipFont, kTextColor);
     d_.show(kTipWindow);
     tipShown_ = true;
+  }
+
+  // A tip's text cut to what the screen can show (a mount point may be longer than any
+  // screen is wide): a character is at least a pixel wide, so no more characters than pixels
+  // are measured; a cut text ends in "...".
+  std::u32string fitted(const std::string& text, int room) {
+    room = std::max(room, 1);
+    std::u32string chars;
+    for (char32_t ch : decodeText(std::string_view(text).substr(
+             0, std::min(text.size(), static_cast<std::size_t>(room) + 1)))) {
+      chars.push_back(safeGlyph(ch));
+    }
+    if (d_.textWidth(kTipFont, chars) <= room && chars.size() == text.size()) return chars;
+    std::size_t lo = 0, hi = chars.size();  // the most characters that fit with "..."
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi + 1) / 2;
+      if (d_.textWidth(kTipFont, chars.substr(0, mid) + U"...") <= room) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return chars.substr(0, lo) + U"...";
   }
 
   // The window that has the pointer gets its moves and the release, in its own coordinates

@@ -367,7 +367,10 @@ struct X11Device::State : Canvas {
   void text(int x, int baseline, std::u32string_view chars, const FontRequest& request,
             Rgb colour) override {
     XftFont* f = font(request);
-    if (f == nullptr || chars.empty()) return;
+    if (f == nullptr || chars.empty() || x >= clip.right()) return;
+    // Only what can reach the clip goes to the server: a glyph is at least a pixel wide, and
+    // a request of an unbounded text ends the connection.
+    chars = chars.substr(0, std::min(chars.size(), static_cast<std::size_t>(clip.right() - x)));
     std::vector<FcChar32> glyphs;
     for (char32_t ch : chars) {
       FcChar32 g = static_cast<FcChar32>(safeGlyph(ch));
