@@ -113,111 +113,129 @@ CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
   return CellPos{col - r.col0, row - r.row0};
 }
 
-MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+namespace {
+
+// A new frame: its system menu, and the title bar and the minimise and maximise buttons
+// where the desktop does not give it its own.
+void createFrame(HWND hwnd, const FrameCreate* create) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
-  switch (msg) {
-    case WM_CREATE: {
-      auto extra = std::make_unique<FrameExtra>();
-      if (auto* create = static_cast<const FrameCreate*>(PVOIDFROMMP(mp1))) {
-        extra->flags = create->frameFlags;
+  auto extra = std::make_unique<FrameExtra>();
+  if (create != nullptr) extra->flags = create->frameFlags;
+  FrameExtra& f = *extra;
+  w->extra = std::move(extra);
+  if ((f.flags & FCF_SYSMENU) != 0) createSystemMenu(hwnd, f);
+  const bool ownBar = !s->frameDesktop().decorates(hwnd);
+  if (ownBar && (f.flags & FCF_TITLEBAR) != 0) {
+    s->create(hwnd, WC_TITLEBAR, "", 0, 0, w->cy - kCellHeight, w->cx, kCellHeight, hwnd,
+              FID_TITLEBAR, nullptr, nullptr);
+  }
+  if (ownBar && (f.flags & FCF_MINMAX) != 0) {
+    s->create(hwnd, WC_MINMAX, "", 0, w->cx - 4 * kCellWidth, w->cy - kCellHeight, 3 * kCellWidth,
+              kCellHeight, hwnd, FID_MINMAX, nullptr, nullptr);
+  }
+  updateSystemMenu(hwnd);
+}
+
+bool setFrameIcon(HWND hwnd, HPOINTER icon) {
+  FrameExtra* f = frameOf(hwnd);
+  if (f == nullptr) return false;
+  f->icon = icon;
+  currentSystem()->invalidate();
+  return true;
+}
+
+// The system commands a frame carries out itself.
+void systemCommand(HWND hwnd, USHORT command) {
+  System* s = currentSystem();
+  Window* w = s->window(hwnd);
+  switch (command) {
+    case SC_CLOSE:
+      s->post(hwnd, WM_CLOSE, MPVOID, MPVOID);
+      return;
+    case SC_MINIMIZE:
+      minimizeFrame(hwnd);
+      return;
+    case SC_MAXIMIZE:
+      maximizeFrame(hwnd);
+      return;
+    case SC_RESTORE:
+      restoreFrame(hwnd);
+      s->activate(hwnd);
+      return;
+    case SC_MOVE:
+      if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0) s->frameDesktop().move(hwnd);
+      return;
+    case SC_SIZE:
+      if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
+          hasSizeBorder(*w, frameFlagsOf(hwnd))) {
+        openFrameTracker(hwnd, FrameTrack::Size);
       }
-      FrameExtra& f = *extra;
-      w->extra = std::move(extra);
-      if ((f.flags & FCF_SYSMENU) != 0) createSystemMenu(hwnd, f);
-      // A window of its own on a desktop has the window manager's title bar and buttons.
-      const bool ownBar = !s->frameDesktop().decorates(hwnd);
-      if (ownBar && (f.flags & FCF_TITLEBAR) != 0) {
-        s->create(hwnd, WC_TITLEBAR, "", 0, 0, w->cy - kCellHeight, w->cx, kCellHeight, hwnd,
-                  FID_TITLEBAR, nullptr, nullptr);
+      return;
+    case SC_HIDE:
+      if (s->frameDesktop().hideMinimizes(hwnd)) {
+        // A hidden window would be lost to its user there: it goes to the task bar.
+        minimizeFrame(hwnd);
+        return;
       }
-      if (ownBar && (f.flags & FCF_MINMAX) != 0) {
-        s->create(hwnd, WC_MINMAX, "", 0, w->cx - 4 * kCellWidth, w->cy - kCellHeight,
-                  3 * kCellWidth, kCellHeight, hwnd, FID_MINMAX, nullptr, nullptr);
-      }
+      WinShowWindow(hwnd, FALSE);
       updateSystemMenu(hwnd);
+      return;
+    case SC_TASKMANAGER:
+      openWindowList();
+      return;
+    default:
+      return;
+  }
+}
+
+// A click on the frame's own title bar (at a point of the frame's window): its buttons, or
+// the start of a drag.
+void titleBarClick(HWND hwnd, LONG x, LONG y) {
+  System* s = currentSystem();
+  Window* w = s->window(hwnd);
+  const CellPos cell = cellOfPoint(hwnd, x, y);
+  if (cell.row != 0) return;
+  const CellRect r = s->cellRect(hwnd);
+  const TitleLayout t = layoutOf(hwnd, r.col1 - r.col0);
+  auto within = [&](int start) { return start >= 0 && cell.col >= start && cell.col < start + 3; };
+  if (within(t.sysMenu)) {
+    openSystemMenu(hwnd);
+  } else if (within(t.minButton)) {
+    s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+  } else if (within(t.maxButton)) {
+    const USHORT cmd = (w->style & WS_MAXIMIZED) != 0 ? SC_RESTORE : SC_MAXIMIZE;
+    s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+  } else {
+    s->startDrag(hwnd, r.col0 + cell.col, r.row0 + cell.row);
+  }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY frameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CREATE:
+      createFrame(hwnd, static_cast<const FrameCreate*>(PVOIDFROMMP(mp1)));
       return nullptr;
-    }
     case WM_PAINT:
       paintFrame(hwnd);
       return nullptr;
-    case WM_SETICON: {
-      FrameExtra* f = frameOf(hwnd);
-      if (f == nullptr) return MRFROMLONG(FALSE);
-      f->icon = LONGFROMMP(mp1);
-      s->invalidate();
-      return MRFROMLONG(TRUE);
-    }
-    case WM_QUERYICON: {
-      FrameExtra* f = frameOf(hwnd);
-      return MRFROMLONG(f == nullptr ? 0 : f->icon);
-    }
+    case WM_SETICON:
+      return MRFROMLONG(setFrameIcon(hwnd, LONGFROMMP(mp1)) ? TRUE : FALSE);
+    case WM_QUERYICON:
+      return MRFROMLONG(frameIcon(hwnd));
     case WM_SYSCOMMAND:
-      switch (SHORT1FROMMP(mp1)) {
-        case SC_CLOSE:
-          s->post(hwnd, WM_CLOSE, MPVOID, MPVOID);
-          break;
-        case SC_MINIMIZE:
-          minimizeFrame(hwnd);
-          break;
-        case SC_MAXIMIZE:
-          maximizeFrame(hwnd);
-          break;
-        case SC_RESTORE:
-          restoreFrame(hwnd);
-          s->activate(hwnd);
-          break;
-        case SC_MOVE:
-          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) != 0) break;
-          s->frameDesktop().move(hwnd);
-          break;
-        case SC_SIZE:
-          if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) == 0 &&
-              hasSizeBorder(*w, frameFlagsOf(hwnd))) {
-            openFrameTracker(hwnd, FrameTrack::Size);
-          }
-          break;
-        case SC_HIDE:
-          if (s->frameDesktop().hideMinimizes(hwnd)) {
-            // A hidden window would be lost to its user there: it goes to the task bar.
-            minimizeFrame(hwnd);
-            break;
-          }
-          WinShowWindow(hwnd, FALSE);
-          updateSystemMenu(hwnd);
-          break;
-        case SC_TASKMANAGER:
-          openWindowList();
-          break;
-        default:
-          break;
-      }
+      systemCommand(hwnd, SHORT1FROMMP(mp1));
       return nullptr;
-    case WM_BUTTON1DOWN: {
-      CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                                 static_cast<SHORT>(SHORT2FROMMP(mp1)));
-      if (cell.row != 0) return nullptr;
-      TitleLayout t = layoutOf(hwnd, s->cellRect(hwnd).col1 - s->cellRect(hwnd).col0);
-      auto within = [&](int start) {
-        return start >= 0 && cell.col >= start && cell.col < start + 3;
-      };
-      if (within(t.sysMenu)) {
-        openSystemMenu(hwnd);
-      } else if (within(t.minButton)) {
-        s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
-      } else if (within(t.maxButton)) {
-        USHORT cmd = (w->style & WS_MAXIMIZED) != 0 ? SC_RESTORE : SC_MAXIMIZE;
-        s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
-      } else {
-        CellRect r = s->cellRect(hwnd);
-        s->startDrag(hwnd, r.col0 + cell.col, r.row0 + cell.row);
-      }
+    case WM_BUTTON1DOWN:
+      titleBarClick(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                    static_cast<SHORT>(SHORT2FROMMP(mp1)));
       return nullptr;
-    }
     case WM_CHAR:
       return MRFROMLONG(FALSE);
     case WM_ACTIVATE:
-      s->invalidate();
+      currentSystem()->invalidate();
       return nullptr;
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);

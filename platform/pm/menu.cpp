@@ -9,8 +9,38 @@
 namespace volsum::pm {
 namespace {
 
+// A menu's items and what the MM_* messages ask of them; the procedure decodes the messages.
 struct MenuExtra : WindowExtra {
   std::vector<MenuItemData> items;
+
+  /// Inserts an item at its position (at the end when out of range); its index.
+  SHORT insert(const MENUITEM& item, const char* text) {
+    MenuItemData d;
+    d.item = item;
+    if (text != nullptr) d.text = text;
+    const std::size_t pos =
+        item.iPosition < 0 || static_cast<std::size_t>(item.iPosition) > items.size()
+            ? items.size()
+            : static_cast<std::size_t>(item.iPosition);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), d);
+    currentSystem()->invalidate();
+    return static_cast<SHORT>(pos);
+  }
+  /// Deletes an item (and destroys its submenu); the items left here.
+  SHORT remove(HWND self, USHORT id, bool deep);
+  /// Copies an item with its index; false when there is none.
+  bool query(HWND self, USHORT id, bool deep, MENUITEM* out);
+  /// The id at a position, MIT_ERROR out of range.
+  SHORT idAt(SHORT pos) const {
+    if (pos < 0 || static_cast<std::size_t>(pos) >= items.size()) return MIT_ERROR;
+    return static_cast<SHORT>(items[static_cast<std::size_t>(pos)].item.id);
+  }
+  /// The attributes of an item under a mask (0 when there is none), and setting them.
+  USHORT attributes(HWND self, USHORT id, bool deep, USHORT mask);
+  bool setAttributes(HWND self, USHORT id, bool deep, USHORT mask, USHORT value);
+  /// Copies an item's text into a buffer of `size` bytes; the text's length (0: none).
+  SHORT text(HWND self, USHORT id, USHORT size, char* buffer);
+  SHORT count() const { return static_cast<SHORT>(items.size()); }
 };
 
 // The menu that holds item `id` (this one or, with `deep`, a submenu) and its index there.
@@ -44,90 +74,85 @@ std::vector<MenuItemData>* menuItems(HWND menu) {
   return m == nullptr ? nullptr : &m->items;
 }
 
+SHORT MenuExtra::remove(HWND self, USHORT id, bool deep) {
+  auto [menu, index] = findItem(self, id, deep);
+  if (menu != nullptr) {
+    HWND sub = menu->items[index].item.hwndSubMenu;
+    menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (sub != 0) WinDestroyWindow(sub);
+    currentSystem()->invalidate();
+  }
+  return count();
+}
+
+bool MenuExtra::query(HWND self, USHORT id, bool deep, MENUITEM* out) {
+  auto [menu, index] = findItem(self, id, deep);
+  if (menu == nullptr) return false;
+  if (out != nullptr) {
+    *out = menu->items[index].item;
+    out->iPosition = static_cast<SHORT>(index);
+  }
+  return true;
+}
+
+USHORT MenuExtra::attributes(HWND self, USHORT id, bool deep, USHORT mask) {
+  auto [menu, index] = findItem(self, id, deep);
+  return menu == nullptr ? USHORT{0}
+                         : static_cast<USHORT>(menu->items[index].item.afAttribute & mask);
+}
+
+bool MenuExtra::setAttributes(HWND self, USHORT id, bool deep, USHORT mask, USHORT value) {
+  auto [menu, index] = findItem(self, id, deep);
+  if (menu == nullptr) return false;
+  USHORT& attr = menu->items[index].item.afAttribute;
+  attr = static_cast<USHORT>((attr & ~mask) | (value & mask));
+  currentSystem()->invalidate();
+  return true;
+}
+
+SHORT MenuExtra::text(HWND self, USHORT id, USHORT size, char* buffer) {
+  auto [menu, index] = findItem(self, id, false);
+  const std::string& shown = menu == nullptr ? std::string() : menu->items[index].text;
+  copyText(shown, size, buffer);
+  return static_cast<SHORT>(shown.size());
+}
+
 MRESULT EXPENTRY menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
   if (msg == WM_CREATE) {
-    w->extra = std::make_unique<MenuExtra>();
+    currentSystem()->window(hwnd)->extra = std::make_unique<MenuExtra>();
     return nullptr;
   }
   MenuExtra* m = extraOf<MenuExtra>(hwnd);
   if (m == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  USHORT id = SHORT1FROMMP(mp1);
-  bool deep = SHORT2FROMMP(mp1) != 0;
+  // Most messages name an item in mp1's low word, and whether submenus count in its high one.
+  const USHORT id = SHORT1FROMMP(mp1);
+  const bool deep = SHORT2FROMMP(mp1) != 0;
   switch (msg) {
     case MM_INSERTITEM: {
-      auto* item = static_cast<const MENUITEM*>(PVOIDFROMMP(mp1));
+      const auto* item = static_cast<const MENUITEM*>(PVOIDFROMMP(mp1));
       if (item == nullptr) return MRFROMSHORT(MIT_ERROR);
-      MenuItemData d;
-      d.item = *item;
-      if (mp2 != nullptr) d.text = static_cast<const char*>(PVOIDFROMMP(mp2));
-      std::size_t pos =
-          item->iPosition < 0 || static_cast<std::size_t>(item->iPosition) > m->items.size()
-              ? m->items.size()
-              : static_cast<std::size_t>(item->iPosition);
-      m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(pos), d);
-      s->invalidate();
-      return MRFROMSHORT(pos);
+      return MRFROMSHORT(m->insert(*item, static_cast<const char*>(PVOIDFROMMP(mp2))));
     }
-    case MM_DELETEITEM: {
-      auto [menu, index] = findItem(hwnd, id, deep);
-      if (menu != nullptr) {
-        HWND sub = menu->items[index].item.hwndSubMenu;
-        menu->items.erase(menu->items.begin() + static_cast<std::ptrdiff_t>(index));
-        if (sub != 0) WinDestroyWindow(sub);
-        s->invalidate();
-      }
-      return MRFROMSHORT(m->items.size());
-    }
-    case MM_QUERYITEM: {
-      auto [menu, index] = findItem(hwnd, id, deep);
-      auto* out = static_cast<MENUITEM*>(PVOIDFROMMP(mp2));
-      if (menu == nullptr) return MRFROMLONG(FALSE);
-      if (out != nullptr) {
-        *out = menu->items[index].item;
-        out->iPosition = static_cast<SHORT>(index);
-      }
-      return MRFROMLONG(TRUE);
-    }
+    case MM_DELETEITEM:
+      return MRFROMSHORT(m->remove(hwnd, id, deep));
+    case MM_QUERYITEM:
+      return MRFROMLONG(m->query(hwnd, id, deep, static_cast<MENUITEM*>(PVOIDFROMMP(mp2))));
     case MM_QUERYITEMCOUNT:
-      return MRFROMSHORT(m->items.size());
-    case MM_ITEMIDFROMPOSITION: {
-      auto pos = static_cast<SHORT>(SHORT1FROMMP(mp1));
-      if (pos < 0 || static_cast<std::size_t>(pos) >= m->items.size()) {
-        return MRFROMSHORT(MIT_ERROR);
-      }
-      return MRFROMSHORT(m->items[static_cast<std::size_t>(pos)].item.id);
-    }
+      return MRFROMSHORT(m->count());
+    case MM_ITEMIDFROMPOSITION:
+      return MRFROMSHORT(m->idAt(static_cast<SHORT>(SHORT1FROMMP(mp1))));
     case MM_ITEMPOSITIONFROMID: {
       auto [menu, index] = findItem(hwnd, id, false);
       return menu == nullptr ? MRFROMSHORT(MIT_NONE) : MRFROMSHORT(index);
     }
-    case MM_QUERYITEMATTR: {
-      auto [menu, index] = findItem(hwnd, id, deep);
-      if (menu == nullptr) return MRFROMSHORT(0);
-      return MRFROMSHORT(menu->items[index].item.afAttribute & SHORT1FROMMP(mp2));
-    }
-    case MM_SETITEMATTR: {
-      auto [menu, index] = findItem(hwnd, id, deep);
-      if (menu == nullptr) return MRFROMLONG(FALSE);
-      USHORT mask = SHORT1FROMMP(mp2);
-      USHORT value = SHORT2FROMMP(mp2);
-      USHORT& attr = menu->items[index].item.afAttribute;
-      attr = static_cast<USHORT>((attr & ~mask) | (value & mask));
-      s->invalidate();
-      return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMTEXT: {
-      auto [menu, index] = findItem(hwnd, id, false);
-      if (menu == nullptr) {
-        copyText("", SHORT2FROMMP(mp1), static_cast<char*>(PVOIDFROMMP(mp2)));
-        return MRFROMSHORT(0);
-      }
-      const std::string& text = menu->items[index].text;
-      copyText(text, SHORT2FROMMP(mp1), static_cast<char*>(PVOIDFROMMP(mp2)));
-      return MRFROMSHORT(text.size());
-    }
+    case MM_QUERYITEMATTR:
+      return MRFROMSHORT(m->attributes(hwnd, id, deep, SHORT1FROMMP(mp2)));
+    case MM_SETITEMATTR:
+      return MRFROMLONG(
+          m->setAttributes(hwnd, id, deep, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)) ? TRUE : FALSE);
+    case MM_QUERYITEMTEXT:
+      return MRFROMSHORT(
+          m->text(hwnd, id, SHORT2FROMMP(mp1), static_cast<char*>(PVOIDFROMMP(mp2))));
     case WM_QUERYDLGCODE:
       return MRFROMLONG(DLGC_MENU);
     default:
