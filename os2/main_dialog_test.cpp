@@ -199,7 +199,7 @@ TEST_F(MainDialog, TheSwitchEntryKeepsThirtyCharactersOfTheTitle) {
   then([&] {
     volsum::os2::addSwitchEntry(theDiskSurvey->dialogWindow,
                                 "A title of forty characters, much longer");
-    kept = volsum::pm::currentSystem()->switches().back().data.szSwtitle;
+    kept = volsum::pm::currentSystem()->shell().switches().back().data.szSwtitle;
   });
   keys("\x1bq");
   run();

@@ -37,7 +37,7 @@ TEST_F(Dialogs16, TheOneXSwitchEntryReachesTheWindowList) {
   std::string title;
   PID process = 0;
   then([&] {
-    const SWCNTRL& entry = volsum::pm::currentSystem()->switches().back().data;
+    const SWCNTRL& entry = volsum::pm::currentSystem()->shell().switches().back().data;
     title = entry.szSwtitle;
     process = entry.idProcess;
   });

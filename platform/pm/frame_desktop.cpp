@@ -335,7 +335,7 @@ class ManagedDesktop final : public DrawnDesktop {
     // A dialog without an icon of its own shows its owner's, as the task bar groups them.
     for (HWND f = frame; f != 0 && p.icons.empty();
          f = s_.window(f) != nullptr ? s_.window(f)->owner : 0) {
-      p.icons = s_.pointerSizes(frameIcon(f));
+      p.icons = s_.shell().pointerSizes(frameIcon(f));
     }
     return p;
   }

@@ -98,19 +98,19 @@ HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
   const POINTL display = s->frameDesktop().display();
   const volsum::pm::IconImage* image = volsum::pm::chooseImage(it->second, display.x, display.y);
   if (image == nullptr) return 0;
-  return s->addPointer(*image, &it->second);
+  return s->shell().addPointer(*image, &it->second);
 }
 
 BOOL WinDestroyPointer(HPOINTER hptr) {
   volsum::pm::System* s = currentSystem();
-  return s != nullptr && s->removePointer(hptr) ? TRUE : FALSE;
+  return s != nullptr && s->shell().removePointer(hptr) ? TRUE : FALSE;
 }
 
 BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
   volsum::pm::System* s = currentSystem();
   if (s == nullptr) return FALSE;
   volsum::pm::PaintSpace* space = s->space(hps);
-  const volsum::pm::IconImage* image = s->pointer(hptr);
+  const volsum::pm::IconImage* image = s->shell().pointer(hptr);
   if (space == nullptr || image == nullptr) return FALSE;
   // The pointer's 32 x 32 pixels from (x, y): the icon at its own size, or fitted to the cells.
   std::unique_ptr<volsum::pm::Surface> surface = volsum::pm::Surface::of(hps);
@@ -120,18 +120,18 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
 
 namespace volsum::pm {
 
-HPOINTER System::addPointer(const IconImage& image, const IconResource* sizes) {
+HPOINTER ShellState::addPointer(const IconImage& image, const IconResource* sizes) {
   HPOINTER h = ++lastPointer_ + 0x7000;
   pointers_[h] = Pointer{image, sizes};
   return h;
 }
 
-const IconImage* System::pointer(HPOINTER hptr) {
+const IconImage* ShellState::pointer(HPOINTER hptr) {
   auto it = pointers_.find(hptr);
   return it == pointers_.end() ? nullptr : &it->second.image;
 }
 
-std::vector<const IconImage*> System::pointerSizes(HPOINTER hptr) {
+std::vector<const IconImage*> ShellState::pointerSizes(HPOINTER hptr) {
   std::vector<const IconImage*> out;
   auto it = pointers_.find(hptr);
   if (it == pointers_.end()) return out;
@@ -148,6 +148,11 @@ std::vector<const IconImage*> System::pointerSizes(HPOINTER hptr) {
     }
   }
   return out;
+}
+
+void ShellState::forget(HWND hwnd) {
+  std::erase(iconSlots_, hwnd);
+  std::erase_if(switches_, [hwnd](const SwitchEntry& e) { return e.data.hwnd == hwnd; });
 }
 
 }  // namespace volsum::pm

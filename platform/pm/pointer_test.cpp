@@ -31,7 +31,7 @@ TEST_P(PointerTest, PicksTheImageForTheDisplay) {
   start(cols, rows);
   HPOINTER hptr = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 256);
   ASSERT_NE(hptr, 0u);
-  const IconImage* loaded = currentSystem()->pointer(hptr);
+  const IconImage* loaded = currentSystem()->shell().pointer(hptr);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->palette[0], expected) << cols << " x " << rows << " cells";
   EXPECT_TRUE(WinDestroyPointer(hptr));
@@ -54,7 +54,7 @@ TEST_F(BrokenPointerTest, ImagesWithTheWrongNumberOfPixelsAreNotUsed) {
   start(80, 25);
   HPOINTER hptr = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 256);
   ASSERT_NE(hptr, 0u);
-  EXPECT_EQ(currentSystem()->pointer(hptr)->palette[0], 0x555555u);
+  EXPECT_EQ(currentSystem()->shell().pointer(hptr)->palette[0], 0x555555u);
   EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, NULLHANDLE, 257), 0u);
   EXPECT_EQ(WinLoadPointer(HWND_DESKTOP, 1, 256), 0u);  // no other modules
 }

@@ -21,7 +21,7 @@ constexpr int kSlotWidth = 14;
 std::vector<SwitchEntry> visibleEntries() {
   std::vector<SwitchEntry> out;
   System* s = currentSystem();
-  for (const SwitchEntry& e : s->switches()) {
+  for (const SwitchEntry& e : s->shell().switches()) {
     if (e.data.uchVisibility == SWL_VISIBLE && s->window(e.data.hwnd) != nullptr) {
       out.push_back(e);
     }
@@ -158,7 +158,7 @@ void drawDesktopIcons(System& system) {
     CellRect slot = iconSlotRect(system, static_cast<int>(i));
     int iconCol = slot.col0 + (slot.col1 - slot.col0 - 4) / 2;
     CellRect icon{iconCol, slot.row0, iconCol + 4, slot.row0 + 2};
-    if (const IconImage* image = system.pointer(frameIcon(slots[i]))) {
+    if (const IconImage* image = system.shell().pointer(frameIcon(slots[i]))) {
       drawIconCells(system.grid(), *image, icon, screen);
     } else {
       for (int row = icon.row0; row < icon.row1; ++row) {
@@ -186,10 +186,10 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
   volsum::pm::System* s = volsum::pm::currentSystem();
   if (s == nullptr || pswctl == nullptr) return 0;
   volsum::pm::SwitchEntry entry;
-  entry.handle = s->nextSwitchHandle();
+  entry.handle = s->shell().nextSwitchHandle();
   entry.data = *pswctl;
   entry.data.szSwtitle[sizeof entry.data.szSwtitle - 1] = '\0';
-  s->switches().push_back(entry);
+  s->shell().switches().push_back(entry);
   s->invalidate();
   return entry.handle;
 }
@@ -197,7 +197,7 @@ HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
 ULONG WinRemoveSwitchEntry(HSWITCH hsw) {
   volsum::pm::System* s = volsum::pm::currentSystem();
   if (s == nullptr) return 1;
-  auto& list = s->switches();
+  auto& list = s->shell().switches();
   auto it = std::find_if(list.begin(), list.end(),
                          [hsw](const volsum::pm::SwitchEntry& e) { return e.handle == hsw; });
   if (it == list.end()) return 1;

@@ -76,7 +76,7 @@ void paintStatic(HWND hwnd) {
   if (kind == SS_TEXT) {
     paintStaticText(p, w, fg, bg);
   } else if (kind == SS_ICON && e != nullptr) {
-    if (const IconImage* image = s->pointer(e->icon)) p.icon(*image, whole);
+    if (const IconImage* image = s->shell().pointer(e->icon)) p.icon(*image, whole);
   } else if (kind == SS_GROUPBOX) {
     paintGroupBox(p, w, fg, bg);
   } else if (kind == SS_FGNDRECT) {
@@ -100,7 +100,7 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           extra->icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, static_cast<ULONG>(id));
           extra->ownsIcon = extra->icon != 0;
           // In pixels an icon static takes its icon's size, its lower left staying put.
-          const IconImage* image = s->pointer(extra->icon);
+          const IconImage* image = s->shell().pointer(extra->icon);
           if (s->metrics().iconsAtOwnSize() && image != nullptr) {
             w->cx = image->cx;
             w->cy = image->cy;

@@ -13,7 +13,10 @@
 #include "platform/pm/cell_grid.h"
 #include "platform/pm/device.h"
 #include "platform/pm/dialog_template.h"
+#include "platform/pm/message_queue.h"
 #include "platform/pm/pm_constants.h"
+#include "platform/pm/shell_state.h"
+#include "platform/pm/window_tree.h"
 
 namespace volsum::pm {
 
@@ -81,12 +84,6 @@ class Tracker {
   virtual bool alive() const { return true; }
 };
 
-/// A switch-list entry.
-struct SwitchEntry {
-  HSWITCH handle = 0;
-  SWCNTRL data{};
-};
-
 /// The state of one presentation space.
 struct PaintSpace {
   HWND hwnd = 0;
@@ -147,8 +144,10 @@ class System {
   LONG desktopHeight();
 
   // Windows.
+  /// The window tree; its most used questions are asked of the system too.
+  WindowTree& tree() { return tree_; }
   /// The window of a handle, or null.
-  Window* window(HWND hwnd);
+  Window* window(HWND hwnd) { return tree_.window(hwnd); }
   /// Creates a window (WM_CREATE sent); 0 when the class is unknown or the parent invalid.
   HWND create(HWND parent, const std::string& className, const std::string& text, ULONG style,
               LONG x, LONG y, LONG cx, LONG cy, HWND owner, USHORT id, const void* ctlData,
@@ -156,9 +155,7 @@ class System {
   /// Destroys a window and its children (WM_DESTROY to each, parent first).
   void destroy(HWND hwnd);
   /// Registers (or replaces) a window class.
-  void registerClass(const std::string& name, PFNWP proc) { classes_[name] = proc; }
-  /// The procedure of a class, or null.
-  PFNWP classProc(const std::string& name) const;
+  void registerClass(const std::string& name, PFNWP proc) { tree_.registerClass(name, proc); }
 
   // Messages.
   /// Calls the window procedure (0 for an unknown window).
@@ -168,11 +165,11 @@ class System {
   /// Next message; false once the input has ended (WM_QUIT).
   bool getMessage(QMSG& msg);
   /// Makes every later getMessage answer WM_QUIT.
-  void postQuit() { quit_ = true; }
+  void postQuit() { queue_.quit(); }
 
   // Geometry.
   /// Lower left of the window in desktop pixels.
-  POINTL desktopOrigin(HWND hwnd);
+  POINTL desktopOrigin(HWND hwnd) { return tree_.desktopOrigin(hwnd); }
   /// The window's cells on the screen, not clipped.
   CellRect cellRect(HWND hwnd);
   /// The window's cells clipped by its ancestors and the screen.
@@ -192,15 +189,15 @@ class System {
   /// Activates a top-level window, brings it to the top and restores its saved focus.
   void activate(HWND frame);
   /// The top-level window (child of the desktop) that contains hwnd.
-  HWND topLevel(HWND hwnd);
+  HWND topLevel(HWND hwnd) { return tree_.topLevel(hwnd); }
   /// Top-level windows, bottom to top.
-  const std::vector<HWND>& topLevels();
+  const std::vector<HWND>& topLevels() { return tree_.topLevels(); }
   /// Puts a top-level window above all others.
   void bringToTop(HWND frame);
   /// Activates the topmost visible, enabled top-level window other than `except`.
   void activateNext(HWND except);
   /// Whether a window and all its ancestors are visible.
-  bool shown(HWND hwnd);
+  bool shown(HWND hwnd) { return tree_.shown(hwnd); }
 
   // Painting.
   /// Asks for the screen to be drawn again before the next wait for input; without it (or a
@@ -248,24 +245,9 @@ class System {
   /// The frame of the program's first switch entry, else the first top-level without owner.
   HWND programWindow();
 
-  // Pointers and the switch list.
-  /// Keeps a loaded icon image under a new pointer handle, with every size of the resource it
-  /// came from (null: that image alone); the resource outlives the pointer.
-  HPOINTER addPointer(const IconImage& image, const IconResource* sizes = nullptr);
-  /// The image of a pointer handle, or null.
-  const IconImage* pointer(HPOINTER hptr);
-  /// Every size of a pointer's icon, one image a size, the pointer's own first (empty for an
-  /// unknown handle).
-  std::vector<const IconImage*> pointerSizes(HPOINTER hptr);
-  /// Releases a pointer; false for an unknown handle.
-  bool removePointer(HPOINTER hptr) { return pointers_.erase(hptr) != 0; }
-  /// The switch list, in the order of WinAddSwitchEntry.
-  std::vector<SwitchEntry>& switches() { return switches_; }
-  /// A new switch-list handle.
-  HSWITCH nextSwitchHandle() { return ++lastSwitch_; }
-
-  /// Slots of minimised windows on the desktop, in minimising order.
-  std::vector<HWND>& iconSlots() { return iconSlots_; }
+  /// The shell's state: pointers, the switch list, the icons' slots on the desktop.
+  ShellState& shell() { return shell_; }
+  std::vector<HWND>& iconSlots() { return shell_.iconSlots(); }
 
   /// Shows a tooltip (code-page text) by the pointer while it stays over the window that
   /// answers WM_MOUSEMOVE with it (where the desktop reports the pointer's moves).
@@ -286,11 +268,9 @@ class System {
   std::unique_ptr<Device> device_;
   std::unique_ptr<SurfaceMetrics> metrics_;
   std::unique_ptr<FrameDesktop> frameDesktop_;
-  std::map<HWND, std::unique_ptr<Window>> windows_;
-  std::map<std::string, PFNWP> classes_;
-  HWND lastHandle_ = 0x100;
-  std::deque<QMSG> queue_;
-  bool quit_ = false;
+  WindowTree tree_;
+  MessageQueue queue_;
+  ShellState shell_;
   HWND focus_ = 0;
   HWND active_ = 0;
   bool dirty_ = true;  ///< something changed since the picture was last presented
@@ -300,15 +280,6 @@ class System {
   HPS lastSpace_ = 0;
   std::unique_ptr<Tracker> tracker_;
   std::unique_ptr<Tracker> closing_;
-  struct Pointer {
-    IconImage image;
-    const IconResource* sizes = nullptr;
-  };
-  std::map<HPOINTER, Pointer> pointers_;
-  HPOINTER lastPointer_ = 0;
-  std::vector<SwitchEntry> switches_;
-  HSWITCH lastSwitch_ = 0;
-  std::vector<HWND> iconSlots_;
 };
 
 /// The running window system, or null outside WinInitialize ... WinTerminate.
