@@ -54,6 +54,23 @@ enum class FocusStyle : std::uint8_t {
   Line,   ///< along a line of a list: that line underlined, or a dotted rectangle around it
 };
 
+// for the list box:
+/// A point in a surface's units, x right and y down from a window's top left.
+struct SurfacePoint {
+  int x = 0, y = 0;
+};
+/// The parts of a scroll bar: the track along it, the arrows at its ends (pointing up, down,
+/// left or right), the thumb, and the corner where a vertical and a horizontal bar meet.
+enum class ScrollBarPart : std::uint8_t {
+  Track,
+  ArrowUp,
+  ArrowDown,
+  ArrowLeft,
+  ArrowRight,
+  Thumb,
+  Corner
+};
+
 /// Measures in a surface's units, usable outside a paint too (for layout and hit tests).
 class SurfaceMetrics {
  public:
@@ -73,6 +90,15 @@ class SurfaceMetrics {
   virtual int textMargin() = 0;
   /// Whether an icon shows at its own size (pixels), not fitted to the window (cells).
   virtual bool iconsAtOwnSize() = 0;
+
+  // for the list box:
+  /// The point a pointer position in a window's coordinates (origin lower left) falls on, in
+  /// this surface's units from the window's top left.
+  virtual SurfacePoint pointOf(HWND hwnd, int x, int y) = 0;
+  /// The length of each arrow at the ends of a scroll bar over `bar`, and the shortest its
+  /// thumb gets.
+  virtual int scrollArrowLength(const Rect& bar, bool vertical) = 0;
+  virtual int shortestThumb() = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.
@@ -97,6 +123,10 @@ class Surface {
   virtual void focusMark(const Rect& r, int caretX, int caretY, FocusStyle style, Rgb colour) = 0;
   /// An icon over `r`: at its own size against the lower left, or fitted to `r`.
   virtual void icon(const IconImage& image, const Rect& r) = 0;
+
+  // for the list box:
+  /// A part of a scroll bar over `r`; `active`: the bar can scroll (its arrows show it).
+  virtual void scrollBarPart(const Rect& r, ScrollBarPart part, bool active) = 0;
 
   /// The surface of a presentation space (a surface that draws nothing for an unknown one).
   static std::unique_ptr<Surface> of(HPS hps);
