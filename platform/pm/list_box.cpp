@@ -439,6 +439,9 @@ void buttonDown(HWND hwnd, ListExtra& e, int x, int y) {
   }
 }
 
+// The button released: a thumb taken is let go.
+void buttonUp(ListExtra& e) { e.drag = ListExtra::Drag::None; }
+
 // A dragged thumb follows the pointer, and the view follows the thumb.
 void dragThumb(ListExtra& e, const Layout& l, SurfacePoint at) {
   const bool vertical = e.drag == ListExtra::Drag::Vertical;
@@ -488,12 +491,15 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   ListExtra* e = extraOf<ListExtra>(hwnd);
   if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  // An item's index (or a LIT_ code), or the flags of a key; the low and high words of each.
-  const auto index = static_cast<SHORT>(SHORT1FROMMP(mp1));
-  const USHORT high1 = SHORT2FROMMP(mp1);
+  // The parameters, decoded once. The first: an item's index (or a LIT_ code) and a buffer's
+  // size, a key's flags, or the pointer's x and y. The second: a text or a buffer, a flag or a
+  // count, or a key's character and virtual key.
+  const USHORT low1 = SHORT1FROMMP(mp1), high1 = SHORT2FROMMP(mp1);
   const USHORT low2 = SHORT1FROMMP(mp2), high2 = SHORT2FROMMP(mp2);
-  const auto x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(high1);
-  auto* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+  const auto index = static_cast<SHORT>(low1);
+  const auto x = static_cast<SHORT>(low1), y = static_cast<SHORT>(high1);
+  const auto value2 = static_cast<LONG>(LONGFROMMP(mp2));
+  auto* text = static_cast<char*>(PVOIDFROMMP(mp2));
   switch (msg) {
     case LM_INSERTITEM:
       return MRFROMSHORT(insertItem(*e, index, text));
@@ -505,11 +511,11 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_QUERYITEMCOUNT:
       return MRFROMSHORT(e->items.size());
     case LM_SELECTITEM:
-      return MRFROMLONG(selectItem(hwnd, *e, index, LONGFROMMP(mp2) != 0) ? TRUE : FALSE);
+      return MRFROMLONG(selectItem(hwnd, *e, index, value2 != 0) ? TRUE : FALSE);
     case LM_QUERYSELECTION:
       return MRFROMSHORT(querySelection(*e, index));
     case LM_QUERYITEMTEXT:
-      return MRFROMSHORT(queryItemText(*e, index, high1, static_cast<char*>(PVOIDFROMMP(mp2))));
+      return MRFROMSHORT(queryItemText(*e, index, high1, text));
     case LM_QUERYITEMTEXTLENGTH:
       return MRFROMSHORT(queryItemTextLength(*e, index));
     case LM_SETITEMTEXT:
@@ -521,19 +527,19 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_QUERYTOPINDEX:
       return MRFROMSHORT(e->items.empty() ? LIT_NONE : e->top);
     case WM_CHAR:
-      if (listKey(hwnd, *e, SHORT1FROMMP(mp1), low2, high2)) return MRFROMLONG(TRUE);
+      if (listKey(hwnd, *e, low1, low2, high2)) return MRFROMLONG(TRUE);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1DOWN:
       buttonDown(hwnd, *e, x, y);
       return MRFROMLONG(TRUE);
     case WM_BUTTON1UP:
-      e->drag = ListExtra::Drag::None;
+      buttonUp(*e);
       return MRFROMLONG(TRUE);
     case WM_MOUSEMOVE:
       mouseMove(hwnd, *e, x, y);
       return nullptr;
     case WM_WHEEL:
-      wheel(hwnd, *e, static_cast<LONG>(LONGFROMMP(mp2)));
+      wheel(hwnd, *e, value2);
       return MRFROMLONG(TRUE);
     case WM_PAINT:
       paintList(hwnd, *e);
