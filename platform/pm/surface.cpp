@@ -66,7 +66,7 @@ class CellMetrics final : public SurfaceMetrics {
     const CellRect r = s->cellRect(hwnd);
     return SurfacePoint{col - r.col0, row - r.row0};
   }
-  /// An arrow is one cell; on a bar one cell long the arrow back takes it.
+  /// An arrow is one cell (on a bar one cell long both arrows share it).
   int scrollArrowLength(const Rect&, bool) override { return 1; }
   int shortestThumb() override { return 1; }
 };
