@@ -440,7 +440,7 @@ class ManagedDesktop final : public DrawnDesktop {
     if (t == nullptr || f == nullptr || s_.topLevel(target) != mouse.frame) return;
     if (mouse.button == 0 && mouse.x < 0) return;  // the pointer left the window: it stays
     if (mouse.button != 0 && !release) return;
-    const POINTL p = s_.metrics().windowPoint(target, mouse.x, mouse.y);
+    const POINTL p = s_.metrics().toWindow(target, mouse.x, mouse.y);
     const MPARAM at = MPFROM2SHORT(static_cast<SHORT>(std::clamp<LONG>(p.x, -32768, 32767)),
                                    static_cast<SHORT>(std::clamp<LONG>(p.y, -32768, 32767)));
     s_.send(target, release ? WM_BUTTON1UP : WM_MOUSEMOVE, at, MPVOID);
@@ -453,7 +453,7 @@ class ManagedDesktop final : public DrawnDesktop {
     Window* f = s_.window(mouse.frame);
     if (f != nullptr && f->parent == HWND_DESKTOP && mouse.x >= 0) {
       const HWND target = s_.hitTest(mouse.frame, mouse.x, mouse.y);
-      const POINTL p = s_.metrics().windowPoint(target, mouse.x, mouse.y);
+      const POINTL p = s_.metrics().toWindow(target, mouse.x, mouse.y);
       s_.send(target, WM_MOUSEMOVE, MPFROM2SHORT(p.x, p.y), MPVOID);
     }
     if (!tipAsked_ && !tip_.text.empty()) {

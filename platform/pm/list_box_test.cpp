@@ -1,4 +1,5 @@
-// The list box: insertion, clearing, queries, scrolling by keys and its colours.
+// The list box: insertion, clearing, queries, scrolling by keys, mouse and a dragged thumb, its
+// colours, its focus mark and its scroll bars.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,12 @@
 
 namespace volsum::pm::testing {
 namespace {
+
+std::string encode(const std::u32string& chars) {
+  std::string out;
+  for (char32_t c : chars) appendUtf8(out, c);
+  return out;
+}
 
 class ListBoxTest : public PmTest {
  protected:
@@ -41,11 +48,10 @@ class ListBoxTest : public PmTest {
     CellRect r = currentSystem()->cellRect(WinWindowFromID(dialogWindow, 101));
     std::string row = device->screen().rowText(r.row0);
     std::u32string chars = decodeUtf8(row);
-    return encode(chars.substr(static_cast<std::size_t>(r.col0), 24));
+    return trimmed(chars.substr(static_cast<std::size_t>(r.col0), 24));
   }
-  static std::string encode(const std::u32string& chars) {
-    std::string out;
-    for (char32_t c : chars) appendUtf8(out, c);
+  static std::string trimmed(const std::u32string& chars) {
+    std::string out = encode(chars);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   }
@@ -185,6 +191,182 @@ TEST_F(ListBoxTest, AClickOnAScrollBarPagesTowardsItAndOnTheThumbLeavesTheView) 
                       "with a tail that is long",
                       " with a tail that is lon",
                   }));
+}
+
+// The focused list box marks its cursor line: underlined over the list's width (not the bar),
+// with the text cursor at the line's start.
+TEST_F(ListBoxTest, TheFocusedCursorLineIsUnderlinedAcrossTheListWithTheCursorAtItsStart) {
+  fill();
+  std::vector<std::uint8_t> attrs;
+  std::optional<CellPos> cursor;
+  CellRect r{};
+  keys("\x1b[B\x1b[B");  // the cursor to item 1, the second row
+  then([&] {
+    r = currentSystem()->cellRect(WinWindowFromID(dialogWindow, 101));
+    for (int col = 0; col <= 24; ++col)
+      attrs.push_back(device->screen().at(r.col0 + col, r.row0 + 1).attr);
+    cursor = device->cursor();
+  });
+  run(100);
+  ASSERT_EQ(attrs.size(), 25u);
+  for (int col = 0; col < 24; ++col)
+    EXPECT_EQ(attrs[static_cast<std::size_t>(col)], kUnderline) << col;
+  EXPECT_EQ(attrs[24], 0) << "the scroll bar";
+  ASSERT_TRUE(cursor.has_value());
+  EXPECT_EQ(cursor->col, r.col0);
+  EXPECT_EQ(cursor->row, r.row0 + 1);
+}
+
+// The thumb taken by a click follows the pointer and the view follows the thumb, on either bar,
+// until the button is released.
+TEST_F(ListBoxTest, ATakenThumbFollowsThePointerUntilTheButtonIsReleased) {
+  fill();
+  std::vector<std::string> rows;
+  then([&] {
+    const HWND list = WinWindowFromID(dialogWindow, 101);
+    const CellRect r = currentSystem()->cellRect(list);
+    // The window coordinates (origin lower left) of the middle of a cell of the list.
+    auto at = [list, r](int col, int row) {
+      System* s = currentSystem();
+      const POINTL o = s->desktopOrigin(list);
+      const LONG x = (r.col0 + col) * kCellWidth + kCellWidth / 2 - o.x;
+      const LONG y = (s->desktopRows() - 1 - (r.row0 + row)) * kCellHeight + kCellHeight / 2 - o.y;
+      return MPFROM2SHORT(x, y);
+    };
+    auto press = [this, r](int col, int row) {
+      device->push(mouseEvent(r.col0 + col, r.row0 + row));
+    };
+    auto move = [this, list, at](int col, int row) {
+      device->then([list, at, col, row] { WinSendMsg(list, WM_MOUSEMOVE, at(col, row), MPVOID); });
+    };
+    auto release = [this, list, at](int col, int row) {
+      device->then([list, at, col, row] { WinSendMsg(list, WM_BUTTON1UP, at(col, row), MPVOID); });
+    };
+    auto note = [&] { device->then([&] { rows.push_back(firstRow()); }); };
+    // The vertical thumb is one cell on a track of two (rows 1 and 2), on row 1 at the top.
+    press(24, 1);
+    note();
+    move(24, 2);  // to the track's end: the last page
+    note();
+    move(24, 0);  // beyond the track's start, on the arrow: the first page
+    note();
+    move(24, 2);
+    note();
+    release(24, 2);
+    move(24, 0);  // released: the view stays
+    note();
+    // The horizontal thumb covers columns 1 to 17 of a track of 22; taken at column 5.
+    press(5, 4);
+    note();
+    move(10, 4);  // five columns on: as far as the track goes
+    note();
+    move(7, 4);  // back by three: three of the seven columns
+    note();
+    release(7, 4);
+    move(20, 4);
+    note();
+  });
+  run(100);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "item 0 with a tail that",
+                      "item 6 with a tail that",
+                      "item 0 with a tail that",
+                      "item 6 with a tail that",
+                      "item 6 with a tail that",
+                      "item 6 with a tail that",
+                      "with a tail that is long",
+                      "m 6 with a tail that is",
+                      "m 6 with a tail that is",
+                  }));
+}
+
+// The scroll bars' marks: arrows at the ends of the track, a thumb as long against the track
+// as the lines shown against all of them (at least one cell, none while everything shows), and
+// on a bar one cell long only the arrow back.
+class ListBoxBarsTest : public PmTest {
+ protected:
+  struct Bars {
+    std::u32string vertical, horizontal;  // top to bottom, left to right
+    char32_t corner = 0;
+    Rgb cornerBg;
+  };
+  // A list box 25 cells wide and `height` high with `items` lines.
+  Bars barsOf(int height, ULONG style, int items) {
+    ControlTemplate list{WC_LISTBOX,
+                         "",
+                         101,
+                         0,
+                         16,
+                         100,
+                         static_cast<SHORT>(8 * height),
+                         WS_VISIBLE | WS_TABSTOP | style,
+                         {},
+                         {}};
+    resources.dialogs[100] = dialog(100, 160, 100, {list, pushButton(103, "~Quit", 110, 0)});
+    start();
+    HWND dialogWindow = 0;
+    gHandler = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, MRESULT&) {
+      if (msg != WM_INITDLG) return false;
+      dialogWindow = hwnd;
+      for (int i = 0; i < items; ++i) {
+        const std::string text = "line " + std::to_string(i) + " of a list of lines, long ones";
+        WinSendDlgItemMsg(hwnd, 101, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text.c_str()));
+      }
+      return false;
+    };
+    Bars bars;
+    then([&] {
+      const CellRect r = currentSystem()->cellRect(WinWindowFromID(dialogWindow, 101));
+      const CellGrid& screen = device->screen();
+      const bool horizontal = (style & LS_HORZSCROLL) != 0;
+      const int rows = r.row1 - r.row0 - (horizontal ? 1 : 0);
+      for (int row = 0; row < rows; ++row)
+        bars.vertical.push_back(screen.at(r.col1 - 1, r.row0 + row).ch);
+      if (horizontal) {
+        for (int col = r.col0; col < r.col1 - 1; ++col)
+          bars.horizontal.push_back(screen.at(col, r.row1 - 1).ch);
+        bars.corner = screen.at(r.col1 - 1, r.row1 - 1).ch;
+        bars.cornerBg = screen.at(r.col1 - 1, r.row1 - 1).bg;
+      }
+    });
+    run(100);
+    gHandler = nullptr;
+    stop();
+    return bars;
+  }
+};
+
+TEST_F(ListBoxBarsTest, ArrowsEndTheTrackAndTheThumbIsAsLongAsTheViewIsAgainstTheList) {
+  struct Case {
+    int height;
+    ULONG style;
+    int items;
+    std::u32string vertical;
+  };
+  const Case cases[] = {
+      {1, 0, 10, U"▲"},                 // one cell: the arrow back
+      {2, 0, 10, U"▲▼"},                // no room for a thumb
+      {3, 0, 10, U"▲█▼"},               // a thumb of one cell at least
+      {5, 0, 10, U"▲██░▼"},             // 5 of 10 lines on a track of 3: 2 cells
+      {5, 0, 3, U"▲░░░▼"},              // everything shows: no thumb
+      {9, 0, 10, U"▲██████░▼"},         // 9 of 10 on 7: 6 cells
+      {5, LS_HORZSCROLL, 10, U"▲█░▼"},  // the bottom row for the horizontal bar
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.height << " rows, " << c.items << " items, style " << c.style);
+    const Bars bars = barsOf(c.height, c.style, c.items);
+    EXPECT_EQ(encode(bars.vertical), encode(c.vertical));
+  }
+}
+
+TEST_F(ListBoxBarsTest, TheHorizontalBarRunsUnderTheLinesAndTheCornerIsBlankOnTheBarsColour) {
+  // 24 of the 36 columns of the widest line on a track of 22: a thumb of 15 cells.
+  const Bars bars = barsOf(5, LS_HORZSCROLL, 10);
+  EXPECT_EQ(encode(bars.horizontal),
+            encode(U"◄" + std::u32string(15, U'█') + std::u32string(7, U'░') + U"►"));
+  EXPECT_EQ(bars.corner, U' ');
+  EXPECT_EQ(bars.cornerBg, (Rgb{220, 220, 220}));
 }
 
 }  // namespace

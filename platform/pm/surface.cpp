@@ -18,6 +18,11 @@ constexpr Rgb kCellFaceColor{236, 236, 236};
 constexpr Rgb kCellFocusFaceColor{170, 200, 255};
 constexpr Rgb kCellShadowColor{96, 96, 96};
 
+// for the list box:
+// A scroll bar's track; in cells its parts are marks in a darker grey on it.
+constexpr Rgb kBarColor{220, 220, 220};
+constexpr Rgb kCellBarMark{96, 96, 96};
+
 // ---- cells: one unit a character cell ---------------------------------------------------------
 
 class CellMetrics final : public SurfaceMetrics {
@@ -55,7 +60,7 @@ class CellMetrics final : public SurfaceMetrics {
   bool iconsAtOwnSize() override { return false; }
   int groupTitleInset() override { return 2; }
   Rect place(HWND hwnd) override { return cellArea(currentSystem()->cellRect(hwnd)); }
-  POINTL windowPoint(HWND hwnd, int x, int y) override {
+  POINTL toWindow(HWND hwnd, int x, int y) override {
     System* s = currentSystem();
     const POINTL o = s->desktopOrigin(hwnd);
     return POINTL{x * kCellWidth + kCellWidth / 2 - o.x,
@@ -65,6 +70,19 @@ class CellMetrics final : public SurfaceMetrics {
     System* s = currentSystem();
     return s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0;
   }
+
+  // for the list box:
+  SurfacePoint pointOf(HWND hwnd, int x, int y) override {
+    System* s = currentSystem();
+    const POINTL o = s->desktopOrigin(hwnd);
+    const int col = static_cast<int>(floorDiv(o.x + x, kCellWidth));
+    const int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(o.y + y, kCellHeight));
+    const CellRect r = s->cellRect(hwnd);
+    return SurfacePoint{col - r.col0, row - r.row0};
+  }
+  /// An arrow is one cell (on a bar one cell long both arrows share it).
+  int scrollArrowLength(const Rect&, bool) override { return 1; }
+  int shortestThumb() override { return 1; }
 };
 
 class CellSurface final : public Surface {
@@ -174,6 +192,34 @@ class CellSurface final : public Surface {
     }
   }
 
+  // for the list box:
+  void scrollBarPart(const Rect& r, ScrollBarPart part, bool) override {
+    char32_t mark = U' ';
+    switch (part) {
+      case ScrollBarPart::Track:
+        mark = U'░';
+        break;
+      case ScrollBarPart::ArrowUp:
+        mark = U'▲';
+        break;
+      case ScrollBarPart::ArrowDown:
+        mark = U'▼';
+        break;
+      case ScrollBarPart::ArrowLeft:
+        mark = U'◄';
+        break;
+      case ScrollBarPart::ArrowRight:
+        mark = U'►';
+        break;
+      case ScrollBarPart::Thumb:
+        mark = U'█';
+        break;
+      case ScrollBarPart::Corner:
+        break;
+    }
+    painter_.fill(r.x, r.y, r.width, r.height, kBarColor, mark, kCellBarMark);
+  }
+
  private:
   // A group box: a line box in the given colour.
   void group(const Rect& r, Rgb line, std::optional<Rgb> bg) {
@@ -258,10 +304,20 @@ class PixelMetrics final : public SurfaceMetrics {
                 static_cast<int>(top->cy - (o.y - frame.y) - w->cy), static_cast<int>(w->cx),
                 static_cast<int>(w->cy)};
   }
-  POINTL windowPoint(HWND hwnd, int x, int y) override {
+  POINTL toWindow(HWND hwnd, int x, int y) override {
     const Rect r = place(hwnd);
     return POINTL{x - r.x, r.bottom() - 1 - y};
   }
+
+  // for the list box:
+  SurfacePoint pointOf(HWND hwnd, int x, int y) override {
+    return SurfacePoint{x, height(hwnd) - 1 - y};
+  }
+  /// The arrows are square buttons, at most half the bar each.
+  int scrollArrowLength(const Rect& bar, bool vertical) override {
+    return vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
+  }
+  int shortestThumb() override { return 8; }
 
  private:
   DesktopWindows& windows_;
@@ -304,6 +360,38 @@ class PixelSurface final : public Surface {
 
   Rect fromWindow(const RECTL& r) override { return painter_.fromPm(r); }
   void fillWindowRect(const RECTL& r, Rgb colour) override { painter_.fill(fromWindow(r), colour); }
+  // for the list box:
+  // The track is flat; the arrows are raised buttons with a triangle pointing their way (grey
+  // where the bar cannot scroll), the thumb a raised button, the corner the dialog's colour.
+  void scrollBarPart(const Rect& r, ScrollBarPart part, bool active) override {
+    if (part == ScrollBarPart::Track) {
+      painter_.fill(r, kBarColor);
+      return;
+    }
+    if (part == ScrollBarPart::Corner) {
+      painter_.fill(r, kDialogColor);
+      return;
+    }
+    painter_.fill(painter_.box(r, BoxType::Raised), kDialogColor);
+    const Rgb colour = active ? kTextColor : kDisabledTextColor;
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    switch (part) {
+      case ScrollBarPart::ArrowUp:
+        painter_.triangle(cx - 4, cy + 2, cx + 4, cy + 2, cx, cy - 2, colour);
+        break;
+      case ScrollBarPart::ArrowDown:
+        painter_.triangle(cx - 4, cy - 2, cx + 4, cy - 2, cx, cy + 2, colour);
+        break;
+      case ScrollBarPart::ArrowLeft:
+        painter_.triangle(cx + 2, cy - 4, cx + 2, cy + 4, cx - 2, cy, colour);
+        break;
+      case ScrollBarPart::ArrowRight:
+        painter_.triangle(cx - 2, cy - 4, cx - 2, cy + 4, cx + 2, cy, colour);
+        break;
+      default:
+        break;
+    }
+  }
 
  private:
   PixelPainter painter_;

@@ -56,6 +56,23 @@ enum class FocusStyle : std::uint8_t {
   Line,   ///< along a line of a list: that line underlined, or a dotted rectangle around it
 };
 
+// for the list box:
+/// A point in a surface's units, x right and y down from a window's top left.
+struct SurfacePoint {
+  int x = 0, y = 0;
+};
+/// The parts of a scroll bar: the track along it, the arrows at its ends (pointing up, down,
+/// left or right), the thumb, and the corner where a vertical and a horizontal bar meet.
+enum class ScrollBarPart : std::uint8_t {
+  Track,
+  ArrowUp,
+  ArrowDown,
+  ArrowLeft,
+  ArrowRight,
+  Thumb,
+  Corner
+};
+
 /// Measures in a surface's units, usable outside a paint too (for layout and hit tests).
 class SurfaceMetrics {
  public:
@@ -84,7 +101,16 @@ class SurfaceMetrics {
   virtual Rect place(HWND hwnd) = 0;
   /// The point in a window's own coordinates (pixels from its lower left) of a point of the
   /// surface (the middle of a cell).
-  virtual POINTL windowPoint(HWND hwnd, int x, int y) = 0;
+  virtual POINTL toWindow(HWND hwnd, int x, int y) = 0;
+
+  // for the list box:
+  /// The point a pointer position in a window's coordinates (origin lower left) falls on, in
+  /// this surface's units from the window's top left.
+  virtual SurfacePoint pointOf(HWND hwnd, int x, int y) = 0;
+  /// The length of each arrow at the ends of a scroll bar over `bar`, and the shortest its
+  /// thumb gets.
+  virtual int scrollArrowLength(const Rect& bar, bool vertical) = 0;
+  virtual int shortestThumb() = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.
@@ -114,6 +140,10 @@ class Surface {
   virtual Rect fromWindow(const RECTL& r) = 0;
   /// Fills such a rectangle with a colour, through (WinFillRect).
   virtual void fillWindowRect(const RECTL& r, Rgb colour) = 0;
+
+  // for the list box:
+  /// A part of a scroll bar over `r`; `active`: the bar can scroll (its arrows show it).
+  virtual void scrollBarPart(const Rect& r, ScrollBarPart part, bool active) = 0;
 
   /// The surface of a presentation space (a surface that draws nothing for an unknown one).
   static std::unique_ptr<Surface> of(HPS hps);

@@ -75,7 +75,7 @@ void System::press(HWND top, int x, int y, int button) {
   const HWND target = hitTest(top, x, y);
   Window* t = window(target);
   if (t == nullptr || (t->style & WS_DISABLED) != 0) return;
-  const POINTL p = metrics_->windowPoint(target, x, y);
+  const POINTL p = metrics_->toWindow(target, x, y);
   if (button == 1) {
     post(target, WM_BUTTON1DOWN, MPFROM2SHORT(p.x, p.y), MPVOID);
   } else {
