@@ -23,9 +23,14 @@ struct BoxSpelling {
   const char* rings;
 };
 constexpr BoxSpelling kBoxes[] = {
-    {BoxType::Raised, "XXAA TTMM"},      {BoxType::DefaultRaised, "AAAA XXAA TTMM"},
-    {BoxType::Pressed, "AAXX MMTT"},     {BoxType::Sunken, "MMXX AATT"},
-    {BoxType::SunkenShaft, "MMXX AATT"}, {BoxType::Popup, "TTAA XXMM"},
+    {BoxType::Raised, "XXAA TTMM"},
+    {BoxType::DefaultRaised, "AAAA XXAA TTMM"},
+    {BoxType::Pressed, "AAXX MMTT"},
+    {BoxType::Sunken, "MMXX AATT"},
+    {BoxType::SunkenShaft, "MMXX AATT"},
+    {BoxType::Popup, "TTAA XXMM"},
+    // for the slider:
+    {BoxType::SliderArm, "XXAA TTMM"},
 };
 
 }  // namespace
