@@ -210,11 +210,12 @@ ControlTemplate movableSlider(ULONG position) {
                          {},        sliderControlData(kIncrements, 0)};
 }
 
-// Ticks at every increment and a scale text ("0" to "10") at each, the arm at 0; the arm's
-// changes the owner is told of.
-Handler movableSliderHandler(std::vector<int>& changes) {
-  return [&changes](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT&) {
+// Ticks at every increment and a scale text ("0" to "10") at each, the arm at 0; keeps the
+// slider and the arm's changes the owner is told of.
+Handler movableSliderHandler(HWND& slider, std::vector<int>& changes) {
+  return [&slider, &changes](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT&) {
     if (msg == WM_INITDLG) {
+      slider = WinWindowFromID(hwnd, kSlider);
       WinSendDlgItemMsg(hwnd, kSlider, SLM_SETTICKSIZE, MPFROM2SHORT(SMA_SETALLTICKS, kTickPixels),
                         MPVOID);
       for (int i = 0; i < kIncrements; ++i) {
@@ -245,11 +246,11 @@ class MovableSliderTest : public PmTest {
     resources.dialogs[100] =
         dialog(100, 300, 80, {pushButton(103, "~Quit", 260, 60), movableSlider(position)});
     start(100, 30);
-    gHandler = movableSliderHandler(changes);
+    gHandler = movableSliderHandler(sliderWindow, changes);
   }
-  HWND slider() const { return WinWindowFromID(dialogWindow(), kSlider); }
-  static HWND dialogWindow() { return WinQueryWindow(WinQueryFocus(HWND_DESKTOP), QW_PARENT); }
+  HWND slider() const { return sliderWindow; }
 
+  HWND sliderWindow = 0;
   std::vector<int> changes;
 };
 
@@ -484,7 +485,7 @@ class PixelSliderTest : public ::testing::Test {
     setNextDevice(std::move(d));
     hab = WinInitialize(0);
     hmq = WinCreateMsgQueue(hab, 0);
-    gHandler = movableSliderHandler(changes);
+    gHandler = movableSliderHandler(sliderWindow, changes);
   }
   void TearDown() override {
     gHandler = nullptr;
@@ -497,6 +498,7 @@ class PixelSliderTest : public ::testing::Test {
   PixelDesktop* desk = nullptr;
   HAB hab = 0;
   HMQ hmq = 0;
+  HWND sliderWindow = 0;
   std::vector<int> changes;
 };
 
