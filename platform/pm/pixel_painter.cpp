@@ -28,6 +28,7 @@ constexpr BoxSpelling kBoxes[] = {
     {BoxType::Pressed, "AAXX MMTT"},     {BoxType::Sunken, "MMXX AATT"},
     {BoxType::SunkenShaft, "MMXX AATT"}, {BoxType::Popup, "TTAA XXMM"},
     {BoxType::Frame, "TTAA XXMM"},       {BoxType::Group, "MMXX AATT"},
+    {BoxType::SliderArm, "XXAA TTMM"},
 };
 
 }  // namespace

@@ -1,103 +1,140 @@
 // The slider (horizontal): a shaft with an arm at one of its increments, an optional ribbon
 // strip from the shaft's start to the arm, ticks of given lengths and scale texts above the
-// shaft, and owner drawing of its parts through WM_DRAWITEM.
+// shaft, and owner drawing of its parts through WM_DRAWITEM. It is measured and painted once,
+// in the units of the surface it is shown on; the program's measures (shaft dimensions, tick
+// lengths, arm positions) are pixels.
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/pm/frame.h"
-#include "platform/pm/painter.h"
 #include "platform/pm/pixel_painter.h"
 #include "platform/pm/pm_win.h"
+#include "platform/pm/surface.h"
 #include "platform/pm/system_colors.h"
 
 namespace volsum::pm {
 namespace {
 
-constexpr Rgb kShaftColor{160, 160, 160};
-constexpr Rgb kShaftMark{96, 96, 96};
 constexpr Rgb kRibbonColor{0, 0, 160};
-constexpr Rgb kArmColor{48, 48, 48};
+constexpr Rgb kShaftFace = kWhite;
+constexpr Rgb kArmFace = kDialogColor;
+
+// In pixels: the shaft's breadth where the program gives none, and the arm's width.
+constexpr int kDefaultShaftBreadth = 14;
+constexpr int kArmPixels = 10;
+constexpr int kReadOnlyArmPixels = 4;
 
 struct SliderExtra : WindowExtra {
   int increments = 1;
   int arm = 0;
-  USHORT shaftBreadth = 0;  // pixels; 0: one row
+  USHORT shaftBreadth = 0;  // pixels; 0: the default breadth
   USHORT shaftLength = 0;   // pixels; 0: the control's width
   std::vector<USHORT> ticks;
   std::vector<std::string> scaleTexts;
 };
 
-struct Layout {
+// Where the parts go, in the surface's units from the window's top left.
+struct Geometry {
   int width = 0, height = 0;
-  int shaftRow = 0, shaftRows = 1;  // rows from the top
-  int tickRow = 0, tickRows = 0;    // the tick row nearest the shaft, and how many
-  int textRow = -1;
-  int col0 = 0, col1 = 0;  // columns of increment 0 and of the last increment
+  Rect shaft;          // the shaft's box
+  Rect groove;         // inside the shaft's edges: the ribbon's room
+  int x0 = 0, x1 = 0;  // the units of the first and the last increment
+  int armWidth = 1;
+  bool below = false;  // ticks and texts under the shaft (a shaft at the top)
+  int textY = 0;       // the top of the scale texts' line
+  FontRequest font;
 };
 
-Layout layoutOf(HWND hwnd, const SliderExtra& e) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
-  CellRect r = s->cellRect(hwnd);
-  Layout l;
-  l.width = r.col1 - r.col0;
-  l.height = r.row1 - r.row0;
-  l.shaftRows = std::max(1, (e.shaftBreadth + kCellHeight / 2) / kCellHeight);
-  USHORT longest = 0;
-  for (USHORT t : e.ticks) longest = std::max(longest, t);
-  l.tickRows = (longest + kCellHeight - 1) / kCellHeight;
-  bool texts = std::any_of(e.scaleTexts.begin(), e.scaleTexts.end(),
-                           [](const std::string& t) { return !t.empty(); });
-  int block = l.shaftRows + l.tickRows + (texts ? 1 : 0);
-  int top;  // first row of the shaft
+bool hasScaleTexts(const SliderExtra& e) {
+  return std::any_of(e.scaleTexts.begin(), e.scaleTexts.end(),
+                     [](const std::string& t) { return !t.empty(); });
+}
+
+// The shaft as its dimensions ask (to the nearest unit down, the units it reaches into
+// across), centred along the control; the ticks grow away from it by their lengths and the
+// scale texts stand beyond the longest tick. At the top of the control ticks and texts go
+// under the shaft, at the bottom above it, and in the middle the shaft, ticks and texts are
+// centred together. The increments spread along the shaft, kept in from its ends by the room
+// of half the arm inside the shaft's edges and of half the widest scale text.
+Geometry geometryOf(HWND hwnd, const SliderExtra& e) {
+  SurfaceMetrics& m = currentSystem()->metrics();
+  Window* w = currentSystem()->window(hwnd);
+  const int across = m.pixelsPerUnitAcross(), down = m.pixelsPerUnitDown();
+  Geometry g;
+  g.font = fontOf(hwnd);
+  g.width = m.width(hwnd);
+  g.height = m.height(hwnd);
+  const int breadthPixels = e.shaftBreadth != 0 ? e.shaftBreadth : kDefaultShaftBreadth;
+  const int breadth = std::min(std::max(1, (breadthPixels + down / 2) / down), g.height);
+  const int length =
+      e.shaftLength != 0 ? std::min(g.width, (e.shaftLength + across - 1) / across) : g.width;
+  int longestTick = 0, widestText = 0;
+  for (USHORT t : e.ticks) longestTick = std::max<int>(longestTick, t);
+  for (const std::string& t : e.scaleTexts) {
+    if (!t.empty()) widestText = std::max(widestText, m.textWidth(g.font, decodeText(t)));
+  }
+  const int tickUnits = (longestTick + down - 1) / down;
+  const int reach = tickUnits + m.textMargin();  // from the shaft's edge to the scale texts
+  const int lineHeight = m.lineHeight(g.font);
+  const bool texts = hasScaleTexts(e);
+  const int block = breadth + (texts ? reach + lineHeight : tickUnits);
+  int top;
   if ((w->style & SLS_TOP) != 0) {
     top = 0;
   } else if ((w->style & SLS_BOTTOM) != 0) {
-    top = l.height - l.shaftRows;
+    top = g.height - breadth;
   } else {
-    top = (l.height - block) / 2 + (block - l.shaftRows);
+    top = (g.height - block) / 2 + (block - breadth);
   }
-  l.shaftRow = top;
-  bool below = (w->style & SLS_TOP) != 0;  // no room above a shaft at the top
-  l.tickRow = below ? top + l.shaftRows : top - 1;
-  if (texts) l.textRow = below ? l.tickRow + l.tickRows : l.tickRow - l.tickRows;
-  int length = e.shaftLength == 0
-                   ? l.width
-                   : std::min(l.width, (e.shaftLength + kCellWidth - 1) / kCellWidth);
-  l.col0 = (l.width - length) / 2 + 1;
-  l.col1 = std::max(l.col0, (l.width - length) / 2 + length - 2);
-  return l;
+  g.below = (w->style & SLS_TOP) != 0;  // no room above a shaft at the top
+  g.shaft = Rect{(g.width - length) / 2, top, length, breadth};
+  g.groove = m.inside(g.shaft, BoxType::SunkenShaft);
+  const int armPixels = (w->style & SLS_READONLY) != 0 ? kReadOnlyArmPixels : kArmPixels;
+  g.armWidth = std::max(1, armPixels / across);
+  const int end =
+      std::max(g.groove.x - g.shaft.x + g.armWidth / 2, (widestText + m.textMargin()) / 2);
+  g.x0 = g.shaft.x + end;
+  g.x1 = std::max(g.x0, g.shaft.right() - 1 - end);
+  g.textY = g.below ? g.shaft.bottom() + reach : g.shaft.y - reach - lineHeight;
+  return g;
 }
 
-int columnOf(const Layout& l, const SliderExtra& e, int increment) {
-  if (e.increments <= 1) return l.col0;
-  int span = l.col1 - l.col0;
-  return l.col0 + (increment * span + (e.increments - 1) / 2) / (e.increments - 1);
+// The unit of an increment along the shaft.
+int unitOf(const Geometry& g, const SliderExtra& e, int increment) {
+  if (e.increments <= 1) return g.x0;
+  return g.x0 + (increment * (g.x1 - g.x0) + (e.increments - 1) / 2) / (e.increments - 1);
+}
+
+// The increment nearest a unit along the shaft.
+int incrementAt(const Geometry& g, const SliderExtra& e, int x) {
+  const int span = std::max(g.x1 - g.x0, 1);
+  const int along = std::clamp(x, g.x0, g.x1) - g.x0;
+  return (along * (e.increments - 1) + span / 2) / span;
 }
 
 struct ScaleText {
   std::size_t increment = 0;
-  int col = 0, width = 0;  // the first column and the columns it takes
+  int x = 0, width = 0;  // the first unit and the units it takes
 };
 
-// The scale texts that are shown, each centred on its increment's column. Where neighbours
-// would touch or overlap (a short shaft), every second one is left out, or every third and so
-// on, so that those shown always have a blank column between them.
-std::vector<ScaleText> shownScaleTexts(const Layout& l, const SliderExtra& e) {
+// The scale texts that are shown, each centred on its increment. Where neighbours would touch
+// or overlap (a short shaft), every second one is left out, or every third and so on, so that
+// those shown always have a blank unit between them.
+std::vector<ScaleText> shownScaleTexts(const Geometry& g, const SliderExtra& e) {
+  SurfaceMetrics& m = currentSystem()->metrics();
   std::vector<ScaleText> all;
   for (int i = 0; i < e.increments; ++i) {
     const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
     if (text.empty()) continue;
-    int n = static_cast<int>(decodeText(text).size());
-    all.push_back({static_cast<std::size_t>(i), columnOf(l, e, i) - (n - 1) / 2, n});
+    const int width = m.textWidth(g.font, decodeText(text));
+    all.push_back({static_cast<std::size_t>(i), m.centredOn(unitOf(g, e, i), width), width});
   }
   for (std::size_t step = 1; step <= all.size(); ++step) {
     std::vector<ScaleText> shown;
     bool apart = true;
     for (std::size_t k = 0; k < all.size() && apart; k += step) {
-      apart = shown.empty() || shown.back().col + shown.back().width < all[k].col;
+      apart = shown.empty() || shown.back().x + shown.back().width < all[k].x;
       shown.push_back(all[k]);
     }
     if (apart) return shown;
@@ -119,181 +156,51 @@ bool ownerDraws(HWND hwnd, HPS hps, LONG part, const RECTL& rect) {
   return s->send(owner, WM_DRAWITEM, MPFROMSHORT(w->id), MPFROMP(&item)) != nullptr;
 }
 
-char32_t tickGlyph(int eighths) {
-  return eighths >= 8
-             ? U'█'
-             : static_cast<char32_t>(U'▁' + static_cast<char32_t>(std::max(eighths, 1) - 1));
-}
-
-// In pixels (window pixels from the top left): the shaft as its SMA_SHAFTDIMENSIONS breadth
-// asks, increments spread along it, ticks growing away from it by their own lengths in
-// pixels, scale texts centred on their ticks beyond the longest tick.
-struct PixelLayout {
-  PixelRect shaft;
-  int x0 = 0, x1 = 0;  // the centres of the first and the last increment
-  int armWidth = 0;
-  bool below = false;  // ticks and texts under the shaft (a shaft at the top)
-};
-
-constexpr int kDefaultShaftBreadth = 14;
-
-PixelLayout pixelLayoutOf(HWND hwnd, const SliderExtra& e, int tickTextWidth) {
-  Window* w = currentSystem()->window(hwnd);
-  const int width = static_cast<int>(w->cx), height = static_cast<int>(w->cy);
-  PixelLayout l;
-  const int breadth = std::min(e.shaftBreadth != 0 ? e.shaftBreadth : kDefaultShaftBreadth, height);
-  const int length = e.shaftLength != 0 ? std::min<int>(e.shaftLength, width) : width;
-  const bool readOnly = (w->style & SLS_READONLY) != 0;
-  l.armWidth = readOnly ? 4 : 10;
-  // Room at both ends for the arm and for half a scale text.
-  const int end = std::max(l.armWidth / 2 + 2, tickTextWidth / 2 + 1);
-  const int left = (width - length) / 2;
-  int top;
-  if ((w->style & SLS_TOP) != 0) {
-    top = 0;
-    l.below = true;
-  } else if ((w->style & SLS_BOTTOM) != 0) {
-    top = height - breadth;
-  } else {
-    top = (height - breadth) / 2;
-  }
-  l.shaft = PixelRect{left, top, length, breadth};
-  l.x0 = left + end;
-  l.x1 = std::max(l.x0, left + length - 1 - end);
-  return l;
-}
-
-int pixelOf(const PixelLayout& l, const SliderExtra& e, int increment) {
-  if (e.increments <= 1) return l.x0;
-  return l.x0 + (increment * (l.x1 - l.x0) + (e.increments - 1) / 2) / (e.increments - 1);
-}
-
-// The pixel layout outside a paint: the scale texts measured in the slider's font.
-PixelLayout pixelLayoutNow(HWND hwnd, const SliderExtra& e) {
-  DesktopWindows* windows = currentSystem()->windows();
-  const FontRequest font = fontOf(hwnd);
-  int widestText = 0;
-  for (const std::string& t : e.scaleTexts) {
-    if (!t.empty()) widestText = std::max(widestText, windows->textWidth(font, decodeText(t)));
-  }
-  return pixelLayoutOf(hwnd, e, widestText);
-}
-
-// The increment nearest a window x (pixels from the left).
-int incrementAtPixel(const PixelLayout& l, const SliderExtra& e, int x) {
-  const int span = std::max(l.x1 - l.x0, 1);
-  const int along = std::clamp(x, l.x0, l.x1) - l.x0;
-  return (along * (e.increments - 1) + span / 2) / span;
-}
-
-void paintSliderPixels(PixelPainter& p, HWND hwnd, SliderExtra& e, HPS hps) {
-  Window* w = currentSystem()->window(hwnd);
-  const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
-                     .value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
-  const FontRequest font = fontOf(hwnd);
-  const FontMetrics metrics = p.metrics(font);
-  int widestText = 0;
-  for (const std::string& t : e.scaleTexts) {
-    if (!t.empty()) widestText = std::max(widestText, p.textWidth(font, decodeText(t)));
-  }
-  const PixelLayout l = pixelLayoutOf(hwnd, e, widestText);
-  const PixelRect whole{0, 0, p.width(), p.height()};
-  if (!ownerDraws(hwnd, hps, SDA_BACKGROUND, p.pmRect(whole))) p.fill(whole, bg);
-  if (!ownerDraws(hwnd, hps, SDA_SLIDERSHAFT, p.pmRect(l.shaft))) {
-    p.fill(p.box(l.shaft, BoxType::SunkenShaft), kWhite);
-  }
-  const int armX = pixelOf(l, e, e.arm);
-  const PixelRect inside{l.shaft.x + 2, l.shaft.y + 2, l.shaft.width - 4, l.shaft.height - 4};
-  if ((w->style & SLS_RIBBONSTRIP) != 0 && armX > inside.x) {
-    const PixelRect ribbon{inside.x, inside.y, armX - inside.x, inside.height};
-    if (!ownerDraws(hwnd, hps, SDA_RIBBONSTRIP, p.pmRect(ribbon))) p.fill(ribbon, kRibbonColor);
-  }
-  const PixelRect arm{armX - l.armWidth / 2, l.shaft.y, l.armWidth, l.shaft.height};
-  if (!ownerDraws(hwnd, hps, SDA_SLIDERARM, p.pmRect(arm))) {
-    p.fill(p.box(arm, BoxType::Raised), kDialogColor);
-  }
-  int longest = 0;
-  for (int i = 0; i < e.increments; ++i) {
-    const int length = e.ticks[static_cast<std::size_t>(i)];
-    longest = std::max(longest, length);
-    if (length == 0) continue;
-    const int x = pixelOf(l, e, i);
-    if (l.below) {
-      p.fill(PixelRect{x, l.shaft.bottom() + 1, 1, length}, kTextColor);
-    } else {
-      p.fill(PixelRect{x, l.shaft.y - 1 - length, 1, length}, kTextColor);
-    }
-  }
-  for (int i = 0; i < e.increments; ++i) {
-    const std::string& text = e.scaleTexts[static_cast<std::size_t>(i)];
-    if (text.empty()) continue;
-    const std::u32string chars = decodeText(text);
-    const int x = pixelOf(l, e, i) - p.textWidth(font, chars) / 2;
-    const int y =
-        l.below ? l.shaft.bottom() + 2 + longest : l.shaft.y - 2 - longest - metrics.height();
-    p.text(x, y, chars, font, kTextColor);
-  }
-  if (currentSystem()->focus() == hwnd) {
-    p.dottedRect(PixelRect{arm.x - 2, arm.y - 2, arm.width + 4, arm.height + 4}, kTextColor);
-  }
-}
-
-void paintSlider(HWND hwnd, SliderExtra& e) {
+// The background, the shaft, the ribbon up to the arm and the arm (each offered to the owner
+// first), the ticks (at each unit the longest that falls there), the scale texts and the
+// focus mark at the arm.
+void paintSlider(HWND hwnd, const SliderExtra& e) {
   System* s = currentSystem();
   Window* w = s->window(hwnd);
   HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-  if (PixelPainter pixels(hps); pixels.valid()) {
-    paintSliderPixels(pixels, hwnd, e, hps);
-    WinEndPaint(hps);
-    return;
+  std::unique_ptr<Surface> surface = Surface::of(hps);
+  Surface& p = *surface;
+  const Geometry g = geometryOf(hwnd, e);
+  const Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
+                     .value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
+  if (!ownerDraws(hwnd, hps, SDA_BACKGROUND, RECTL{0, 0, w->cx, w->cy})) p.fill(p.bounds(), bg);
+  if (!ownerDraws(hwnd, hps, SDA_SLIDERSHAFT, p.windowRect(g.shaft))) {
+    p.box(g.shaft, BoxType::SunkenShaft, BoxColours{kShaftFace, bg});
   }
-  Painter p(hps);
-  Layout l = layoutOf(hwnd, e);
-  Rgb bg = presColor(hwnd, PP_BACKGROUNDCOLOR)
-               .value_or(presColor(w->parent, PP_BACKGROUNDCOLOR).value_or(kDialogColor));
-  RECTL whole{0, 0, w->cx, w->cy};
-  if (!ownerDraws(hwnd, hps, SDA_BACKGROUND, whole)) p.fill(0, 0, l.width, l.height, bg);
-  int armCol = columnOf(l, e, e.arm);
-  RECTL shaft = p.pixelRect(l.col0, l.shaftRow, l.col1 - l.col0 + 1, l.shaftRows);
-  if (!ownerDraws(hwnd, hps, SDA_SLIDERSHAFT, shaft)) {
-    p.fill(l.col0, l.shaftRow, l.col1 - l.col0 + 1, l.shaftRows, kShaftColor, U'░', kShaftMark);
+  const int armX = unitOf(g, e, e.arm);
+  if ((w->style & SLS_RIBBONSTRIP) != 0 && armX > g.groove.x) {
+    const Rect ribbon{g.groove.x, g.groove.y, armX - g.groove.x, g.groove.height};
+    if (!ownerDraws(hwnd, hps, SDA_RIBBONSTRIP, p.windowRect(ribbon))) p.fill(ribbon, kRibbonColor);
   }
-  if ((w->style & SLS_RIBBONSTRIP) != 0 && armCol > l.col0) {
-    RECTL ribbon = p.pixelRect(l.col0, l.shaftRow, armCol - l.col0, l.shaftRows);
-    if (!ownerDraws(hwnd, hps, SDA_RIBBONSTRIP, ribbon)) {
-      p.fill(l.col0, l.shaftRow, armCol - l.col0, l.shaftRows, kRibbonColor);
-    }
+  const Rect arm{armX - g.armWidth / 2, g.shaft.y, g.armWidth, g.shaft.height};
+  if (!ownerDraws(hwnd, hps, SDA_SLIDERARM, p.windowRect(arm))) {
+    p.box(arm, BoxType::SliderArm, BoxColours{kArmFace, bg});
   }
-  RECTL arm = p.pixelRect(armCol, l.shaftRow, 1, l.shaftRows);
-  if (!ownerDraws(hwnd, hps, SDA_SLIDERARM, arm)) {
-    for (int y = 0; y < l.shaftRows; ++y) p.glyph(armCol, l.shaftRow + y, U'█', kArmColor, bg);
-  }
-  // Ticks: in each column the longest tick that falls there, growing away from the shaft.
-  bool below = (w->style & SLS_TOP) != 0;
-  std::vector<int> longest(static_cast<std::size_t>(std::max(l.width, 0)), 0);
+  std::vector<int> longest(static_cast<std::size_t>(std::max(g.width, 0)), 0);
   for (int i = 0; i < e.increments; ++i) {
-    int col = columnOf(l, e, i);
-    if (col >= 0 && col < l.width) {
-      int& slot = longest[static_cast<std::size_t>(col)];
+    const int x = unitOf(g, e, i);
+    if (x >= 0 && x < g.width) {
+      int& slot = longest[static_cast<std::size_t>(x)];
       slot = std::max(slot, static_cast<int>(e.ticks[static_cast<std::size_t>(i)]));
     }
   }
-  for (int col = 0; col < l.width; ++col) {
-    int length = longest[static_cast<std::size_t>(col)];
-    for (int k = 0; k < l.tickRows && length > 0; ++k) {
-      int part = std::min(length, kCellHeight);
-      int eighths = part * 8 / kCellHeight;  // 4 -> 2, 7 -> 3, 10 -> 5 eighths of a cell
-      int row = below ? l.tickRow + k : l.tickRow - k;
-      p.glyph(col, row, below ? U'│' : tickGlyph(eighths), kTextColor, bg);
-      length -= kCellHeight;
-    }
+  const int edge = g.below ? g.shaft.bottom() : g.shaft.y;
+  for (int x = 0; x < g.width; ++x) {
+    const int length = longest[static_cast<std::size_t>(x)];
+    if (length > 0) p.tick(x, edge, length, !g.below, kTextColor);
   }
-  if (l.textRow >= 0) {
-    for (const ScaleText& t : shownScaleTexts(l, e)) {
-      p.text(t.col, l.textRow, e.scaleTexts[t.increment], kTextColor, bg);
-    }
+  for (const ScaleText& t : shownScaleTexts(g, e)) {
+    p.text(t.x, g.textY, decodeText(e.scaleTexts[t.increment]), g.font, kTextColor, std::nullopt);
   }
-  if (s->focus() == hwnd) p.cursor(armCol, l.shaftRow);
+  if (s->focus() == hwnd) {
+    p.focusMark(Rect{arm.x - 2, arm.y - 2, arm.width + 4, arm.height + 4}, arm.x, arm.y,
+                FocusStyle::Caret, kTextColor);
+  }
   WinEndPaint(hps);
 }
 
@@ -308,48 +215,139 @@ void setArm(HWND hwnd, SliderExtra& e, int increment, bool notify) {
   }
 }
 
+// ---- the messages, typed ----------------------------------------------------------------------
+
+void create(HWND hwnd, const void* controlData) {
+  auto extra = std::make_unique<SliderExtra>();
+  if (controlData != nullptr) {
+    SLDCDATA d{};
+    std::memcpy(&d, controlData, sizeof d);
+    if (d.cbSize >= sizeof d) extra->increments = std::max<int>(d.usScale1Increments, 1);
+  }
+  extra->ticks.assign(static_cast<std::size_t>(extra->increments), 0);
+  extra->scaleTexts.assign(static_cast<std::size_t>(extra->increments), std::string());
+  currentSystem()->window(hwnd)->extra = std::move(extra);
+}
+
+void setShaftDimensions(SliderExtra& e, USHORT breadth, USHORT length) {
+  e.shaftBreadth = breadth;
+  e.shaftLength = length;
+  currentSystem()->invalidate();
+}
+
+// The arm at an increment, or at an offset in pixels from the first increment.
+void setArmPosition(HWND hwnd, SliderExtra& e, bool byIncrement, SHORT value) {
+  if (byIncrement) {
+    setArm(hwnd, e, value, false);
+    return;
+  }
+  const Geometry g = geometryOf(hwnd, e);
+  const int units = value / currentSystem()->metrics().pixelsPerUnitAcross();
+  setArm(hwnd, e, incrementAt(g, e, g.x0 + units), false);
+}
+
+// The arm's offset from the first increment and the shaft's span between its first and last
+// increments, both in pixels.
+struct ArmRange {
+  int offset = 0, span = 0;
+};
+ArmRange armRange(HWND hwnd, const SliderExtra& e) {
+  const Geometry g = geometryOf(hwnd, e);
+  const int across = currentSystem()->metrics().pixelsPerUnitAcross();
+  return ArmRange{(unitOf(g, e, e.arm) - g.x0) * across, (g.x1 - g.x0) * across};
+}
+
+bool setTickSize(SliderExtra& e, USHORT tick, USHORT length) {
+  if (tick == SMA_SETALLTICKS) {
+    std::fill(e.ticks.begin(), e.ticks.end(), length);
+  } else if (tick < e.ticks.size()) {
+    e.ticks[tick] = length;
+  } else {
+    return false;
+  }
+  currentSystem()->invalidate();
+  return true;
+}
+
+USHORT tickSize(const SliderExtra& e, USHORT tick) {
+  return tick < e.ticks.size() ? e.ticks[tick] : 0;
+}
+
+bool setScaleText(SliderExtra& e, USHORT tick, const char* text) {
+  if (tick >= e.scaleTexts.size()) return false;
+  e.scaleTexts[tick] = text == nullptr ? "" : text;
+  currentSystem()->invalidate();
+  return true;
+}
+
+// Copies a scale text into a buffer of `size` bytes (cut to fit, zero-terminated); gives the
+// bytes copied, or the text's length without a buffer.
+std::size_t scaleText(const SliderExtra& e, USHORT tick, char* buffer, USHORT size) {
+  const std::string text = tick < e.scaleTexts.size() ? e.scaleTexts[tick] : "";
+  if (buffer == nullptr || size == 0) return text.size();
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1u);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return n;
+}
+
+// The window point (pixels, origin lower left) of a tick where it meets the shaft's top.
+POINTL tickPosition(HWND hwnd, const SliderExtra& e, USHORT tick) {
+  SurfaceMetrics& m = currentSystem()->metrics();
+  const Geometry g = geometryOf(hwnd, e);
+  POINTL at = m.windowPoint(hwnd, unitOf(g, e, tick), g.shaft.y);
+  at.x += m.pixelsPerUnitAcross() / 2;  // the middle of the tick's unit
+  return at;
+}
+
+// The arrow keys move the arm by an increment, Home and End to the ends; true when taken.
+bool key(HWND hwnd, SliderExtra& e, USHORT flags, USHORT virtualKey) {
+  if ((flags & KC_VIRTUALKEY) == 0 || (flags & KC_KEYUP) != 0) return false;
+  switch (virtualKey) {
+    case VK_LEFT:
+      setArm(hwnd, e, e.arm - 1, true);
+      return true;
+    case VK_RIGHT:
+      setArm(hwnd, e, e.arm + 1, true);
+      return true;
+    case VK_HOME:
+      setArm(hwnd, e, 0, true);
+      return true;
+    case VK_END:
+      setArm(hwnd, e, e.increments - 1, true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A press takes the keyboard and moves the arm to the increment nearest the pointer.
+void press(HWND hwnd, SliderExtra& e, SHORT x, SHORT y) {
+  currentSystem()->setFocus(hwnd);
+  const SurfacePoint at = currentSystem()->metrics().unitAt(hwnd, x, y);
+  setArm(hwnd, e, incrementAt(geometryOf(hwnd, e), e, at.x), true);
+}
+
 }  // namespace
 
 MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  System* s = currentSystem();
-  Window* w = s->window(hwnd);
   if (msg == WM_CREATE) {
-    auto extra = std::make_unique<SliderExtra>();
-    if (const void* data = PVOIDFROMMP(mp1)) {
-      SLDCDATA d{};
-      std::memcpy(&d, data, sizeof d);
-      if (d.cbSize >= sizeof d) extra->increments = std::max<int>(d.usScale1Increments, 1);
-    }
-    extra->ticks.assign(static_cast<std::size_t>(extra->increments), 0);
-    extra->scaleTexts.assign(static_cast<std::size_t>(extra->increments), std::string());
-    w->extra = std::move(extra);
+    create(hwnd, PVOIDFROMMP(mp1));
     return nullptr;
   }
   SliderExtra* e = extraOf<SliderExtra>(hwnd);
   if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  bool readOnly = (w->style & SLS_READONLY) != 0;
-  USHORT first = SHORT1FROMMP(mp1), second = SHORT2FROMMP(mp1);
+  const bool readOnly = (currentSystem()->window(hwnd)->style & SLS_READONLY) != 0;
+  const USHORT first = SHORT1FROMMP(mp1), second = SHORT2FROMMP(mp1);
+  const USHORT low = SHORT1FROMMP(mp2), high = SHORT2FROMMP(mp2);
   switch (msg) {
     case SLM_SETSLIDERINFO:
       if (first == SMA_SHAFTDIMENSIONS) {
-        e->shaftBreadth = SHORT1FROMMP(mp2);
-        e->shaftLength = SHORT2FROMMP(mp2);
-        s->invalidate();
+        setShaftDimensions(*e, low, high);
         return MRFROMLONG(TRUE);
       }
       if (first == SMA_SLIDERARMPOSITION) {
-        if (second == SMA_INCREMENTVALUE) {
-          setArm(hwnd, *e, static_cast<SHORT>(SHORT1FROMMP(mp2)), false);
-        } else if (s->windows() != nullptr) {
-          const PixelLayout l = pixelLayoutNow(hwnd, *e);
-          setArm(hwnd, *e, incrementAtPixel(l, *e, l.x0 + static_cast<SHORT>(SHORT1FROMMP(mp2))),
-                 false);
-        } else {
-          Layout l = layoutOf(hwnd, *e);
-          int span = std::max(l.col1 - l.col0, 1);
-          int col = static_cast<SHORT>(SHORT1FROMMP(mp2)) / kCellWidth;
-          setArm(hwnd, *e, (col * (e->increments - 1) + span / 2) / span, false);
-        }
+        setArmPosition(hwnd, *e, second == SMA_INCREMENTVALUE, static_cast<SHORT>(low));
         return MRFROMLONG(TRUE);
       }
       return MRFROMLONG(FALSE);
@@ -357,94 +355,30 @@ MRESULT EXPENTRY sliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (first == SMA_SHAFTDIMENSIONS) return MRFROM2SHORT(e->shaftBreadth, e->shaftLength);
       if (first == SMA_SLIDERARMPOSITION) {
         if (second == SMA_INCREMENTVALUE) return MRFROMSHORT(e->arm);
-        if (s->windows() != nullptr) {
-          const PixelLayout l = pixelLayoutNow(hwnd, *e);
-          return MRFROM2SHORT(pixelOf(l, *e, e->arm) - l.x0, l.x1 - l.x0);
-        }
-        Layout l = layoutOf(hwnd, *e);
-        return MRFROM2SHORT((columnOf(l, *e, e->arm) - l.col0) * kCellWidth,
-                            (l.col1 - l.col0) * kCellWidth);
+        const ArmRange range = armRange(hwnd, *e);
+        return MRFROM2SHORT(range.offset, range.span);
       }
       return MRFROMLONG(0);
     case SLM_SETTICKSIZE:
-      if (first == SMA_SETALLTICKS) {
-        std::fill(e->ticks.begin(), e->ticks.end(), second);
-      } else if (first < e->ticks.size()) {
-        e->ticks[first] = second;
-      } else {
-        return MRFROMLONG(FALSE);
-      }
-      s->invalidate();
-      return MRFROMLONG(TRUE);
+      return MRFROMLONG(setTickSize(*e, first, second) ? TRUE : FALSE);
     case SLM_QUERYTICKSIZE:
-      return MRFROMSHORT(first < e->ticks.size() ? e->ticks[first] : 0);
+      return MRFROMSHORT(tickSize(*e, first));
     case SLM_SETSCALETEXT:
-      if (first >= e->scaleTexts.size()) return MRFROMLONG(FALSE);
-      e->scaleTexts[first] = mp2 == nullptr ? "" : static_cast<const char*>(PVOIDFROMMP(mp2));
-      s->invalidate();
-      return MRFROMLONG(TRUE);
-    case SLM_QUERYSCALETEXT: {
-      auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
-      std::string text = first < e->scaleTexts.size() ? e->scaleTexts[first] : "";
-      if (buffer != nullptr && second > 0) {
-        std::size_t n = std::min<std::size_t>(text.size(), second - 1u);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-        return MRFROMSHORT(n);
-      }
-      return MRFROMSHORT(text.size());
-    }
+      return MRFROMLONG(
+          setScaleText(*e, first, static_cast<const char*>(PVOIDFROMMP(mp2))) ? TRUE : FALSE);
+    case SLM_QUERYSCALETEXT:
+      return MRFROMSHORT(scaleText(*e, first, static_cast<char*>(PVOIDFROMMP(mp2)), second));
     case SLM_QUERYTICKPOS: {
       if (first >= e->ticks.size()) return MRFROMLONG(0);
-      if (s->windows() != nullptr) {
-        const PixelLayout l = pixelLayoutNow(hwnd, *e);
-        return MRFROM2SHORT(pixelOf(l, *e, first), w->cy - l.shaft.y);
-      }
-      Layout l = layoutOf(hwnd, *e);
-      CellRect cells = s->cellRect(hwnd);
-      POINTL o = s->desktopOrigin(hwnd);
-      int col = cells.col0 + columnOf(l, *e, first);
-      LONG x = col * kCellWidth + kCellWidth / 2 - o.x;
-      LONG y = (s->desktopRows() - (cells.row0 + l.shaftRow)) * kCellHeight - o.y;
-      return MRFROM2SHORT(x, y);
+      const POINTL at = tickPosition(hwnd, *e, first);
+      return MRFROM2SHORT(at.x, at.y);
     }
-    case WM_CHAR: {
-      USHORT fs = first;
-      if (!readOnly && (fs & KC_VIRTUALKEY) != 0 && (fs & KC_KEYUP) == 0) {
-        switch (SHORT2FROMMP(mp2)) {
-          case VK_LEFT:
-            setArm(hwnd, *e, e->arm - 1, true);
-            return MRFROMLONG(TRUE);
-          case VK_RIGHT:
-            setArm(hwnd, *e, e->arm + 1, true);
-            return MRFROMLONG(TRUE);
-          case VK_HOME:
-            setArm(hwnd, *e, 0, true);
-            return MRFROMLONG(TRUE);
-          case VK_END:
-            setArm(hwnd, *e, e->increments - 1, true);
-            return MRFROMLONG(TRUE);
-          default:
-            break;
-        }
-      }
+    case WM_CHAR:
+      if (!readOnly && key(hwnd, *e, first, high)) return MRFROMLONG(TRUE);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
-    case WM_BUTTON1DOWN: {
-      if (readOnly) return MRFROMLONG(TRUE);
-      s->setFocus(hwnd);
-      if (s->windows() != nullptr) {
-        setArm(hwnd, *e, incrementAtPixel(pixelLayoutNow(hwnd, *e), *e, static_cast<SHORT>(first)),
-               true);
-        return MRFROMLONG(TRUE);
-      }
-      Layout l = layoutOf(hwnd, *e);
-      CellPos cell = cellOfPoint(hwnd, static_cast<SHORT>(first), static_cast<SHORT>(second));
-      int span = std::max(l.col1 - l.col0, 1);
-      int col = std::clamp(cell.col, l.col0, l.col1) - l.col0;
-      setArm(hwnd, *e, (col * (e->increments - 1) + span / 2) / span, true);
+    case WM_BUTTON1DOWN:
+      if (!readOnly) press(hwnd, *e, static_cast<SHORT>(first), static_cast<SHORT>(second));
       return MRFROMLONG(TRUE);
-    }
     case WM_PAINT:
       paintSlider(hwnd, *e);
       return nullptr;

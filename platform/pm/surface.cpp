@@ -17,6 +17,20 @@ namespace {
 constexpr Rgb kCellFaceColor{236, 236, 236};
 constexpr Rgb kCellFocusFaceColor{170, 200, 255};
 constexpr Rgb kCellShadowColor{96, 96, 96};
+// A slider's shaft in cells: a light shade between its end columns, and its arm a full block.
+constexpr Rgb kCellShaftColor{160, 160, 160};
+constexpr Rgb kCellShaftMark{96, 96, 96};
+constexpr Rgb kCellArmColor{48, 48, 48};
+
+// The quotient rounded towards minus infinity (a point left of or below the desktop).
+int floorDiv(LONG a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// A tick's block eighths, from one eighth to the full block.
+char32_t tickGlyph(int eighths) {
+  return eighths >= 8
+             ? U'█'
+             : static_cast<char32_t>(U'▁' + static_cast<char32_t>(std::max(eighths, 1) - 1));
+}
 
 // for the list box:
 // A scroll bar's track; in cells its parts are marks in a darker grey on it.
@@ -49,6 +63,8 @@ class CellMetrics final : public SurfaceMetrics {
         return Rect{r.x + 1, r.y, std::max(r.width - 2, 0), faceRows(r)};
       case BoxType::Frame:  // the title bar on the top row, a line on the others
         return Rect{r.x + 1, r.y + 1, std::max(r.width - 2, 0), std::max(r.height - 2, 0)};
+      case BoxType::SunkenShaft:  // the end columns are its edges
+        return Rect{r.x + 1, r.y, std::max(r.width - 2, 0), r.height};
       default:
         return r;
     }
@@ -83,6 +99,27 @@ class CellMetrics final : public SurfaceMetrics {
   /// An arrow is one cell (on a bar one cell long both arrows share it).
   int scrollArrowLength(const Rect&, bool) override { return 1; }
   int shortestThumb() override { return 1; }
+
+  // for the slider:
+  int pixelsPerUnitAcross() override { return kCellWidth; }
+  int pixelsPerUnitDown() override { return kCellHeight; }
+  POINTL windowPoint(HWND hwnd, int x, int y) override {
+    // Cell (col, row) spans desktop pixels [col * 8, col * 8 + 8) x [(rows - 1 - row) * 16, +16).
+    System* s = currentSystem();
+    const CellRect cells = s->cellRect(hwnd);
+    const POINTL o = s->desktopOrigin(hwnd);
+    return POINTL{(cells.col0 + x) * kCellWidth - o.x,
+                  (s->desktopRows() - (cells.row0 + y)) * kCellHeight - o.y};
+  }
+  SurfacePoint unitAt(HWND hwnd, LONG x, LONG y) override {
+    System* s = currentSystem();
+    const CellRect cells = s->cellRect(hwnd);
+    const POINTL o = s->desktopOrigin(hwnd);
+    const int col = floorDiv(o.x + x, kCellWidth);
+    const int row = s->desktopRows() - 1 - floorDiv(o.y + y, kCellHeight);
+    return SurfacePoint{col - cells.col0, row - cells.row0};
+  }
+  int centredOn(int x, int width) override { return x - (width - 1) / 2; }
 };
 
 class CellSurface final : public Surface {
@@ -136,10 +173,23 @@ class CellSurface final : public Surface {
         frame(r, colours);
         return BoxInside{currentSystem()->metrics().inside(r, type), colours.face};
       case BoxType::Sunken:
-      case BoxType::SunkenShaft:
       case BoxType::Popup:
         if (colours.face) painter_.fill(r.x, r.y, r.width, r.height, *colours.face);
         return BoxInside{r, colours.face};
+      case BoxType::SunkenShaft: {
+        // A shade between the end columns, whatever face is asked for.
+        const Rect groove = currentSystem()->metrics().inside(r, type);
+        painter_.fill(groove.x, groove.y, groove.width, groove.height, kCellShaftColor, U'░',
+                      kCellShaftMark);
+        return BoxInside{groove, kCellShaftColor};
+      }
+      case BoxType::SliderArm:
+        for (int y = r.y; y < r.bottom(); ++y) {
+          for (int x = r.x; x < r.right(); ++x) {
+            painter_.glyph(x, y, U'█', kCellArmColor, colours.under);
+          }
+        }
+        return BoxInside{r, kCellArmColor};
     }
     return BoxInside{r, colours.face};
   }
@@ -218,6 +268,24 @@ class CellSurface final : public Surface {
         break;
     }
     painter_.fill(r.x, r.y, r.width, r.height, kBarColor, mark, kCellBarMark);
+  }
+
+  // for the slider:
+  RECTL windowRect(const Rect& r) override {
+    return painter_.pixelRect(r.x, r.y, r.width, r.height);
+  }
+
+  void tick(int x, int y, int pixels, bool up, Rgb colour) override {
+    // A cell of the tick for each 16 pixels of it; going up, the last one shows the rest in
+    // eighths of the cell (4 pixels: two eighths, 7: three, 10: five).
+    for (int k = 0; pixels > 0; ++k, pixels -= kCellHeight) {
+      if (up) {
+        const int eighths = std::min(pixels, kCellHeight) * 8 / kCellHeight;
+        painter_.glyph(x, y - 1 - k, tickGlyph(eighths), colour, std::nullopt);
+      } else {
+        painter_.glyph(x, y + k, U'│', colour, std::nullopt);
+      }
+    }
   }
 
  private:
@@ -319,6 +387,15 @@ class PixelMetrics final : public SurfaceMetrics {
   }
   int shortestThumb() override { return 8; }
 
+  // for the slider:
+  int pixelsPerUnitAcross() override { return 1; }
+  int pixelsPerUnitDown() override { return 1; }
+  POINTL windowPoint(HWND hwnd, int x, int y) override { return POINTL{x, height(hwnd) - y}; }
+  SurfacePoint unitAt(HWND hwnd, LONG x, LONG y) override {
+    return SurfacePoint{static_cast<int>(x), height(hwnd) - 1 - static_cast<int>(y)};
+  }
+  int centredOn(int x, int width) override { return x - width / 2; }
+
  private:
   DesktopWindows& windows_;
 };
@@ -391,6 +468,14 @@ class PixelSurface final : public Surface {
       default:
         break;
     }
+  }
+
+  // for the slider:
+  RECTL windowRect(const Rect& r) override { return painter_.pmRect(r); }
+
+  void tick(int x, int y, int pixels, bool up, Rgb colour) override {
+    if (pixels <= 0) return;
+    painter_.fill(up ? Rect{x, y - 1 - pixels, 1, pixels} : Rect{x, y + 1, 1, pixels}, colour);
   }
 
  private:

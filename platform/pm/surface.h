@@ -33,6 +33,8 @@ enum class BoxType : std::uint8_t {
   Popup,          ///< a pop-up menu
   Frame,          ///< a frame's border with its title bar across the top (`under`: the bar)
   Group,          ///< a group box's lines (`under`: the colour of the lines where they are drawn)
+  // for the slider:
+  SliderArm,  ///< a slider's arm
 };
 
 /// The colours a box is asked for: the face inside it, the colour of what it stands on (its
@@ -50,6 +52,11 @@ struct BoxInside {
   std::optional<Rgb> face;
 };
 
+/// A unit of a surface: x right and y down from a window's top left.
+struct SurfacePoint {
+  int x = 0, y = 0;
+};
+
 /// How a control shows that it has the keyboard.
 enum class FocusStyle : std::uint8_t {
   Caret,  ///< at one place (a push button's label): the text cursor, or a dotted rectangle
@@ -57,10 +64,6 @@ enum class FocusStyle : std::uint8_t {
 };
 
 // for the list box:
-/// A point in a surface's units, x right and y down from a window's top left.
-struct SurfacePoint {
-  int x = 0, y = 0;
-};
 /// The parts of a scroll bar: the track along it, the arrows at its ends (pointing up, down,
 /// left or right), the thumb, and the corner where a vertical and a horizontal bar meet.
 enum class ScrollBarPart : std::uint8_t {
@@ -111,6 +114,20 @@ class SurfaceMetrics {
   /// thumb gets.
   virtual int scrollArrowLength(const Rect& bar, bool vertical) = 0;
   virtual int shortestThumb() = 0;
+
+  // for the slider:
+  /// The window pixels one unit spans across and down (a cell 8 x 16, a pixel 1 x 1): what
+  /// turns a program's measures in pixels into units.
+  virtual int pixelsPerUnitAcross() = 0;
+  virtual int pixelsPerUnitDown() = 0;
+  /// The window point (pixels, origin at the window's lower left) of a unit's top left, and
+  /// the unit (x right, y down) that holds a window point.
+  virtual POINTL windowPoint(HWND hwnd, int x, int y) = 0;
+  virtual SurfacePoint unitAt(HWND hwnd, LONG x, LONG y) = 0;
+  /// Where a run `width` units wide starts so that it stands centred on the unit at x; a run
+  /// that cannot be centred exactly leans right in cells (its first character over the unit)
+  /// and left in pixels.
+  virtual int centredOn(int x, int width) = 0;
 };
 
 /// Drawing one window in a paint: everything is clipped to what of the window may be drawn.
@@ -147,6 +164,15 @@ class Surface {
 
   /// The surface of a presentation space (a surface that draws nothing for an unknown one).
   static std::unique_ptr<Surface> of(HPS hps);
+
+  // for the slider:
+  /// A rectangle in the window's own pixels, origin at its lower left (what an owner drawing a
+  /// part is given).
+  virtual RECTL windowRect(const Rect& r) = 0;
+  /// A tick mark `pixels` long (a program's measure) at x, growing from the edge at y up (away
+  /// from a shaft below it) or down: in cells a column of block eighths (a line going down), in
+  /// pixels a line one pixel wide that keeps a pixel from the edge.
+  virtual void tick(int x, int y, int pixels, bool up, Rgb colour) = 0;
 };
 
 /// The metrics of the running window system's surface (null outside WinInitialize).
