@@ -132,9 +132,6 @@ class System {
 
   /// The device drawn on and read from.
   Device& device() { return *device_; }
-  /// The device's windows where each top-level frame is a window of its own (null for a
-  /// screen of cells). Only the list box, the slider and the pop-up list still ask.
-  DesktopWindows* windows() { return device_->desktopWindows(); }
   /// The measures of the surface this system's windows are painted on.
   SurfaceMetrics& metrics() { return *metrics_; }
   /// What the desktop does with top-level frames (decorations, icons, moves).
