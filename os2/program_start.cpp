@@ -153,7 +153,10 @@ int startProgram(const char* name, int argc, char** argv) {
     // start here is not.
     return setting == "os2" ? 1 : 2;
   }
-  if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
+  if (*half == volsum::loader::Half::Dos) {
+    // The DOS program within names itself as the program the user typed.
+    return volsum::loader::runDosProgram(argc, argv, name, programNameField());
+  }
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::doscalls::openCallsMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
