@@ -17,7 +17,8 @@ inline constexpr ProgramName kVolsumd{"volsumd", "VOLSUMD "};
 
 /// Runs the whole DOS program in this process with these arguments (argv[0] first) and returns
 /// its exit status: volsumdMain's, or the status of a listing that did not reach standard
-/// output. Ignores SIGPIPE for the rest of the process. Call it once, before anything of
+/// output. --help and --version are answered as every Linux command answers them (nothing is
+/// surveyed). Ignores SIGPIPE for the rest of the process. Call it once, before anything of
 /// another program has started.
 int run(int argc, char** argv, const ProgramName& name = kVolsumd);
 
