@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kTextBufferSize = 1024;
 }
 
-DiskSurvey::DiskSurvey()
+DiskSurvey::DiskSurvey(const char* field)
     : removableAnswer(0),
       deviceHandle(-1),
       attachBuffer{},
@@ -38,12 +38,13 @@ DiskSurvey::DiskSurvey()
       plainOutput(0),
       colourOutput(0),
       savedTextColour(0),
-      savedBackColour(0) {
+      savedBackColour(0),
+      nameField(field) {
   decodeTextTable(&programTextTable);
 }
 
 void DiskSurvey::decodeTextTable(TextTable* table) {
-  volsum::texts::decodeTable(table, textBuffer, programNameField);
+  volsum::texts::decodeTable(table, textBuffer, nameField);
 }
 
 DiskSurvey::~DiskSurvey() {
@@ -99,7 +100,7 @@ std::int32_t DiskSurvey::parseOptions(int argc, char** argv) {
 void DiskSurvey::printUsage() {
   // The program-name field is padded to eight characters; before a blank its padding is left
   // out, so that every program's name stands one blank from what follows ("VOLSUMD [/k").
-  const std::string_view field = programNameField;
+  const std::string_view field = nameField;
   const std::string_view name = field.substr(0, field.find_last_not_of(' ') + 1);
   for (int n = textid::kUsageFirst; n <= textid::kUsageLast; ++n) {
     std::string line = text(n);

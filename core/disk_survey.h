@@ -16,8 +16,9 @@ class SizeCalculator;
 class DiskSurvey {
  public:
   /// Zero totals, empty list, options 0; allocates textBuffer (1024 zero bytes), then decodes
-  /// the program's text table in place.
-  DiskSurvey();
+  /// the program's text table in place, its name escapes written as nameField (eight
+  /// characters: the program's own, or the PM program's that runs the DOS program within it).
+  explicit DiskSurvey(const char* nameField = programNameField);
   /// Releases every drive record (walking from head, tail as cursor), then textBuffer.
   ~DiskSurvey();
   DiskSurvey(const DiskSurvey&) = delete;
@@ -56,6 +57,7 @@ class DiskSurvey {
   std::uint16_t colourOutput;  ///< set when the listing starts
   std::uint16_t savedTextColour;
   std::uint32_t savedBackColour;
+  const char* nameField;  ///< the program-name field of the texts ("VOLSUMD ", "VOLSUM  " …)
 
   /// Reads /k /m /S /A (and /T in the DOS program); 0 when every argument was read, 1 when
   /// the usage lines were printed (parsing stops there).

@@ -117,7 +117,7 @@ TEST(DosProgram, HandlerIsInstalledBeforeTheFirstDriveIsTouched) {
   char* argv[] = {program, plain, nullptr};
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(volsumdMain(2, argv), 0);
+  EXPECT_EQ(volsumdMain(2, argv, programNameField), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   volsum::dos::setProcessDos(nullptr);

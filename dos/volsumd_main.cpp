@@ -19,8 +19,8 @@ void deleteApplication() {
 
 }  // namespace
 
-int volsumdMain(int argc, char** argv) {
-  theDiskSurvey = new DiskSurvey();
+int volsumdMain(int argc, char** argv, const char* nameField) {
+  theDiskSurvey = new DiskSurvey(nameField);
   theSizeCalculator = new SizeCalculator();
   if (theDiskSurvey->parseOptions(argc, argv) == 1) {
     deleteApplication();

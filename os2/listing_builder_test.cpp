@@ -75,12 +75,19 @@ TEST_F(ListingBuilder, SeparateListsCloseBothTotalsBlocks) {
   for (const std::string& item : l.items) EXPECT_GE(item.size(), 35u) << item;
 }
 
-TEST_F(ListingBuilder, GrandTotalLineHasTenBlanksFromPosition37) {
+TEST_F(ListingBuilder, GrandTotalLineSaysTheSameWithItsBlankedPositions) {
   const Listing l = listingOf("tests/machines/survey-office.toml");
   // Shown from the second character: positions 37-46 of the line are 36-45 here.
   ASSERT_GE(l.grandTotal.size(), 46u);
   EXPECT_EQ(l.grandTotal.substr(36, 10), std::string(10, ' '));
-  EXPECT_NE(std::string(text(textid::kGrandTotal)).substr(37, 10), std::string(10, ' '));
+  // The dialog blanks them, the console does not: the words behind the two cells (from
+  // position 35) are the text's own in the dialog too, and they say what the total leaves out.
+  const std::string format = text(textid::kGrandTotal);
+  const std::size_t second = format.find("%s", format.find("%s") + 2);
+  ASSERT_NE(second, std::string::npos);
+  const std::string words = format.substr(second + 2);
+  EXPECT_EQ(l.grandTotal.substr(34), words);
+  EXPECT_NE(words.find("CDs and removables not counted"), std::string::npos) << words;
 }
 
 TEST_F(ListingBuilder, RulerCarriesTheUnitLetters) {

@@ -26,6 +26,10 @@ void refreshAll(HWND window);
 using RefreshObserver = void (*)();
 void setRefreshObserver(RefreshObserver observer);
 
+/// The eight characters of this program's name field ("VOLSUM  ", "VOLSUM16"), which the DOS
+/// program within writes for the program name in its texts.
+const char* programNameField();
+
 /// The PM program's main function: objects, options, the window system, dialog 100 until Quit,
 /// tear-down in reverse. Returns 0.
 int volsumMain(int argc, char** argv);

@@ -12,6 +12,7 @@
 
 #include "os2/platform.h"
 #include "os2/pm_program.h"
+#include "platform/command/command_line.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
 #include "platform/pm/desktop.h"
@@ -115,10 +116,35 @@ Platform programPlatform(volsum::pm::x11::DeviceKind device) {
   return platform;
 }
 
+// The answer to --help: the Linux names of the program and its options.
+std::string linuxUsage(const std::string& name) {
+  const bool sixteen = name == "volsum16";
+  return "Usage: " + name + " [/k | /m] [/S | /A] [/T] [/?]\n" +  //
+         "       " + name + " --help | --version\n" +
+         "Shows drives C: to Z: (this host's mounts, or the machine VOLSUM_MACHINE names) with\n"
+         "their capacity and free space in a dialog: a window on the X display, else on\n"
+         "the terminal. Off a terminal, or with /T, it prints the listing as volsumd does.\n" +
+         (sixteen ? "The dialog is the 16-bit system's: the same, without the usage gauge.\n"
+                  : "") +
+         "  /k  sizes in thousands of bytes      /m  sizes in millions of bytes\n"
+         "  /S  local and network drives in one list\n"
+         "  /A  CD drives too (never counted); implies /S\n"
+         "  /T  the listing as plain text on standard output instead of the dialog\n"
+         "  /?  the usage lines (any other letter after a slash too)\n"
+         "  --help     this text                 --version  the version\n"
+         "Options are upper or lower case; an argument without a slash is ignored.\n"
+         "drivemap tells which mount is which letter; more in volsum(1).\n";
+}
+
 }  // namespace
 
 int startProgram(const char* name, int argc, char** argv) {
   namespace x11 = volsum::pm::x11;
+  // Asked like any Linux command, it answers before anything else: no dialog, no listing.
+  if (const auto option = volsum::command::linuxOption(argc, argv);
+      option != volsum::command::LinuxOption::None) {
+    return volsum::command::answerLinuxOption(option, name, linuxUsage(name));
+  }
   const char* systemSetting = std::getenv("VOLSUM_SYSTEM");
   std::string error;
   // The device matters only to the PM program: the DOS program asked for by name does not
@@ -153,7 +179,10 @@ int startProgram(const char* name, int argc, char** argv) {
     // start here is not.
     return setting == "os2" ? 1 : 2;
   }
-  if (*half == volsum::loader::Half::Dos) return volsum::loader::runDosProgram(argc, argv);
+  if (*half == volsum::loader::Half::Dos) {
+    // The DOS program within names itself as the program the user typed.
+    return volsum::loader::runDosProgram(argc, argv, name, programNameField());
+  }
   // A machine file that cannot be used is refused before the dialog takes the terminal.
   if (const std::optional<std::string>& refusal = volsum::doscalls::openCallsMachine()) {
     std::fprintf(stderr, "%s\n", refusal->c_str());

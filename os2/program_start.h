@@ -4,9 +4,10 @@
 
 namespace volsum::os2 {
 
-/// Starts the DOS program (off a terminal, or with VOLSUM_SYSTEM=dos) or the PM program;
-/// returns the exit status: 0, 1 when the chosen half cannot start, 2 for a bad VOLSUM_SYSTEM
-/// or an unusable machine file. `name` prefixes messages on stderr.
+/// Answers --help and --version, or starts the DOS program (off a terminal, or with
+/// VOLSUM_SYSTEM=dos) or the PM program; returns the exit status: 0, 1 when the chosen half
+/// cannot start, 2 for a bad VOLSUM_SYSTEM or an unusable machine file. `name` ("volsum",
+/// "volsum16") prefixes messages on stderr, the DOS program's within too.
 int startProgram(const char* name, int argc, char** argv);
 
 }  // namespace volsum::os2

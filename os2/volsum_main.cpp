@@ -12,6 +12,8 @@ HAB anchorBlock = NULLHANDLE;
 HMQ messageQueue = NULLHANDLE;
 HPOINTER applicationIcon = NULLHANDLE;
 
+const char* programNameField() { return ::programNameField; }
+
 int volsumMain(int argc, char** argv) {
   theDiskSurvey = new DiskSurvey();
   theSizeCalculator = new SizeCalculator();

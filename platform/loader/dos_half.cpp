@@ -4,6 +4,8 @@
 
 namespace volsum::loader {
 
-int runDosProgram(int argc, char** argv) { return volsum::dos::run(argc, argv); }
+int runDosProgram(int argc, char** argv, const char* command, const char* nameField) {
+  return volsum::dos::run(argc, argv, {command, nameField});
+}
 
 }  // namespace volsum::loader

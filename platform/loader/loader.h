@@ -22,8 +22,10 @@ std::optional<Half> chooseHalf(const char* systemSetting, bool canPresent,
 bool asksForPlainListing(int argc, char** argv);
 
 /// Runs the DOS program (volsum::dos::run) with these arguments, in this process, and returns
-/// its exit status (its output is the process's own). Call it before anything of the PM program
-/// has started.
-int runDosProgram(int argc, char** argv);
+/// its exit status (its output is the process's own). It names itself as the PM program that
+/// runs it: command begins its lines on stderr ("volsum"), nameField (eight characters,
+/// "VOLSUM  ") stands for the program name in its texts. Call it before anything of the PM
+/// program has started.
+int runDosProgram(int argc, char** argv, const char* command, const char* nameField);
 
 }  // namespace volsum::loader

@@ -84,6 +84,7 @@ std::string machineMapText(Machine& machine) {
 
 std::string driveMapUsage() {
   return "Usage: drivemap [--help]\n"
+         "       drivemap --version\n"
          "Lists the drive letters the programs see, one line each.\n"
          "On this host: letter, mount point, file system, source (device or server) and\n"
          "whether the volume answers (\"ready\", \"not ready\"); volumes beyond Z: are shown\n"

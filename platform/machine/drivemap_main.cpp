@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/display.h"
+#include "platform/command/command_line.h"
 #include "platform/machine/drivemap.h"
 #include "platform/machine/file_machine.h"
 #include "platform/machine/http_fetch.h"
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--help") return put(volsum::machine::driveMapUsage());
+    if (std::string_view(argv[i]) == "--version") {
+      return put(std::string("drivemap ") + volsum::command::version() + "\n");
+    }
     // The option is shown as text, never as a format, and without its control bytes.
     const std::string option = volsum::codepage::forDisplay(volsum::codepage::fromUtf8(argv[i]));
     const char* what = argv[i][0] == '-' ? "unknown option" : "unexpected argument";

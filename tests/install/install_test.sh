@@ -36,6 +36,29 @@ render() { MANWIDTH=200 LC_ALL=C.UTF-8 MAN_KEEP_FORMATTING= man -E UTF-8 -l "$1"
 # The rendered section NAME of a page (from its heading to the next heading).
 section() { render "$1" | awk -v name="$2" '/^[A-Z]/ { on = ($0 == name) ; next } on'; }
 
+# The page's synopsis lines of program $2 (the first word is the program), blanks left out.
+synopsis_of() { section "$1" SYNOPSIS | awk -v p="$2" '$1 == p' | tr -d ' '; }
+
+# Program $1 answers --help with its synopsis lines of page $2 (the usage lines before the first
+# other line: "Usage: ..." and those indented under it) and --version with its name and the
+# version the page is written for, each with status 0 and nothing on stderr.
+linux_options_agree() {
+  help=$("$bin/$1" --help 2>"$tmp/err") || fail "$1 --help exits $?"
+  [ ! -s "$tmp/err" ] || fail "$1 --help wrote to stderr: $(cat "$tmp/err")"
+  lines=$(echo "$help" | awk 'NR == 1 && sub(/^Usage: /, "") { print; next }
+                              NR > 1 && /^       [^ ]/ { print; next } { exit }' | tr -d ' ')
+  [ -n "$lines" ] || fail "$1 --help begins with no usage line"
+  [ "$lines" = "$(synopsis_of "$2" "$1")" ] || fail "$1 --help's usage lines are not the synopsis of $(basename "$2"):
+$lines
+---
+$(synopsis_of "$2" "$1")"
+  version=$(grep -m1 '^\.TH ' "$2" | grep -oE '"[A-Z0-9]+ [0-9][0-9.]*"' | tr -d '"' | cut -d' ' -f2)
+  [ -n "$version" ] || fail "$(basename "$2") names no version in its .TH line"
+  answer=$("$bin/$1" --version 2>"$tmp/err") || fail "$1 --version exits $?"
+  [ ! -s "$tmp/err" ] || fail "$1 --version wrote to stderr: $(cat "$tmp/err")"
+  [ "$answer" = "$1 $version" ] || fail "$1 --version says '$answer', $(basename "$2") is for $version"
+}
+
 # The Debian package, made from the build's install rules: $deb.
 make_deb() {
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/log" 2>&1 ||
@@ -137,15 +160,13 @@ options_documented)
               sed 's,^/,,; s,^\\,,' | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
     [ "$offered" = "$(echo $accepted '?' | tr ' ' '\n' | sort -u | tr '\n' ' ')" ] ||
       fail "completion for $program offers '$offered', the program accepts '$accepted'"
-    echo "$program: accepts $accepted; page describes $documented"
+    linux_options_agree "$program" "$page"
+    echo "$program: accepts $accepted; page describes $documented; --help and --version agree"
   done
   # drivemap does what its page says: the synopsis is the usage line, every option described
   # is taken, anything else is refused with status 2, and the machine-file example is its output.
   page=$man_dir/drivemap.1
-  usage=$("$bin/drivemap" --help) || fail "drivemap --help failed"
-  synopsis=$(section "$page" SYNOPSIS | sed 's/^ *//')
-  [ "Usage: $synopsis" = "$(echo "$usage" | head -1)" ] ||
-    fail "drivemap.1's synopsis '$synopsis' is not the usage line '$(echo "$usage" | head -1)'"
+  linux_options_agree drivemap "$page"
   for option in $(section "$page" OPTIONS | grep -oE '(^| )--[a-z-]+' | sort -u); do
     "$bin/drivemap" "$option" >/dev/null || fail "drivemap.1 describes $option, which drivemap refuses"
   done

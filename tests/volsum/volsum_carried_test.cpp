@@ -2,7 +2,9 @@
 // status as volsumd itself. VOLSUM_SYSTEM chooses explicitly.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/command.h"
@@ -14,7 +16,28 @@ using volsum::testing::runArgv;
 const std::string kSource = VOLSUM_SOURCE_DIR;
 const std::string kOffice = "VOLSUM_MACHINE=" + kSource + "/tests/machines/dos-office.toml";
 
-TEST(CarriedProgram, GivesExactlyWhatVolsumdGives) {
+// The program's name in volsumd's output as the PM program that carries it writes it: in the
+// heading its eight-character field, in the usage line its name, on stderr its command.
+std::string namedAs(std::string text, const std::string& program) {
+  const std::string command = program.substr(program.rfind('/') + 1);
+  std::string upper = command;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string field = (upper + "        ").substr(0, 8);
+  const std::pair<std::string, std::string> names[] = {
+      {"\nVOLSUMD  free space", "\n" + field + " free space"},
+      {"Usage: VOLSUMD [", "Usage: " + upper + " ["},
+      {"volsumd: ", command + ": "},
+  };
+  for (const auto& [from, to] : names) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  return text;
+}
+
+TEST(CarriedProgram, GivesWhatVolsumdGivesUnderItsOwnName) {
   struct Case {
     std::vector<std::string> args, env;
   } cases[] = {
@@ -35,9 +58,45 @@ TEST(CarriedProgram, GivesExactlyWhatVolsumdGives) {
       argv.insert(argv.end(), c.args.begin(), c.args.end());
       const auto got = runArgv(argv, c.env);
       EXPECT_EQ(got.exitCode, expected.exitCode) << program << " " << got.describe();
-      EXPECT_EQ(got.out, expected.out) << program;
-      EXPECT_EQ(got.err, expected.err) << program;
+      EXPECT_EQ(got.out, namedAs(expected.out, program)) << program;
+      EXPECT_EQ(got.err, namedAs(expected.err, program)) << program;
     }
+  }
+}
+
+TEST(CarriedProgram, NamesItselfAsTheProgramTyped) {
+  // The listing that cannot be written and the usage lines sent down a pipe come from the DOS
+  // program within; they name the program the user typed, never volsumd.
+  struct Case {
+    const char* path;
+    const char* command;
+    const char* usage;
+    const char* heading;
+  } cases[] = {
+      {VOLSUM_PATH, "volsum", "Usage: VOLSUM [/k | /m] [/S | /A] [/T]", "VOLSUM   free space"},
+      {VOLSUM16_PATH, "volsum16", "Usage: VOLSUM16 [/k | /m] [/S | /A] [/T]",
+       "VOLSUM16 free space"},
+      {VOLSUMD_PATH, "volsumd", "Usage: VOLSUMD [/k | /m] [/S | /A] [/T]", "VOLSUMD  free space"},
+  };
+  for (const Case& c : cases) {
+    volsum::testing::Command full;
+    full.argv = {c.path, "/T"};
+    full.env = {kOffice};
+    full.stdoutTo = volsum::testing::Stdout::DevFull;
+    const auto r = volsum::testing::run(full);
+    EXPECT_EQ(r.exitCode, 1) << r.describe();
+    EXPECT_EQ(r.err,
+              std::string(c.command) + ": cannot write standard output: No space left on device\n");
+
+    const auto usage = runArgv({c.path, "/?"}, {kOffice});
+    EXPECT_EQ(usage.exitCode, 0) << usage.describe();
+    EXPECT_EQ(usage.out.substr(0, usage.out.find('\n')), c.usage) << c.command;
+    EXPECT_EQ(usage.out.find("VOLSUMD"),
+              std::string(c.command) == "volsumd" ? 7u : std::string::npos)
+        << usage.out;
+
+    const auto listing = runArgv({c.path, "/T"}, {kOffice});
+    EXPECT_EQ(listing.out.substr(1, std::string(c.heading).size()), c.heading) << listing.out;
   }
 }
 

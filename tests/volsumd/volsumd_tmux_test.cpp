@@ -173,8 +173,7 @@ TEST(VolsumdTerminal, TheGrandTotalWordsAreYellowToTheirEnd) {
   ASSERT_NE(from, std::string::npos) << total;
   const std::size_t words = total.find_first_not_of(' ', from + yellow.size());
   const std::string run = total.substr(words, total.find('\033', words) - words);
-  EXPECT_EQ(run.rfind("counted", 0), 0u) << run;
-  EXPECT_EQ(run.back(), ')') << "the whole phrase in yellow: " << run;
+  EXPECT_EQ(run, "CDs and removables not counted") << "the whole phrase in yellow";
   EXPECT_EQ(lineWith(pane.captureHistory(), "Total").size(), 76u) << "up to column 76";
 }
 
