@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/pm/pixel_painter.h"
@@ -143,7 +145,14 @@ struct X11Device::State : Canvas {
        netSupportingCheck = 0, netMoveResize = 0;
   std::map<std::uint32_t, XftColor> colors;
   std::map<std::uint32_t, FrameWindow> frames;
-  std::map<std::string, XftFont*> fonts;
+  // A font as the device has it: the face fontconfig gave, and the pitch every character is
+  // drawn at where a monospaced request found no monospaced face (0: the face's own advances).
+  struct Face {
+    XftFont* font = nullptr;
+    int pitch = 0;
+  };
+  std::map<std::string, Face> fonts;
+  std::optional<std::string> monospacedFamily;  // "" where the machine has no monospaced face
   std::map<std::string, FontMetrics> measures;
   // The canvas being drawn.
   FrameWindow* current = nullptr;
@@ -153,7 +162,9 @@ struct X11Device::State : Canvas {
     if (display == nullptr) return;
     for (auto& [id, f] : frames) release(f);
     for (auto& entry : colors) XftColorFree(display, visual, colormap, &entry.second);
-    for (auto& [name, font] : fonts) XftFontClose(display, font);
+    for (auto& [name, face] : fonts) {
+      if (face.font != nullptr) XftFontClose(display, face.font);
+    }
     if (gc != nullptr) XFreeGC(display, gc);
     XCloseDisplay(display);
     // The font library's configuration goes with the last window: a program leaves no
@@ -182,13 +193,105 @@ struct X11Device::State : Canvas {
     return &it->second;
   }
 
-  XftFont* font(const FontRequest& request) {
+  XftFont* font(const FontRequest& request) { return face(request).font; }
+
+  Face& face(const FontRequest& request) {
     const std::string name = patternOf(request);
     auto it = fonts.find(name);
     if (it != fonts.end()) return it->second;
-    XftFont* f = XftFontOpenName(display, screen, name.c_str());
-    fonts[name] = f;
+    Face f;
+    if (request.face == FontFace::Monospaced) {
+      f = openMonospaced(request);
+    } else {
+      f.font = XftFontOpenName(display, screen, name.c_str());
+    }
+    return fonts[name] = f;
+  }
+
+  // A face of this family, size and weight, as fontconfig matches it (null for none).
+  XftFont* open(const std::string& family, double points, bool bold) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddDouble(pattern, FC_SIZE, points);
+    if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcResult result = FcResultNoMatch;
+    FcPattern* matched = XftFontMatch(display, screen, pattern, &result);
+    FcPatternDestroy(pattern);
+    return matched == nullptr ? nullptr : XftFontOpenPattern(display, matched);
+  }
+
+  static bool isMonospaced(XftFont* f) {
+    int spacing = FC_PROPORTIONAL;
+    return f != nullptr &&
+           FcPatternGetInteger(f->pattern, FC_SPACING, 0, &spacing) == FcResultMatch &&
+           spacing >= FC_DUAL;
+  }
+
+  // The family a monospaced request asks for: the machine's "monospace" where it is a face of
+  // fixed advances, else the first such family the machine has (by name), else none.
+  const std::string& fixedFamily() {
+    if (monospacedFamily) return *monospacedFamily;
+    monospacedFamily = std::string();
+    XftFont* configured = open("monospace", 10, false);
+    const bool fixed = isMonospaced(configured);
+    if (configured != nullptr) XftFontClose(display, configured);
+    if (fixed) return *monospacedFamily = "monospace";
+    FcPattern* wanted = FcPatternCreate();
+    FcPatternAddInteger(wanted, FC_SPACING, FC_MONO);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, nullptr);
+    std::vector<std::string> families;
+    if (FcFontSet* set = FcFontList(nullptr, wanted, fields)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+          families.emplace_back(reinterpret_cast<const char*>(family));
+        }
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(wanted);
+    std::sort(families.begin(), families.end());
+    if (!families.empty()) *monospacedFamily = families.front();
+    return *monospacedFamily;
+  }
+
+  // A monospaced face that fits the line the dialog units give it: the proportional face's
+  // height at the same size (8 units); a taller one is taken half a point smaller until it
+  // fits. Without any monospaced face the machine's "monospace" is drawn at a fixed pitch, so
+  // that columns of text still line up.
+  Face openMonospaced(const FontRequest& request) {
+    XftFont* sans = font(FontRequest{FontFace::Proportional, request.points, request.bold});
+    const int room = sans != nullptr ? sans->ascent + sans->descent : 0;
+    const std::string& family = fixedFamily();
+    const std::string name = family.empty() ? std::string("monospace") : family;
+    Face f;
+    for (double points = request.points;; points -= 0.5) {
+      f.font = open(name, points, request.bold);
+      if (f.font == nullptr || room == 0 || f.font->ascent + f.font->descent <= room ||
+          points <= 4) {
+        break;
+      }
+      XftFontClose(display, f.font);
+    }
+    if (family.empty() && f.font != nullptr) f.pitch = averageAdvance(f.font);
     return f;
+  }
+
+  // The average character width of text: the advances of the lower-case letters and the
+  // space weighted by how often each occurs in English text (per thousand characters).
+  int averageAdvance(XftFont* f) {
+    static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                         56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    long sum = 0, weights = 0;
+    for (int i = 0; i < 27; ++i) {
+      const FcChar8 ch = static_cast<FcChar8>(i < 26 ? 'a' + i : ' ');
+      XGlyphInfo extents{};
+      XftTextExtents8(display, f, &ch, 1, &extents);
+      sum += static_cast<long>(extents.xOff) * kWeights[i];
+      weights += kWeights[i];
+    }
+    return std::max(static_cast<int>((sum + weights / 2) / weights), 1);
   }
 
   bool wmRunning() {
@@ -366,7 +469,8 @@ struct X11Device::State : Canvas {
 
   void text(int x, int baseline, std::u32string_view chars, const FontRequest& request,
             Rgb colour) override {
-    XftFont* f = font(request);
+    const Face& fc = face(request);
+    XftFont* f = fc.font;
     if (f == nullptr || chars.empty() || x >= clip.right()) return;
     // Only what can reach the clip goes to the server: a glyph is at least a pixel wide, and
     // a request of an unbounded text ends the connection.
@@ -376,6 +480,20 @@ struct X11Device::State : Canvas {
       FcChar32 g = static_cast<FcChar32>(safeGlyph(ch));
       if (!XftCharExists(display, f, g)) g = U'?';
       glyphs.push_back(g);
+    }
+    if (fc.pitch > 0) {
+      // Each character centred in a cell of the pitch.
+      std::vector<XftCharSpec> specs;
+      for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        XGlyphInfo extents{};
+        XftTextExtents32(display, f, &glyphs[i], 1, &extents);
+        const int at = x + static_cast<int>(i) * fc.pitch + (fc.pitch - extents.xOff) / 2;
+        specs.push_back(XftCharSpec{glyphs[i], static_cast<short>(std::clamp(at, -32768, 32767)),
+                                    static_cast<short>(std::clamp(baseline, -32768, 32767))});
+      }
+      XftDrawCharSpec(current->draw, color(colour), f, specs.data(),
+                      static_cast<int>(specs.size()));
+      return;
     }
     XftDrawString32(current->draw, color(colour), f, x, baseline, glyphs.data(),
                     static_cast<int>(glyphs.size()));
@@ -466,22 +584,11 @@ FontMetrics X11Device::metrics(const FontRequest& request) {
   auto it = s.measures.find(name);
   if (it != s.measures.end()) return it->second;
   FontMetrics m;
-  if (XftFont* f = s.font(request)) {
+  const State::Face& face = s.face(request);
+  if (XftFont* f = face.font) {
     m.ascent = f->ascent;
     m.descent = f->descent;
-    // The average character width of text: the advances of the lower-case letters and the
-    // space weighted by how often each occurs in English text (per thousand characters).
-    static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
-                                         56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
-    long sum = 0, weights = 0;
-    for (int i = 0; i < 27; ++i) {
-      const FcChar8 ch = static_cast<FcChar8>(i < 26 ? 'a' + i : ' ');
-      XGlyphInfo extents{};
-      XftTextExtents8(s.display, f, &ch, 1, &extents);
-      sum += static_cast<long>(extents.xOff) * kWeights[i];
-      weights += kWeights[i];
-    }
-    m.averageWidth = std::max(static_cast<int>((sum + weights / 2) / weights), 1);
+    m.averageWidth = face.pitch > 0 ? face.pitch : s.averageAdvance(f);
   }
   s.measures[name] = m;
   return m;
@@ -489,8 +596,10 @@ FontMetrics X11Device::metrics(const FontRequest& request) {
 
 int X11Device::textWidth(const FontRequest& request, std::u32string_view chars) {
   State& s = *s_;
-  XftFont* f = s.font(request);
+  const State::Face& face = s.face(request);
+  XftFont* f = face.font;
   if (f == nullptr || chars.empty()) return 0;
+  if (face.pitch > 0) return face.pitch * static_cast<int>(chars.size());
   std::vector<FcChar32> glyphs;
   for (char32_t ch : chars) {
     FcChar32 g = static_cast<FcChar32>(safeGlyph(ch));
