@@ -65,8 +65,9 @@ int answerError(const char* kind, std::string_view detail = {}, const char* fixe
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-/// The kind of a failed transfer, as fetchUrl words it.
-const char* kindOf(CURLcode code, long osErrno) {
+/// The kind of a failed transfer, as fetchUrl words it. status: the last answer's HTTP status
+/// (0 when none had one).
+const char* kindOf(CURLcode code, long osErrno, long status) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       return "timeout";
@@ -99,7 +100,10 @@ const char* kindOf(CURLcode code, long osErrno) {
     case CURLE_HTTP2_STREAM:
       return "not-http";
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return "redirect-scheme";  // the URL's own scheme was checked: a redirect's
+      // The URL's own scheme was checked: a redirect's, or an answer without a status line
+      // (what the library calls HTTP/0.9).
+      if (status >= 300 && status <= 399) return "redirect-scheme";
+      return status == 0 ? "not-http" : "other";
     case CURLE_TOO_MANY_REDIRECTS:
       return "redirects";
     case CURLE_URL_MALFORMAT:
@@ -311,7 +315,7 @@ int main(int argc, char** argv) {
   if (body.tooLarge) {
     result = answerError("too-large");
   } else if (code != CURLE_OK) {
-    result = answerError(kindOf(code, osErrno), errors, curl_easy_strerror(code));
+    result = answerError(kindOf(code, osErrno, status), errors, curl_easy_strerror(code));
   } else if (undoCodings(contentCodings(curl), body.limit, body.bytes)) {
     std::printf("ok %ld %s\n", status, contentType.c_str());
     std::fwrite(body.bytes.data(), 1, body.bytes.size(), stdout);
