@@ -274,8 +274,9 @@ TEST(HttpFetchTest, CompressedAnswersAreTakenOnlyWhole) {
     listener.close();
     server.join();
     if (c.error.empty()) {
-      ASSERT_TRUE(answer.ok) << c.name << ": " << answer.error;
-      EXPECT_EQ(answer.body, c.taken) << c.name;
+      EXPECT_TRUE(answer.ok) << c.name << ": " << answer.error;
+      EXPECT_TRUE(answer.body == c.taken)
+          << c.name << ": " << answer.body.size() << " bytes taken, not " << c.taken.size();
     } else {
       EXPECT_FALSE(answer.ok) << c.name;
       EXPECT_EQ(answer.error, c.error) << c.name;
