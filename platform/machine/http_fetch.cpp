@@ -85,9 +85,9 @@ std::string percentDecoded(std::string_view text) {
 /// True when text holds the user name or the password of userinfo, as written or decoded.
 bool holdsSecret(std::string_view text, std::string_view userinfo) {
   const std::size_t colon = userinfo.find(':');
-  const std::string_view parts[] = {
-      userinfo.substr(0, colon),
-      colon == std::string_view::npos ? std::string_view() : userinfo.substr(colon + 1)};
+  const std::string_view parts[] = {userinfo.substr(0, colon), colon == std::string_view::npos
+                                                                   ? std::string_view()
+                                                                   : userinfo.substr(colon + 1)};
   for (const std::string_view part : parts) {
     if (part.empty()) continue;
     if (text.find(part) != std::string_view::npos) return true;
@@ -109,13 +109,11 @@ constexpr FailureWords kFailureWords[] = {
     {"no-proxy-host", "the proxy's host name is not known", false},
     {"refused", "the connection was refused: nothing listens at that address and port", false},
     {"unreachable", "the server cannot be reached", true},
-    {"tls", "the TLS handshake failed (as it does with a plain-HTTP server at an https URL)",
-     true},
+    {"tls", "the TLS handshake failed (as it does with a plain-HTTP server at an https URL)", true},
     {"certificate", "the server's certificate is not trusted", true},
     {"trust-store", "the trusted certificates of this system cannot be read", true},
     {"cut", "the answer was cut short", true},
-    {"cut-compressed", "the answer was cut short: its compressed data ends before its end",
-     false},
+    {"cut-compressed", "the answer was cut short: its compressed data ends before its end", false},
     {"damaged-compressed", "the answer's compressed data is damaged", false},
     {"coding", "the answer is compressed in a way this program does not read", true},
     {"broken", "the connection broke off", true},

@@ -10,19 +10,18 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/command.h"
 #include "tests/support/loopback.h"
-
-#include <vector>
 
 namespace volsum::machine {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-using volsum::testing::Compression;
 using volsum::testing::compressedText;
+using volsum::testing::Compression;
 using volsum::testing::LoopbackListener;
 
 const std::string kHelper = VOLSUM_FETCH_HELPER;
@@ -188,8 +187,7 @@ TEST(HttpFetchTest, CommonFailuresInTheProgramsOwnWords) {
        "the connection was refused: nothing listens at that address and port", false},
       {"closed unanswered", "http", "", "the server closed the connection without answering",
        false},
-      {"not HTTP", "http", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "the server's answer is not HTTP: ",
-       true},
+      {"not HTTP", "http", "HELLO 42 ready\r\n\r\n", "the server's answer is not HTTP: ", true},
   };
   for (const Case& c : cases) {
     LoopbackListener listener;
@@ -253,8 +251,8 @@ TEST(HttpFetchTest, CompressedAnswersAreTakenOnlyWhole) {
       {"gzip cut at a line end", "gzip", compressedText(text, Compression::Gzip, lineEnd), "", cut},
       {"gzip without its trailer", "gzip", gzip.substr(0, gzip.size() - 8), "", cut},
       {"gzip one byte short", "gzip", gzip.substr(0, gzip.size() - 1), "", cut},
-      {"deflate cut at a line end", "deflate", compressedText(text, Compression::Zlib, lineEnd),
-       "", cut},
+      {"deflate cut at a line end", "deflate", compressedText(text, Compression::Zlib, lineEnd), "",
+       cut},
       {"bare deflate cut", "deflate", compressedText(text, Compression::RawDeflate, lineEnd), "",
        cut},
       {"gzip with a wrong check", "gzip", badCheck, "", damaged},

@@ -4,9 +4,9 @@
 // written to stderr after the dialog), that a URL's userinfo is never shown, and that the HTTP
 // helper ends with the program however that ends.
 
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,8 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +32,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using volsum::testing::CommandResult;
-using volsum::testing::Compression;
 using volsum::testing::compressedText;
+using volsum::testing::Compression;
 using volsum::testing::nodeFileSystem;
 using volsum::testing::runArgv;
 using volsum::testing::TmuxSession;

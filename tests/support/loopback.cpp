@@ -50,8 +50,7 @@ std::string compressedText(const std::string& text, Compression how, std::size_t
   const int windowBits = how == Compression::Gzip   ? 16 + MAX_WBITS
                          : how == Compression::Zlib ? MAX_WBITS
                                                     : -MAX_WBITS;
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     ADD_FAILURE() << "zlib cannot compress";
     return std::string();
   }
