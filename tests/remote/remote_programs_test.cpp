@@ -412,7 +412,7 @@ TEST_P(RemoteDialog, EndedByASignalDuringARefreshItsHelperEndsToo) {
     server.metrics(kFirst);
     server.start();
     TmuxSession s({.cols = 80, .rows = 24});
-    ASSERT_TRUE(s.start({program}, {"VOLSUM_MACHINE=" + server.hostPort().insert(0, "http://"),
+    ASSERT_TRUE(s.start({program}, {"VOLSUM_MACHINE=http://" + server.hostPort() + "/metrics",
                                     "VOLSUM_DEADLINE_MS=60000", "TERM=xterm-256color",
                                     "LC_ALL=C.UTF-8", "DISPLAY"}))
         << s.error();
