@@ -77,7 +77,8 @@ class TestServer {
         continue;
       }
       pollfd p{listener_.fd(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
+      // Asked again after the wait: a connection that came after silence() stays unanswered.
+      if (::poll(&p, 1, 50) <= 0 || silent_) continue;
       const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       std::string request;
