@@ -421,6 +421,7 @@ TEST_P(RemoteDialog, EndedByASignalDuringARefreshItsHelperEndsToo) {
     server.silence(true);
     s.keys("Enter");  // Refresh: the helper waits for an answer that never comes
     const pid_t shown = s.pid();
+    ASSERT_GT(shown, 0) << strsignal(sig);
     const pid_t helper = childCalled(shown, "volsum-fetch");
     ASSERT_GT(helper, 0) << strsignal(sig);
     ::kill(shown, sig);
