@@ -235,7 +235,8 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   // The URL goes through a pipe (a program's arguments are visible to every user), as one line.
   // It is far smaller than a pipe's buffer, so the write cannot block; a helper that died early
   // makes it fail with EPIPE, which is reported below by what the helper did not answer. The
-  // pipe stays open while the helper runs: the helper ends when it sees this program gone.
+  // helper ends with this program by the parent-death signal; the pipe stays open while it
+  // runs, so that one which asks for that signal only after this program has ended sees so.
   {
     struct sigaction ignore {};
     struct sigaction old {};
