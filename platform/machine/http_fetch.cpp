@@ -61,14 +61,86 @@ UrlParts splitUrl(std::string_view url) {
   return parts;
 }
 
-/// Removes every copy of secret from text.
-std::string without(std::string text, std::string_view secret) {
-  if (secret.empty()) return text;
-  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-    text.replace(at, secret.size(), "...");
-    at += 3;
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char l = lower(c);
+  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+/// text with its %XX escapes undone.
+std::string percentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
   }
-  return text;
+  return decoded;
+}
+
+/// True when text holds the user name or the password of userinfo, as written or decoded.
+bool holdsSecret(std::string_view text, std::string_view userinfo) {
+  const std::size_t colon = userinfo.find(':');
+  const std::string_view parts[] = {userinfo.substr(0, colon), colon == std::string_view::npos
+                                                                   ? std::string_view()
+                                                                   : userinfo.substr(colon + 1)};
+  for (const std::string_view part : parts) {
+    if (part.empty()) continue;
+    if (text.find(part) != std::string_view::npos) return true;
+    const std::string decoded = percentDecoded(part);
+    if (!decoded.empty() && text.find(decoded) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+/// The helper's kinds of failure in the program's own words; detail: the library's (or the
+/// server's) words on it follow.
+struct FailureWords {
+  std::string_view kind;
+  const char* words;
+  bool detail;
+};
+constexpr FailureWords kFailureWords[] = {
+    {"no-host", "no host of that name is known", false},
+    {"no-proxy-host", "the proxy's host name is not known", false},
+    {"refused", "the connection was refused: nothing listens at that address and port", false},
+    {"unreachable", "the server cannot be reached", true},
+    {"tls", "the TLS handshake failed (as it does with a plain-HTTP server at an https URL)", true},
+    {"certificate", "the server's certificate is not trusted", true},
+    {"trust-store", "the trusted certificates of this system cannot be read", true},
+    {"cut", "the answer was cut short", true},
+    {"cut-compressed", "the answer was cut short: its compressed data ends before its end", false},
+    {"damaged-compressed", "the answer's compressed data is damaged", false},
+    {"coding", "the answer is compressed in a way this program does not read", true},
+    {"broken", "the connection broke off", true},
+    {"empty", "the server closed the connection without answering", false},
+    {"not-http", "the server's answer is not HTTP", true},
+    {"redirect-scheme", "a redirect to another scheme was not followed", true},
+    {"redirects", "too many redirects", false},
+    {"bad-url", "not a valid URL", true},
+    {"scheme", "not an http or https URL", false},
+    {"arguments", "the HTTP helper was given wrong arguments", false},
+    {"library", "the HTTP library cannot start", false},
+    {"other", "", true},
+};
+
+/// The value of the helper's answer line that begins with name and a blank, "" when none.
+std::string answerLine(std::string_view lines, std::string_view name) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 &&
+        line[name.size()] == ' ') {
+      return std::string(line.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    lines.remove_prefix(end + 1);
+  }
+  return std::string();
 }
 
 std::string directoryOf(const std::string& path) {
@@ -117,15 +189,16 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
                      std::size_t maxBytes, const std::string& helper) {
   FetchAnswer answer;
   const UrlParts parts = splitUrl(url);
+  // Every reason is built from the program's own words, its own numbers and outside text that
+  // holds neither the user name nor the password: nothing is cut out of a text afterwards.
   const auto fail = [&](const std::string& reason) {
     answer.ok = false;
-    // The helper's messages name the host at most; a userinfo in them would still go.
-    std::string line = without(reason, parts.userinfo);
-    const std::size_t colon = parts.userinfo.find(':');
-    if (colon != std::string_view::npos) line = without(line, parts.userinfo.substr(colon + 1));
-    answer.error = cleanSystemText(line);
+    answer.error = cleanSystemText(reason);
     return answer;
   };
+  const std::string timeoutWords = "no answer within " + std::to_string(deadline.count()) + " ms";
+  const std::string tooLargeWords = "an answer larger than " + std::to_string(maxBytes) + " bytes";
+  if (url.find_first_of("\r\n") != std::string::npos) return fail("a line break in the URL");
   if (helper.empty()) return fail("the HTTP helper volsum-fetch is not installed");
   const auto due = std::chrono::steady_clock::now() + deadline;
 
@@ -159,18 +232,20 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
     closeIfOpen(fromChild[0]);
     return fail("cannot start " + helper + ": " + std::strerror(spawned));
   }
-  // The URL goes through a pipe: a program's arguments are visible to every user. It is far
-  // smaller than a pipe's buffer, so the write cannot block; a helper that died early makes
-  // it fail with EPIPE, which is reported below by what the helper did not answer.
+  // The URL goes through a pipe (a program's arguments are visible to every user), as one line.
+  // It is far smaller than a pipe's buffer, so the write cannot block; a helper that died early
+  // makes it fail with EPIPE, which is reported below by what the helper did not answer. The
+  // helper ends with this program by the parent-death signal; the pipe stays open while it
+  // runs, so that one which asks for that signal only after this program has ended sees so.
   {
     struct sigaction ignore {};
     struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &old);
-    const ssize_t written = ::write(toChild[1], url.data(), url.size());
+    const std::string line = url + "\n";
+    const ssize_t written = ::write(toChild[1], line.data(), line.size());
     (void)written;
     ::sigaction(SIGPIPE, &old, nullptr);
-    closeIfOpen(toChild[1]);
   }
 
   // The helper holds to the same deadline; this one is the backstop (a helper stuck in name
@@ -209,25 +284,42 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut) {
-    return fail("no answer within " + std::to_string(deadline.count()) + " ms");
-  }
-  if (tooLarge) return fail("an answer larger than " + std::to_string(maxBytes) + " bytes");
+  closeIfOpen(toChild[1]);
+  if (timedOut) return fail(timeoutWords);
+  if (tooLarge) return fail(tooLargeWords);
 
   const std::size_t lineEnd = out.find('\n');
   const std::string head = out.substr(0, lineEnd);
   if (lineEnd == std::string::npos || head.empty()) {
     return fail("the HTTP helper " + helper + " gave no answer");
   }
-  if (head.compare(0, 6, "error ") == 0) return fail(head.substr(6));
+  if (head.compare(0, 6, "error ") == 0) {
+    const std::string_view kind = std::string_view(head).substr(6);
+    if (kind == "timeout") return fail(timeoutWords);
+    if (kind == "too-large") return fail(tooLargeWords);
+    const FailureWords* known = nullptr;
+    for (const FailureWords& words : kFailureWords) {
+      if (words.kind == kind) known = &words;
+    }
+    if (known == nullptr) return fail("the HTTP helper gave a wrong answer");
+    std::string detail;
+    if (known->detail) {
+      // The library's text may name what it was given; one that holds a part of the userinfo
+      // gives way to the library's fixed text for the failure, which never held it.
+      const std::string_view rest = std::string_view(out).substr(lineEnd + 1);
+      detail = answerLine(rest, "detail");
+      if (detail.empty() || holdsSecret(detail, parts.userinfo)) detail = answerLine(rest, "fixed");
+    }
+    const std::string words = known->words;
+    if (words.empty()) return fail(detail.empty() ? "the HTTP request failed" : detail);
+    return fail(detail.empty() ? words : words + ": " + detail);
+  }
   if (head.compare(0, 3, "ok ") != 0) return fail("the HTTP helper gave a wrong answer");
   const std::size_t space = head.find(' ', 3);
   answer.status = std::strtol(head.substr(3, space - 3).c_str(), nullptr, 10);
   if (space != std::string::npos) answer.contentType = head.substr(space + 1);
   answer.body = out.substr(lineEnd + 1);
-  if (answer.body.size() > maxBytes) {
-    return fail("an answer larger than " + std::to_string(maxBytes) + " bytes");
-  }
+  if (answer.body.size() > maxBytes) return fail(tooLargeWords);
   answer.ok = true;
   return answer;
 }

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/command.h"
 #include "tests/support/loopback.h"
@@ -18,13 +20,16 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using volsum::testing::compressedText;
+using volsum::testing::Compression;
 using volsum::testing::LoopbackListener;
 
 const std::string kHelper = VOLSUM_FETCH_HELPER;
 
-/// Serves one connection of listener: reads the request head, writes reply, closes.
-std::thread serveOnce(const LoopbackListener& listener, std::string reply) {
-  return std::thread([fd = listener.fd(), reply = std::move(reply)] {
+/// Serves one connection of listener: reads the request head (or, atOnce, whatever comes
+/// first: a TLS client's hello has no head), writes reply, closes.
+std::thread serveOnce(const LoopbackListener& listener, std::string reply, bool atOnce = false) {
+  return std::thread([fd = listener.fd(), reply = std::move(reply), atOnce] {
     const int client = ::accept(fd, nullptr, nullptr);
     if (client < 0) return;
     std::string request;
@@ -33,6 +38,7 @@ std::thread serveOnce(const LoopbackListener& listener, std::string reply) {
       const ssize_t n = ::read(client, buffer, sizeof buffer);
       if (n <= 0) break;
       request.append(buffer, static_cast<std::size_t>(n));
+      if (atOnce) break;
     }
     std::size_t sent = 0;
     while (sent < reply.size()) {
@@ -121,6 +127,161 @@ TEST(HttpFetchTest, BadAnswersAreErrors) {
   }
 }
 
+const std::string kCutReply =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1000\r\n\r\nup 1\n";
+const std::string kFtpRedirect =
+    httpReply("302 Found", "text/plain", "", "Location: ftp://127.0.0.1/metrics\r\n");
+
+TEST(HttpFetchTest, ReasonsKeepTheirWordsAndNeverTheUserinfo) {
+  // A short user name or password is a part of many words: the reason is built from the
+  // program's own words and numbers, and the library's text is left out (its fixed text for
+  // the failure instead) when it holds the user name or the password, as written or decoded.
+  struct Case {
+    const char* userinfo;
+    const std::string* reply;  // nullptr: the server never answers
+    int deadline;
+    const char* begins;  // the reason begins so
+    const char* held;    // ... and holds this ("" when nothing more is asked)
+    const char* absent;  // ... and does not hold this
+  };
+  const Case cases[] = {
+      {"u:0", nullptr, 800, "no answer within 800 ms", "", "..."},
+      {"", &kFtpRedirect, 5000, "a redirect to another scheme was not followed: ", "ftp", "..."},
+      {"r:x", &kFtpRedirect, 5000, "a redirect to another scheme was not followed: ", "", "ftp"},
+      {"", &kCutReply, 5000, "the answer was cut short: ", "995 bytes remaining", "..."},
+      {"admin:remaining", &kCutReply, 5000, "the answer was cut short: ", "", "remaining"},
+      {"u:byt%65s", &kCutReply, 5000, "the answer was cut short: ", "", "bytes"},
+      {"995", &kCutReply, 5000, "the answer was cut short: ", "", "995"},
+  };
+  for (const Case& c : cases) {
+    LoopbackListener listener;
+    std::thread server;
+    if (c.reply != nullptr) server = serveOnce(listener, *c.reply);
+    std::string url = listener.url();
+    if (*c.userinfo != '\0') url = "http://" + std::string(c.userinfo) + "@" + url.substr(7);
+    const FetchAnswer answer = fetchUrl(url, milliseconds(c.deadline), 1 << 20, kHelper);
+    listener.close();
+    if (server.joinable()) server.join();
+    const std::string context = url + ": " + answer.error;
+    EXPECT_FALSE(answer.ok) << context;
+    EXPECT_EQ(answer.error.rfind(c.begins, 0), 0u) << context;
+    EXPECT_NE(answer.error.find(c.held), std::string::npos) << context;
+    EXPECT_EQ(answer.error.find(c.absent), std::string::npos) << context;
+    EXPECT_EQ(answer.error.find("..."), std::string::npos) << context;
+  }
+}
+
+TEST(HttpFetchTest, CommonFailuresInTheProgramsOwnWords) {
+  struct Case {
+    const char* name;
+    const char* scheme;
+    std::string reply;  // "dead": nobody listens
+    const char* begins;
+    bool libraryText;  // the library's text follows the program's words
+  };
+  const Case cases[] = {
+      // The server answers the TLS client's hello with plain HTTP ("wrong version number").
+      {"https to plain http", "https", httpReply("400 Bad Request", "text/plain", "no\n"),
+       "the TLS handshake failed (as it does with a plain-HTTP server at an https URL): ", true},
+      {"nobody listens", "http", "dead",
+       "the connection was refused: nothing listens at that address and port", false},
+      {"closed unanswered", "http", "", "the server closed the connection without answering",
+       false},
+      {"not HTTP", "http", "HELLO 42 ready\r\n\r\n", "the server's answer is not HTTP: ", true},
+  };
+  for (const Case& c : cases) {
+    LoopbackListener listener;
+    std::thread server;
+    if (c.reply != "dead") server = serveOnce(listener, c.reply, true);
+    const std::string url = std::string(c.scheme) + "://" + listener.hostPort() + "/metrics";
+    if (c.reply == "dead") listener.close();
+    const FetchAnswer answer = fetchUrl(url, milliseconds(5000), 1 << 20, kHelper);
+    listener.close();
+    if (server.joinable()) server.join();
+    EXPECT_FALSE(answer.ok) << c.name;
+    EXPECT_EQ(answer.error.rfind(c.begins, 0), 0u) << c.name << ": " << answer.error;
+    if (c.libraryText) {
+      EXPECT_GT(answer.error.size(), std::strlen(c.begins)) << c.name;
+    } else {
+      EXPECT_EQ(answer.error, c.begins) << c.name;
+    }
+  }
+}
+
+TEST(HttpFetchTest, AnUnknownHostIsSaidSo) {
+  // .invalid is never a host's name; a resolver that cannot be reached costs the deadline.
+  const FetchAnswer answer =
+      fetchUrl("http://u:p@nohost.invalid:9100/metrics", milliseconds(5000), 1 << 20, kHelper);
+  if (answer.error.rfind("no answer within", 0) == 0) GTEST_SKIP() << "no resolver answers";
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.error, "no host of that name is known");
+}
+
+TEST(HttpFetchTest, CompressedAnswersAreTakenOnlyWhole) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) {
+    text += "node_filesystem_size_bytes{mountpoint=\"/m/" + std::to_string(i) + "\"} " +
+            std::to_string(4096 * i) + "\n";
+  }
+  // Cut at the end of line 35: what the cut stream holds is whole lines.
+  std::size_t lineEnd = 0;
+  for (int i = 0; i < 35; ++i) lineEnd = text.find('\n', lineEnd) + 1;
+  const std::string gzip = compressedText(text, Compression::Gzip);
+  std::string badCheck = gzip;
+  badCheck[badCheck.size() - 8] = static_cast<char>(badCheck[badCheck.size() - 8] ^ 0x55);
+  const std::string zeros(200000, '0');
+  const std::string cut = "the answer was cut short: its compressed data ends before its end";
+  const std::string damaged = "the answer's compressed data is damaged";
+  struct Case {
+    const char* name;
+    const char* coding;  // "": no Content-Encoding
+    std::string body;    // as sent, with its length: the HTTP framing is whole
+    std::string taken;   // the body taken, or
+    std::string error;   // the reason it is refused
+  };
+  const std::vector<Case> cases = {
+      {"gzip", "gzip", gzip, text, ""},
+      {"x-gzip", "x-gzip", gzip, text, ""},
+      {"two gzip members", "gzip", gzip + compressedText("up 1\n", Compression::Gzip),
+       text + "up 1\n", ""},
+      {"deflate", "deflate", compressedText(text, Compression::Zlib), text, ""},
+      {"bare deflate", "deflate", compressedText(text, Compression::RawDeflate), text, ""},
+      {"not compressed", "identity", text, text, ""},
+      {"an empty gzip body", "gzip", "", "", ""},
+      {"gzip cut at a line end", "gzip", compressedText(text, Compression::Gzip, lineEnd), "", cut},
+      {"gzip without its trailer", "gzip", gzip.substr(0, gzip.size() - 8), "", cut},
+      {"gzip one byte short", "gzip", gzip.substr(0, gzip.size() - 1), "", cut},
+      {"deflate cut at a line end", "deflate", compressedText(text, Compression::Zlib, lineEnd), "",
+       cut},
+      {"bare deflate cut", "deflate", compressedText(text, Compression::RawDeflate, lineEnd), "",
+       cut},
+      {"gzip with a wrong check", "gzip", badCheck, "", damaged},
+      {"gzip and then more", "gzip", gzip + "up 1\n", "", damaged},
+      {"not gzip at all", "gzip", text, "", damaged},
+      {"larger than the limit once undone", "gzip", compressedText(zeros, Compression::Gzip), "",
+       "an answer larger than 65536 bytes"},
+      {"a compression not read", "br", text, "",
+       "the answer is compressed in a way this program does not read: br"},
+  };
+  for (const Case& c : cases) {
+    LoopbackListener listener;
+    const std::string coding =
+        *c.coding != '\0' ? "Content-Encoding: " + std::string(c.coding) + "\r\n" : "";
+    std::thread server = serveOnce(listener, httpReply("200 OK", "text/plain", c.body, coding));
+    const FetchAnswer answer = fetchUrl(listener.url(), milliseconds(5000), 65536, kHelper);
+    listener.close();
+    server.join();
+    if (c.error.empty()) {
+      EXPECT_TRUE(answer.ok) << c.name << ": " << answer.error;
+      EXPECT_TRUE(answer.body == c.taken)
+          << c.name << ": " << answer.body.size() << " bytes taken, not " << c.taken.size();
+    } else {
+      EXPECT_FALSE(answer.ok) << c.name;
+      EXPECT_EQ(answer.error, c.error) << c.name;
+    }
+  }
+}
+
 TEST(HttpFetchTest, AnHttpsUrlIsNotRedirectedToPlainHttp) {
   // The first hop is plain http here; a redirect keeps the URL's own scheme, so an http URL may
   // not move to https either, and the refusal names the protocol.
@@ -191,9 +352,10 @@ TEST(HttpFetchTest, CertificatesAreChecked) {
   ::waitpid(server, nullptr, 0);
   for (const char* name : {"/key.pem", "/cert.pem"}) ::unlink((dir + name).c_str());
   ::rmdir(dir.c_str());
-  // "SSL certificate problem: self-signed certificate"
+  // "...: SSL certificate problem: self-signed certificate"
   EXPECT_FALSE(answer.ok);
-  EXPECT_NE(answer.error.find("certificate"), std::string::npos) << answer.error;
+  EXPECT_EQ(answer.error.rfind("the server's certificate is not trusted: ", 0), 0u) << answer.error;
+  EXPECT_NE(answer.error.find("self-signed"), std::string::npos) << answer.error;
 }
 
 TEST(HttpFetchTest, AMissingHelperIsAnError) {

@@ -1,16 +1,24 @@
 // The programs over a remote machine served by a small HTTP server of the test's own on
 // 127.0.0.1: what they list, how they refuse bad answers at start (one line, status 2, within
 // the deadline) and at Refresh (the last figures stay, the refusal shown on the desktop and
-// written to stderr after the dialog), and that a URL's userinfo is never shown.
+// written to stderr after the dialog), that a URL's userinfo is never shown, and that the HTTP
+// helper ends with the program however that ends.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +32,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using volsum::testing::CommandResult;
+using volsum::testing::compressedText;
+using volsum::testing::Compression;
 using volsum::testing::nodeFileSystem;
 using volsum::testing::runArgv;
 using volsum::testing::TmuxSession;
@@ -48,6 +58,8 @@ class TestServer {
     if (thread_.joinable()) thread_.join();
     listener_.close();
   }
+  /// From now on connections are left in the backlog, never answered (true), or answered again.
+  void silence(bool silent) { silent_ = silent; }
   void reply(std::string raw) {
     const std::lock_guard<std::mutex> lock(mutex_);
     reply_ = std::move(raw);
@@ -60,8 +72,13 @@ class TestServer {
  private:
   void serve() {
     while (!stopping_) {
+      if (silent_) {
+        std::this_thread::sleep_for(milliseconds(20));
+        continue;
+      }
       pollfd p{listener_.fd(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
+      // Asked again after the wait: a connection that came after silence() stays unanswered.
+      if (::poll(&p, 1, 50) <= 0 || silent_) continue;
       const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
       std::string request;
@@ -90,6 +107,7 @@ class TestServer {
 
   volsum::testing::LoopbackListener listener_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> silent_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::string reply_;
@@ -111,6 +129,15 @@ const std::string kHtmlPage = "<!DOCTYPE html>\n<html>Sign in</html>\n";
 const std::string kHtml = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                           std::to_string(kHtmlPage.size()) + "\r\nConnection: close\r\n\r\n" +
                           kHtmlPage;
+
+/// kFirst gzip-compressed with the stream cut after its first lines (at a line end), sent whole
+/// as far as HTTP can tell: the length it announces is the length it has.
+std::string cutGzipAnswer() {
+  const std::string cut = compressedText(kFirst, Compression::Gzip, kFirst.find("node_", 200));
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Encoding: "
+         "gzip\r\nContent-Length: " +
+         std::to_string(cut.size()) + "\r\nConnection: close\r\n\r\n" + cut;
+}
 
 /// The rows from the dialog's top border down (the desktop's lines above it left out).
 std::string dialogRows(const std::string& screen) {
@@ -163,8 +190,10 @@ TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
        "line 5: the last line has no line feed (a cut answer)"},
       {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
        "the server answered HTTP 404"},
+      {"a cut gzip answer", cutGzipAnswer(),
+       "the answer was cut short: its compressed data ends before its end"},
       {"silent", "", "no answer within 700 ms"},
-      {"dead", "dead", "Couldn't connect to server"},
+      {"dead", "dead", "the connection was refused"},
   };
   for (const Case& c : cases) {
     TestServer server;
@@ -226,6 +255,13 @@ TEST_P(RemoteDialog, NamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
   const std::string refused = s.capture();
   EXPECT_EQ(dialogRows(refused), dialogRows(good)) << refused;
 
+  // A compressed answer cut short is refused as well, the figures kept.
+  server.reply(cutGzipAnswer());
+  s.keys("Enter");
+  ASSERT_TRUE(s.waitFor(head + "the answer was cut short")) << s.capture();
+  const std::string cut = s.capture();
+  EXPECT_EQ(dialogRows(cut), dialogRows(good)) << cut;
+
   server.metrics(kSecond);
   s.keys("Enter");
   ASSERT_TRUE(s.waitGone("Refused at Refresh")) << s.capture();
@@ -233,22 +269,169 @@ TEST_P(RemoteDialog, NamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
 
   server.stop();  // the machine goes away
   s.keys("Enter");
-  ASSERT_TRUE(s.waitFor(head + "Failed to connect")) << s.capture();
+  ASSERT_TRUE(s.waitFor(head + "the connection was refused")) << s.capture();
   const std::string gone = s.capture();
   EXPECT_NE(gone.find("100,663,296"), std::string::npos) << gone;
-  for (const std::string* screen : {&good, &refused, &gone}) {
+  for (const std::string* screen : {&good, &refused, &cut, &gone}) {
     EXPECT_EQ(screen->find("s3cret"), std::string::npos) << *screen;
   }
 
   s.keys("M-q");
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
-  // Both refusals, once each, after the dialog: the only text left on the terminal.
+  // The three refusals, once each, after the dialog: the only text left on the terminal.
   const std::string after = s.capture();
-  EXPECT_NE(after.find(head + "an HTML page, not metrics"), std::string::npos) << after;
-  EXPECT_NE(after.find(head + "Failed to connect"), std::string::npos) << after;
+  for (const std::string reason :
+       {"an HTML page, not metrics", "the answer was cut short", "the connection was refused"}) {
+    const std::size_t at = after.find(head + reason);
+    EXPECT_NE(at, std::string::npos) << reason << "\n" << after;
+    EXPECT_EQ(after.find(head + reason, at + 1), std::string::npos) << reason << "\n" << after;
+  }
   EXPECT_EQ(after.find("Disk free space"), std::string::npos) << after;
   EXPECT_EQ(after.find("s3cret"), std::string::npos) << after;
+}
+
+/// The pid of parent's child called name, waited for up to 5 s; -1 when none comes.
+pid_t childCalled(pid_t parent, const std::string& name) {
+  const auto due = steady_clock::now() + milliseconds(5000);
+  do {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return -1;
+    pid_t found = -1;
+    while (const dirent* entry = ::readdir(proc)) {
+      std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      // "pid (comm) state ppid ...": comm may hold blanks and parentheses, the last ')' ends it.
+      const std::size_t open = line.find('(');
+      const std::size_t close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t ppid = 0;
+      rest >> state >> ppid;
+      if (ppid == parent && line.substr(open + 1, close - open - 1) == name) {
+        found = static_cast<pid_t>(std::stol(line));
+      }
+    }
+    ::closedir(proc);
+    if (found > 0) return found;
+    std::this_thread::sleep_for(milliseconds(20));
+  } while (steady_clock::now() < due);
+  return -1;
+}
+
+/// True when pid has ended within limit: gone, or a zombie its new parent has not reaped.
+bool endsWithin(pid_t pid, milliseconds limit) {
+  const auto due = steady_clock::now() + limit;
+  do {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+      return true;
+    }
+    std::this_thread::sleep_for(milliseconds(20));
+  } while (steady_clock::now() < due);
+  return false;
+}
+
+/// Starts argv with these environment changes, its output to /dev/null, and the signals the
+/// test sends at their default action (a test runner may have started the tests with some
+/// ignored).
+pid_t startWithDefaultSignals(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> environment = volsum::testing::environmentWith(env);
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, sig);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawn(&pid, args[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned == 0 ? pid : -1;
+}
+
+TEST(RemoteMachine, TheHelperEndsWithTheProgram) {
+  // A server that takes the connection and never answers, and a deadline of a minute: only
+  // the program's end can end its helper sooner.
+  volsum::testing::LoopbackListener silent;
+  struct Case {
+    std::vector<std::string> argv;
+    int sig;
+  };
+  const Case cases[] = {
+      {{VOLSUMD_PATH, "/T"}, SIGTERM}, {{VOLSUMD_PATH}, SIGINT},
+      {{VOLSUM_DRIVEMAP}, SIGHUP},     {{VOLSUM_DRIVEMAP}, SIGTERM},
+      {{VOLSUM_PATH, "/T"}, SIGTERM},  {{VOLSUM_PATH, "/T"}, SIGINT},
+      {{VOLSUM16_PATH, "/T"}, SIGHUP}, {{VOLSUMD_PATH, "/T"}, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.argv[0].substr(c.argv[0].rfind('/') + 1) + " " +
+                             (c.argv.size() > 1 ? c.argv[1] : "") + " " + strsignal(c.sig);
+    const pid_t program = startWithDefaultSignals(
+        c.argv, {"VOLSUM_MACHINE=" + silent.url(), "VOLSUM_DEADLINE_MS=60000", "DISPLAY"});
+    ASSERT_GT(program, 0) << name;
+    const pid_t helper = childCalled(program, "volsum-fetch");
+    EXPECT_GT(helper, 0) << name << ": no helper started";
+    ::kill(program, c.sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program) << name;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << name << ": " << status;
+    if (helper > 0 && !endsWithin(helper, milliseconds(2000))) {
+      ADD_FAILURE() << name << ": the helper runs on";
+      ::kill(helper, SIGKILL);  // the program's child, still running: ended here
+    }
+  }
+}
+
+TEST_P(RemoteDialog, EndedByASignalDuringARefreshItsHelperEndsToo) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const char* program = GetParam();
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    TestServer server;
+    server.metrics(kFirst);
+    server.start();
+    TmuxSession s({.cols = 80, .rows = 24});
+    ASSERT_TRUE(s.start({program}, {"VOLSUM_MACHINE=http://" + server.hostPort() + "/metrics",
+                                    "VOLSUM_DEADLINE_MS=60000", "TERM=xterm-256color",
+                                    "LC_ALL=C.UTF-8", "DISPLAY"}))
+        << s.error();
+    ASSERT_TRUE(s.waitFor("nas:/export/home")) << s.capture();
+    server.silence(true);
+    s.keys("Enter");  // Refresh: the helper waits for an answer that never comes
+    const pid_t shown = s.pid();
+    ASSERT_GT(shown, 0) << strsignal(sig);
+    const pid_t helper = childCalled(shown, "volsum-fetch");
+    ASSERT_GT(helper, 0) << strsignal(sig);
+    ::kill(shown, sig);
+    EXPECT_EQ(s.exitStatus(), 128 + sig) << strsignal(sig);
+    EXPECT_EQ(s.settingsAfter(), s.settingsBefore()) << strsignal(sig);
+    if (!endsWithin(helper, milliseconds(2000))) {
+      ADD_FAILURE() << strsignal(sig) << ": the helper runs on";
+      ::kill(helper, SIGKILL);  // the program's child, still running: ended here
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RemoteDialog, ::testing::Values(VOLSUM_PATH, VOLSUM16_PATH),

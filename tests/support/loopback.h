@@ -1,7 +1,9 @@
 #pragma once
 // What the tests of a machine read over HTTP share: a listening socket on the loopback address
-// at a port of the kernel's choosing, and the file-system series a node exporter serves.
+// at a port of the kernel's choosing, the file-system series a node exporter serves, and an
+// answer's body compressed as a server sends it.
 
+#include <cstddef>
 #include <string>
 
 namespace volsum::testing {
@@ -36,5 +38,15 @@ class LoopbackListener {
 std::string nodeFileSystem(const std::string& device, const std::string& fstype,
                            const std::string& mountPoint, const std::string& size,
                            const std::string& avail, const std::string& error = "0");
+
+/// How a body is compressed: gzip, deflate in its zlib wrapper (what "deflate" means in HTTP),
+/// or the bare deflate stream some servers send for it.
+enum class Compression { Gzip, Zlib, RawDeflate };
+
+/// text compressed so. With cutAt below text.size() the stream is flushed after that many bytes
+/// of text and ends there, as a stream cut short in transit: all of it decodes (to exactly that
+/// prefix), but it never reaches its end.
+std::string compressedText(const std::string& text, Compression how,
+                           std::size_t cutAt = std::string::npos);
 
 }  // namespace volsum::testing
