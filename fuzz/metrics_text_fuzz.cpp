@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sample.value.exact) check(*sample.value.exact <= volsum::machine::kMaxExactMetric);
   }
 
-  std::map<std::string, std::uint32_t> ids;
+  volsum::machine::DeviceNumbers ids;
   const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, {}, ids);
   std::set<char> letters;
   for (const volsum::machine::HostDrive& volume : volumes) {

@@ -28,7 +28,7 @@ FetchAnswer served(std::string body, std::string type = "text/plain; version=0.0
 }
 
 std::vector<HostDrive> volumesOf(const std::string& body) {
-  std::map<std::string, std::uint32_t> ids;
+  DeviceNumbers ids;
   const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, ids);
   EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
   return read.volumes ? *read.volumes : std::vector<HostDrive>{};
@@ -218,13 +218,13 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
        "(node_filesystem_size_bytes) in the answer"},
   };
   for (const Case& c : cases) {
-    std::map<std::string, std::uint32_t> ids;
+    DeviceNumbers ids;
     const MetricsRead read = readMetricsAnswer(kUrl, c.answer, {}, ids);
     EXPECT_FALSE(read.volumes.has_value()) << c.line;
     EXPECT_EQ(read.refusal, c.line);
   }
   // The URL as the line shows it has no userinfo, query or fragment.
-  std::map<std::string, std::uint32_t> ids;
+  DeviceNumbers ids;
   const MetricsRead read =
       readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret", failed, {}, ids);
   EXPECT_EQ(read.refusal.find("s3cret"), std::string::npos) << read.refusal;
