@@ -11,6 +11,7 @@
 // The program that started it keeps its own deadline and kills it when that passes.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
   char errors[CURL_ERROR_SIZE] = {};
   Body body;
   body.limit = static_cast<std::size_t>(maxBytes);
+  // Reserved whole at once: pages not written cost nothing, and growing copies nothing.
+  body.bytes.reserve(std::min<std::size_t>(body.limit, std::size_t{64} << 20));
   curl_slist* headers =
       curl_slist_append(nullptr, "Accept: text/plain;version=0.0.4;q=1.0, */*;q=0.1");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

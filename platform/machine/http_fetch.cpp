@@ -154,6 +154,8 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   posix_spawn_file_actions_destroy(&actions);
   closeIfOpen(toChild[0]);
   closeIfOpen(fromChild[1]);
+  // A larger pipe moves a large answer in fewer rounds of writing and waking (best effort).
+  ::fcntl(fromChild[0], F_SETPIPE_SZ, 1 << 20);
   if (spawned != 0) {
     closeIfOpen(toChild[1]);
     closeIfOpen(fromChild[0]);

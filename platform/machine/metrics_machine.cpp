@@ -19,9 +19,8 @@ constexpr std::string_view kSize = "node_filesystem_size_bytes";
 constexpr std::string_view kAvail = "node_filesystem_avail_bytes";
 constexpr std::string_view kDeviceError = "node_filesystem_device_error";
 
-/// One file system of the answer, as its series describe it.
+/// The figures of one file system of the answer, as its series give them.
 struct Series {
-  MountEntry mount;
   std::optional<MetricValue> size;
   std::optional<MetricValue> avail;
   std::optional<MetricValue> deviceError;
@@ -131,9 +130,14 @@ const std::vector<std::string_view>& mappedSeries() {
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
                                           DeviceNumbers& devices, std::string* leftOut) {
-  // Series in the order the answer gives them; a device's text names it (its number stands
-  // for it in the letter rules as the minor, the major stays 0: no device number is known).
+  // Series in the order the answer gives them, each a mount; a device's text names it (its
+  // number stands for it in the letter rules as the minor, the major stays 0: no device
+  // number is known).
   std::vector<Series> series;
+  std::vector<MountEntry> mounts;
+  // A node exporter gives three mapped series a file system.
+  series.reserve(samples.size() / 3 + 1);
+  mounts.reserve(samples.size() / 3 + 1);
   std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
   index.reserve(samples.size() / 2 + 1);
   std::deque<std::string> unescaped;  // label values whose escapes were undone
@@ -161,16 +165,16 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     if (key.mountPoint.empty()) continue;
     auto it = index.find(key);
     if (it == index.end()) {
-      Series s;
-      s.mount.target = std::string(key.mountPoint);
-      s.mount.source = std::string(key.device);
-      s.mount.fstype = std::string(key.fstype);
-      s.mount.root = "/";
-      s.mount.network = isNetworkType(s.mount.fstype);
-      s.mount.pseudo = isPseudoType(s.mount.fstype);
-      s.mount.minor = deviceNumber(key.device, devices, now);
+      MountEntry& m = mounts.emplace_back();
+      m.target = std::string(key.mountPoint);
+      m.source = std::string(key.device);
+      m.fstype = std::string(key.fstype);
+      m.root = "/";
+      m.network = isNetworkType(m.fstype);
+      m.pseudo = isPseudoType(m.fstype);
+      m.minor = deviceNumber(key.device, devices, now);
       it = index.emplace(key, series.size()).first;
-      series.push_back(std::move(s));
+      series.emplace_back();
     }
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
@@ -178,9 +182,6 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   // Only the devices of this answer are kept for the next.
   devices = std::move(now);
 
-  std::vector<MountEntry> mounts;
-  mounts.reserve(series.size());
-  for (const Series& s : series) mounts.push_back(s.mount);
   std::vector<HostVolume> lettered = assignLetters(mounts);
   keepLetters(lettered, before);
   std::vector<HostDrive> volumes;
@@ -189,8 +190,8 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     std::optional<VolumeAnswer> answer;
     if (volume.letter != 0) {
       // The series of this mount: of two with the same device and mount point, the last.
-      for (std::size_t i = series.size(); i-- > 0;) {
-        const MountEntry& m = series[i].mount;
+      for (std::size_t i = mounts.size(); i-- > 0;) {
+        const MountEntry& m = mounts[i];
         if (m.minor == volume.mount.minor && m.target == volume.mount.target) {
           answer = answerOf(series[i]);
           break;

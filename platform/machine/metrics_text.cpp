@@ -1,5 +1,6 @@
 #include "platform/machine/metrics_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -41,6 +42,19 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+/// True when text is all ASCII (checked eight bytes at a time).
+bool isAscii(std::string_view text) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 /// True when text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
@@ -93,39 +107,6 @@ class LineReader {
     ++pos_;
     while (pos_ < line_.size() && is(line_[pos_], kNameChar)) ++pos_;
     return line_.substr(start, pos_ - start);
-  }
-  std::string_view labelName() {
-    const std::size_t start = pos_;
-    if (atEnd() || !is(line_[pos_], kLabelStart)) fail("expected a label name");
-    ++pos_;
-    while (pos_ < line_.size() && is(line_[pos_], kLabelChar)) ++pos_;
-    return line_.substr(start, pos_ - start);
-  }
-  /// A quoted label value as written (its escapes checked, not undone); the opening quote is
-  /// next. Any byte but the line feed may stand in it, a NUL byte too.
-  std::string_view labelValue() {
-    if (peek() != '"') fail("expected '\"' to open a label value");
-    const std::size_t start = ++pos_;
-    unsigned char high = 0;
-    for (;;) {
-      if (pos_ >= line_.size()) throw Fault{"label value not closed"};
-      const char c = line_[pos_];
-      if (c == '"') break;
-      high |= static_cast<unsigned char>(c);
-      ++pos_;
-      if (c == '\\') {
-        if (pos_ >= line_.size()) throw Fault{"label value not closed"};
-        const char e = line_[pos_++];
-        if (e != '\\' && e != '"' && e != 'n') {
-          throw Fault{"unknown escape in a label value (only \\\\, \\\" and \\n)"};
-        }
-      }
-    }
-    const std::string_view raw = line_.substr(start, pos_ - start);
-    ++pos_;
-    // The escapes are ASCII: the text as written is UTF-8 exactly when the value is.
-    if ((high & 0x80) != 0 && !isUtf8(raw)) throw Fault{"label value not UTF-8"};
-    return raw;
   }
   /// The text up to the next blank or the end of the line.
   std::string_view word() {
@@ -225,65 +206,128 @@ struct Reader {
     if (!helped.insert(name).second) throw Fault{"a second HELP line for this metric"};
   }
 
-  void sample(LineReader& in, std::size_t lineNumber) {
+  /// A sample line from p to e (the line feed), blanks before it skipped.
+  void sample(const char* p, const char* const e, std::size_t lineNumber) {
+    // A fault at p: a NUL byte there is named as such, whatever was expected.
+    const auto fail = [&](const char* what) {
+      throw Fault{p < e && *p == '\0' ? kNulFault : what};
+    };
+    const auto skipBlanks = [&] {
+      while (p < e && isBlank(*p)) ++p;
+    };
     MetricSample s;
     s.line = lineNumber;
-    s.name = in.metricName();
-    in.skipBlanks();
-    if (in.peek() == '{') {
-      in.expect('{', "expected '{'");
+    const char* const nameStart = p;
+    if (!is(*p, kNameStart)) fail("expected a metric name");
+    ++p;
+    while (p < e && is(*p, kNameChar)) ++p;
+    s.name = std::string_view(nameStart, static_cast<std::size_t>(p - nameStart));
+    skipBlanks();
+    if (p < e && *p == '{') {
+      ++p;
       std::string_view names[8];
       std::size_t count = 0;
-      std::unordered_set<std::string_view> more;  // beyond eight labels
       const char* first = nullptr;
       const char* last = nullptr;
       for (;;) {
-        in.skipBlanks();
-        if (in.peek() == '}') break;
-        const std::string_view labelName = in.labelName();
+        skipBlanks();
+        if (p < e && *p == '}') break;
+        const char* const labelStart = p;
+        if (p >= e || !is(*p, kLabelStart)) fail("expected a label name");
+        ++p;
+        while (p < e && is(*p, kLabelChar)) ++p;
+        const std::string_view labelName(labelStart, static_cast<std::size_t>(p - labelStart));
         if (labelName == "__name__") throw Fault{"the label name __name__ is reserved"};
-        in.skipBlanks();
-        in.expect('=', "expected '=' after a label name");
-        in.skipBlanks();
-        const std::string_view value = in.labelValue();
-        if (first == nullptr) first = labelName.data();
-        last = value.data() + value.size() + 1;
-        bool twice = false;
-        for (std::size_t i = 0; i < count && i < 8; ++i) twice = twice || names[i] == labelName;
-        if (count >= 8) twice = twice || !more.insert(labelName).second;
-        if (twice) throw Fault{"a label given twice"};
+        skipBlanks();
+        if (p >= e || *p != '=') fail("expected '=' after a label name");
+        ++p;
+        skipBlanks();
+        if (p >= e || *p != '"') fail("expected '\"' to open a label value");
+        ++p;
+        p = labelValueEnd(p, e);
+        if (first == nullptr) first = labelStart;
+        last = ++p;  // past the closing quote
+        for (std::size_t k = 0; k < count && k < 8; ++k) {
+          if (names[k] == labelName) throw Fault{"a label given twice"};
+        }
         if (count < 8) names[count] = labelName;
         ++count;
-        in.skipBlanks();
-        if (in.peek() == ',') {
-          in.expect(',', "expected ','");
+        skipBlanks();
+        if (p < e && *p == ',') {
+          ++p;
           continue;
         }
-        if (in.peek() != '}') in.fail("expected ',' or '}' after a label value");
+        if (p >= e || *p != '}') fail("expected ',' or '}' after a label value");
       }
-      in.expect('}', "expected '}'");
-      if (first != nullptr)
+      ++p;  // '}'
+      if (first != nullptr) {
         s.labels = std::string_view(first, static_cast<std::size_t>(last - first));
-      in.skipBlanks();
+        if (count > 8) checkDistinct(s.labels);
+      }
+      skipBlanks();
     }
-    if (in.atEnd()) throw Fault{"a sample without a value"};
-    const std::string_view valueText = in.word();
-    if (valueText.empty()) in.fail("a sample without a value");
+    if (p >= e) throw Fault{"a sample without a value"};
+    const char* const valueStart = p;
+    while (p < e && !isBlank(*p)) ++p;
+    const std::string_view valueText(valueStart, static_cast<std::size_t>(p - valueStart));
     const std::optional<MetricValue> parsed = parseMetricValue(valueText);
     if (!parsed) wordFault(valueText, "not a number");
     s.value = *parsed;
-    if (in.needBlanks() && !in.atEnd()) {
-      const std::string_view timestamp = in.word();
+    skipBlanks();
+    if (p < e) {
+      const char* const timestampStart = p;
+      while (p < e && !isBlank(*p)) ++p;
+      const std::string_view timestamp(timestampStart,
+                                       static_cast<std::size_t>(p - timestampStart));
       if (!isTimestamp(timestamp)) wordFault(timestamp, "not a timestamp (whole milliseconds)");
-      in.skipBlanks();
+      skipBlanks();
+      if (p < e) fail("text after the value");
     }
-    if (!in.atEnd()) in.fail("text after the value");
     if (s.name != lastName) {
       lastName = s.name;
       sampled.insert(s.name);
       lastKept = keep(s.name);
     }
     if (lastKept) result.samples.push_back(s);
+  }
+
+  /// The end (the closing quote) of a label value that starts at p, its escapes and UTF-8
+  /// checked. Any byte but the line feed may stand in it, a NUL byte too.
+  static const char* labelValueEnd(const char* p, const char* const e) {
+    const char* const start = p;
+    for (;;) {
+      const void* quote = std::memchr(p, '"', static_cast<std::size_t>(e - p));
+      if (quote == nullptr) throw Fault{"label value not closed"};
+      const char* q = static_cast<const char*>(quote);
+      const void* slash = std::memchr(p, '\\', static_cast<std::size_t>(q - p));
+      if (slash == nullptr) {
+        p = q;
+        break;
+      }
+      p = static_cast<const char*>(slash) + 1;
+      if (p >= e) throw Fault{"label value not closed"};
+      if (*p != '\\' && *p != '"' && *p != 'n') {
+        throw Fault{"unknown escape in a label value (only \\\\, \\\" and \\n)"};
+      }
+      ++p;
+    }
+    // The escapes are ASCII: the text as written is UTF-8 exactly when the value is.
+    const std::string_view raw(start, static_cast<std::size_t>(p - start));
+    if (!isAscii(raw) && !isUtf8(raw)) throw Fault{"label value not UTF-8"};
+    return p;
+  }
+
+  /// More than eight labels: their names are told apart by sorting them.
+  static void checkDistinct(std::string_view labels) {
+    std::vector<std::string_view> names;
+    forEachLabel(labels, [&](std::string_view name, std::string_view) {
+      names.push_back(name);
+      return false;
+    });
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+      throw Fault{"a label given twice"};
+    }
   }
 };
 
@@ -305,13 +349,16 @@ MetricsParse read(std::string_view text, const Keep& keep) {
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     try {
-      LineReader in(line);
-      in.skipBlanks();
-      if (in.atEnd()) continue;
-      if (in.peek() == '#') {
+      const char* p = line.data();
+      const char* const e = p + line.size();
+      while (p < e && isBlank(*p)) ++p;
+      if (p == e) continue;
+      if (*p == '#') {
+        LineReader in(line);
+        in.skipBlanks();
         reader.comment(in);
       } else {
-        reader.sample(in, lineNumber);
+        reader.sample(p, e, lineNumber);
       }
     } catch (const Fault& fault) {
       reader.result.samples.clear();
@@ -368,70 +415,82 @@ std::optional<MetricValue> parseMetricValue(std::string_view text) {
     }
     return std::nullopt;
   }
-  // digits [. digits] | . digits, then an optional exponent; the value is the significant
-  // digits times a power of ten, worked out in whole numbers. Of the significant digits (no
-  // leading zeros) the first 17 are kept; beyond them only whether any is not zero matters:
-  // a value of more than 16 digits is beyond 2^53 or a fraction either way.
+  // digits [. digits] | . digits, then an optional exponent. Of the significant digits (no
+  // leading zeros) the first 17 are kept as a number, the value being that number times a
+  // power of ten; of those beyond, only whether one is not zero matters: then the value is a
+  // fraction or beyond 2^53 (17 digits are at least 10^16) either way.
   constexpr int kKept = 17;
-  std::uint64_t kept = 0;         // the first kept digits as a number
-  int keptCount = 0;              // how many of them
-  std::int64_t significant = 0;   // all significant digits
-  std::int64_t lastNonZero = -1;  // index (among the significant digits) of the last non-zero one
+  std::uint64_t kept = 0;
+  int keptCount = 0;
+  bool droppedNonZero = false;
   std::int64_t exponent = 0;
   std::size_t i = 0;
-  bool anyDigit = false;
-  const auto digit = [&](char c, bool fraction) {
-    anyDigit = true;
-    if (fraction) --exponent;  // every digit after the point divides by ten
-    if (significant == 0 && c == '0') return;
-    if (c != '0') lastNonZero = significant;
+  const std::size_t n = t.size();
+  const std::size_t intStart = i;
+  while (i < n && t[i] == '0') ++i;
+  for (; i < n && isDigit(t[i]); ++i) {
     if (keptCount < kKept) {
-      kept = kept * 10 + static_cast<std::uint64_t>(c - '0');
+      kept = kept * 10 + static_cast<std::uint64_t>(t[i] - '0');
       ++keptCount;
+    } else {
+      droppedNonZero = droppedNonZero || t[i] != '0';
+      ++exponent;
     }
-    ++significant;
-  };
-  while (i < t.size() && isDigit(t[i])) digit(t[i++], false);
-  if (i < t.size() && t[i] == '.') {
+  }
+  bool anyDigit = i > intStart;
+  if (i < n && t[i] == '.') {
     ++i;
-    while (i < t.size() && isDigit(t[i])) digit(t[i++], true);
+    const std::size_t fractionStart = i;
+    if (keptCount == 0) {
+      for (; i < n && t[i] == '0'; ++i) --exponent;
+    }
+    for (; i < n && isDigit(t[i]); ++i) {
+      if (keptCount < kKept) {
+        kept = kept * 10 + static_cast<std::uint64_t>(t[i] - '0');
+        ++keptCount;
+        --exponent;
+      } else {
+        droppedNonZero = droppedNonZero || t[i] != '0';
+      }
+    }
+    anyDigit = anyDigit || i > fractionStart;
   }
   if (!anyDigit) return std::nullopt;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
     bool negativeExponent = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+    if (i < n && (t[i] == '+' || t[i] == '-')) {
       negativeExponent = t[i] == '-';
       ++i;
     }
-    if (i >= t.size() || !isDigit(t[i])) return std::nullopt;
+    if (i >= n || !isDigit(t[i])) return std::nullopt;
     std::int64_t e = 0;
-    while (i < t.size() && isDigit(t[i])) {
+    for (; i < n && isDigit(t[i]); ++i) {
       // Beyond a million the value is out of reach either way: zero stays zero, anything
       // else is far beyond 2^53 or far below one.
       if (e < 1000000) e = e * 10 + (t[i] - '0');
-      ++i;
     }
     exponent += negativeExponent ? -e : e;
   }
-  if (i != t.size()) return std::nullopt;
+  if (i != n) return std::nullopt;
   MetricValue value;
-  if (lastNonZero < 0) {  // zero, -0 included
+  if (kept == 0) {  // zero, -0 included (no digit was kept: none was significant)
     value.exact = 0;
     return value;
   }
-  if (negative) return value;
-  // Trailing zeros move into the exponent: the digits up to the last non-zero one remain.
-  const std::int64_t digits = lastNonZero + 1;
-  exponent += significant - digits;
+  if (negative || droppedNonZero) return value;
+  // Trailing zeros move into the exponent.
+  int digits = keptCount;
+  while (kept % 10 == 0) {
+    kept /= 10;
+    --digits;
+    ++exponent;
+  }
   if (exponent < 0) return value;  // a fraction
   // 2^53 has 16 digits: anything longer cannot be at most 2^53.
   if (digits + exponent > 16) return value;
-  // Here digits <= 16 < kKept: every digit that counts was kept; drop the kept trailing zeros.
-  std::uint64_t n = kept;
-  for (std::int64_t k = digits; k < keptCount; ++k) n /= 10;
-  for (std::int64_t k = 0; k < exponent; ++k) n *= 10;
-  if (n <= kMaxExactMetric) value.exact = n;
+  for (std::int64_t k = 0; k < exponent; ++k) kept *= 10;
+  if (kept <= kMaxExactMetric) value.exact = kept;
   return value;
 }
 
