@@ -179,8 +179,10 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
   }
-  // Only the devices of this answer are kept for the next.
+  // Only the devices of this answer are kept for the next; the index has done its work.
   devices = std::move(now);
+  index = {};
+  unescaped = {};
 
   std::vector<HostVolume> lettered = assignLetters(mounts);
   keepLetters(lettered, before);

@@ -218,9 +218,18 @@ struct Reader {
     MetricSample s;
     s.line = lineNumber;
     const char* const nameStart = p;
-    if (!is(*p, kNameStart)) fail("expected a metric name");
-    ++p;
-    while (p < e && is(*p, kNameChar)) ++p;
+    // Most lines name what the line before named: that name has been checked already.
+    const std::size_t lastSize = lastName.size();
+    const bool sameName = lastSize != 0 && static_cast<std::size_t>(e - p) > lastSize &&
+                          std::memcmp(p, lastName.data(), lastSize) == 0 &&
+                          !is(p[lastSize], kNameChar);
+    if (sameName) {
+      p += lastSize;
+    } else {
+      if (!is(*p, kNameStart)) fail("expected a metric name");
+      ++p;
+      while (p < e && is(*p, kNameChar)) ++p;
+    }
     s.name = std::string_view(nameStart, static_cast<std::size_t>(p - nameStart));
     skipBlanks();
     if (p < e && *p == '{') {
@@ -283,7 +292,7 @@ struct Reader {
       skipBlanks();
       if (p < e) fail("text after the value");
     }
-    if (s.name != lastName) {
+    if (!sameName) {
       lastName = s.name;
       sampled.insert(s.name);
       lastKept = keep(s.name);
