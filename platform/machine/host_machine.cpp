@@ -67,7 +67,7 @@ void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& b
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (fresh[i].mount.target == "/") take(i, 'C');
   }
-  for (std::size_t i = 0; i < fresh.size(); ++i) {
+  for (std::size_t i = 0; i < fresh.size() && !held.empty(); ++i) {
     if (placed[i]) continue;
     const auto it = held.find(volumeKey(fresh[i].mount));
     if (it != held.end() && !taken[static_cast<std::size_t>(it->second - 'A')]) {

@@ -234,7 +234,10 @@ struct Reader {
     skipBlanks();
     if (p < e && *p == '{') {
       ++p;
-      std::string_view names[8];
+      // The first eight label names, told apart as they come (left unset beyond count: a
+      // view's zeroing would cost more than the comparisons).
+      const char* nameData[8];
+      std::size_t nameSize[8];
       std::size_t count = 0;
       const char* first = nullptr;
       const char* last = nullptr;
@@ -257,9 +260,14 @@ struct Reader {
         if (first == nullptr) first = labelStart;
         last = ++p;  // past the closing quote
         for (std::size_t k = 0; k < count && k < 8; ++k) {
-          if (names[k] == labelName) throw Fault{"a label given twice"};
+          if (labelName == std::string_view(nameData[k], nameSize[k])) {
+            throw Fault{"a label given twice"};
+          }
         }
-        if (count < 8) names[count] = labelName;
+        if (count < 8) {
+          nameData[count] = labelName.data();
+          nameSize[count] = labelName.size();
+        }
         ++count;
         skipBlanks();
         if (p < e && *p == ',') {
