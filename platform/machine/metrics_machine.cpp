@@ -1,5 +1,6 @@
 #include "platform/machine/metrics_machine.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -129,7 +130,8 @@ const std::vector<std::string_view>& mappedSeries() {
 
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
-                                          DeviceNumbers& devices, std::string* leftOut) {
+                                          DeviceNumbers& devices, std::string* leftOut,
+                                          std::vector<HostVolume>* unlettered) {
   // Series in the order the answer gives them, each a mount; a device's text names it (its
   // number stands for it in the letter rules as the minor, the major stays 0: no device
   // number is known).
@@ -187,8 +189,13 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   std::vector<HostVolume> lettered = assignLetters(mounts);
   keepLetters(lettered, before);
   std::vector<HostDrive> volumes;
-  volumes.reserve(lettered.size());
-  for (const HostVolume& volume : lettered) {
+  volumes.reserve(std::min<std::size_t>(lettered.size(), 24));
+  if (unlettered != nullptr) unlettered->clear();
+  for (HostVolume& volume : lettered) {
+    if (volume.letter == 0 && unlettered != nullptr) {
+      unlettered->push_back(std::move(volume));
+      continue;
+    }
     std::optional<VolumeAnswer> answer;
     if (volume.letter != 0) {
       // The series of this mount: of two with the same device and mount point, the last.
@@ -278,7 +285,8 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, before, devices, &read.leftOut);
+  read.volumes =
+      volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered);
   return read;
 }
 
@@ -314,6 +322,7 @@ MetricsMachine::MetricsMachine(std::string url, Fetch fetch, MetricsRead read,
       fetch_(std::move(fetch)),
       info_(metricsMachineInfo(url_)),
       volumes_(std::move(*read.volumes)),
+      unlettered_(std::move(read.unlettered)),
       leftOut_(std::move(read.leftOut)),
       devices_(std::move(devices)) {}
 
@@ -332,6 +341,9 @@ void MetricsMachine::refresh() {
   }
   lastRefusal_.clear();
   volumes_ = std::move(*read.volumes);
+  unlettered_ = std::move(read.unlettered);
+  allMade_ = false;
+  all_.clear();
   leftOut_ = std::move(read.leftOut);
 }
 
@@ -340,7 +352,7 @@ std::vector<std::string> MetricsMachine::mapLines() const {
   // While the last answer stands refused, the notice of why comes first: the letters of the
   // last good answer are drivemap's to show.
   if (!lastRefusal_.empty()) return lines;
-  const std::string text = volumeMapText(volumes_);
+  const std::string text = volumeMapText(volumes());
   for (std::size_t from = 0; from < text.size();) {
     std::size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
@@ -348,6 +360,19 @@ std::vector<std::string> MetricsMachine::mapLines() const {
     from = end + 1;
   }
   return lines;
+}
+
+const std::vector<HostDrive>& MetricsMachine::volumes() const {
+  if (!allMade_) {
+    all_ = volumes_;
+    all_.reserve(volumes_.size() + unlettered_.size());
+    // Nothing is read from this machine's /sys, and a volume without a letter has no figures.
+    for (const HostVolume& volume : unlettered_) {
+      all_.push_back(describeVolume(volume, "/sys", std::nullopt));
+    }
+    allMade_ = true;
+  }
+  return all_;
 }
 
 const Drive* MetricsMachine::drive(char letter) const {

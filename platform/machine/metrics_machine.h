@@ -51,9 +51,12 @@ struct DeviceNumbers {
 /// the host); devices: the numbers of the last reading's devices, made those of this one.
 /// leftOut, when given: drivemap's lines for the mounts left out of the letters although they
 /// are no pseudo file systems (see leftOutText), "" when there are none.
+/// unlettered, when given: the volumes beyond Z: go there as they are, undescribed, and the
+/// answer holds the lettered ones alone (describeVolume makes the rest when they are shown).
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
-                                          DeviceNumbers& devices, std::string* leftOut = nullptr);
+                                          DeviceNumbers& devices, std::string* leftOut = nullptr,
+                                          std::vector<HostVolume>* unlettered = nullptr);
 
 /// The series names the mapping reads; a reading keeps no others.
 const std::vector<std::string_view>& mappedSeries();
@@ -61,8 +64,9 @@ const std::vector<std::string_view>& mappedSeries();
 /// What one fetch gave: the volumes, or the one line that refuses the answer
 /// ("machine http://server:9100/metrics: line 12: not a number").
 struct MetricsRead {
-  std::optional<std::vector<HostDrive>> volumes;
-  std::string leftOut;  ///< see volumesFromMetrics
+  std::optional<std::vector<HostDrive>> volumes;  ///< the lettered ones
+  std::vector<HostVolume> unlettered;             ///< those beyond Z:, undescribed
+  std::string leftOut;                            ///< see volumesFromMetrics
   std::string refusal;
 };
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
@@ -90,7 +94,8 @@ class MetricsMachine final : public Machine {
   std::string refusedSource() const override { return "answer"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
-  const std::vector<HostDrive>& volumes() const { return volumes_; }
+  /// (Those beyond Z: are described when first asked for: most programs never show them.)
+  const std::vector<HostDrive>& volumes() const;
   /// drivemap's lines for the mounts of the last good answer left out of the letters although
   /// they are no pseudo file systems, as for this host (see leftOutText); "" for none.
   const std::string& leftOut() const { return leftOut_; }
@@ -106,7 +111,10 @@ class MetricsMachine final : public Machine {
   std::string name_;
   Fetch fetch_;
   MachineInfo info_;
-  std::vector<HostDrive> volumes_;
+  std::vector<HostDrive> volumes_;  ///< the lettered volumes, in letter order
+  std::vector<HostVolume> unlettered_;
+  mutable std::vector<HostDrive> all_;  ///< volumes_ and then unlettered_, described
+  mutable bool allMade_ = false;
   std::string leftOut_;
   DeviceNumbers devices_;
   bool fresh_ = true;  ///< volumes_ were read by load(): the first survey needs no second read

@@ -27,11 +27,13 @@ FetchAnswer served(std::string body, std::string type = "text/plain; version=0.0
   return answer;
 }
 
+/// Every volume of a page as the machine lists them (those beyond Z: too).
 std::vector<HostDrive> volumesOf(const std::string& body) {
-  DeviceNumbers ids;
-  const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, ids);
-  EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
-  return read.volumes ? *read.volumes : std::vector<HostDrive>{};
+  std::string refusal;
+  const auto machine =
+      MetricsMachine::load(kUrl, refusal, [&](const std::string&) { return served(body); });
+  EXPECT_NE(machine, nullptr) << refusal;
+  return machine ? machine->volumes() : std::vector<HostDrive>{};
 }
 
 const HostDrive* atMount(const std::vector<HostDrive>& volumes, const std::string& mountPoint) {
@@ -187,6 +189,22 @@ TEST(MetricsMachineTest, BeyondZGetNoLetter) {
   EXPECT_EQ(volumes[0].drive.letter, 'C');
   EXPECT_EQ(volumes[23].drive.letter, 'Z');
   EXPECT_EQ(volumes[24].drive.letter, 0);
+  // Described when first shown, as the others: mount point, source and type, not ready.
+  for (std::size_t i = 24; i < volumes.size(); ++i) {
+    EXPECT_EQ(volumes[i].drive.mountPoint, "/m" + std::to_string(100 + i - 1));
+    EXPECT_EQ(volumes[i].drive.source, "/dev/vd" + std::to_string(100 + i - 1));
+    EXPECT_EQ(volumes[i].drive.fs, "EXT4");
+    EXPECT_EQ(volumes[i].allocation.fault, Fault::notReady());
+  }
+  // The map shows them after the lettered ones, as drivemap does for this host.
+  std::string refusal;
+  const auto machine =
+      MetricsMachine::load(kUrl, refusal, [&](const std::string&) { return served(body); });
+  ASSERT_NE(machine, nullptr) << refusal;
+  const std::vector<std::string> lines = machine->mapLines();
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines[25], "--  /m123  EXT4  /dev/vd123  no letter left");
+  EXPECT_EQ(machine->drive('Z')->mountPoint, "/m122");
 }
 
 TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {

@@ -351,6 +351,9 @@ struct Reader {
 MetricsParse read(std::string_view text, const Keep& keep) {
   Reader reader;
   reader.keep = keep;
+  // Room for a sample every 64 bytes at once: a large vector's pages that are never written
+  // cost no memory, and one that never grows is never copied.
+  reader.result.samples.reserve(text.size() / 64);
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {
