@@ -151,20 +151,29 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
     }
   }
 
-  std::vector<Choice> order;
+  // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
+  // relative or empty one (never in a real table) is placed after it by its flag.
+  struct Ordered {
+    std::string_view target;
+    bool root;
+    Choice choice;
+  };
+  std::vector<Ordered> order;
   order.reserve(chosen.size());
-  for (const auto& [device, choice] : chosen) order.push_back(choice);
-  std::sort(order.begin(), order.end(), [&](const Choice& a, const Choice& b) {
-    const std::string& ta = mounts[a.index].target;
-    const std::string& tb = mounts[b.index].target;
-    if ((ta == "/") != (tb == "/")) return ta == "/";
-    return ta < tb;
+  for (const auto& [device, choice] : chosen) {
+    const std::string& target = mounts[choice.index].target;
+    order.push_back(Ordered{target, target == "/", choice});
+  }
+  std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
+    if (a.root != b.root) return a.root;
+    return a.target < b.target;
   });
   std::vector<HostVolume> volumes;
   volumes.reserve(order.size());
   char next = 'C';
-  for (const Choice& choice : order) {
-    volumes.push_back(HostVolume{mounts[choice.index], choice.kind, next <= 'Z' ? next++ : '\0'});
+  for (const Ordered& o : order) {
+    volumes.push_back(
+        HostVolume{mounts[o.choice.index], o.choice.kind, next <= 'Z' ? next++ : '\0'});
   }
   return volumes;
 }
