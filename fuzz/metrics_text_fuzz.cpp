@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/machine/metrics_machine.h"
 #include "platform/machine/metrics_text.h"
@@ -43,6 +45,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Keeping fewer samples changes nothing else.
   check(all.errorLine == kept.errorLine && all.error == kept.error);
   check(all.errorLine == 0 || (!all.error.empty() && all.samples.empty()));
+  std::size_t keptCount = 0;
+  for (const volsum::machine::MetricSample& sample : all.samples) {
+    if (sample.name.substr(0, 16) == "node_filesystem_") ++keptCount;
+  }
+  check(kept.samples.size() == keptCount);
+  // A sample written again as the format also allows, with no blank before the value and
+  // its labels as they were written, reads back with the same labels; the labels are
+  // distinct, and what their values unescape to is UTF-8.
+  for (const volsum::machine::MetricSample& sample : all.samples) {
+    const std::string again = std::string(sample.name) + "{" + std::string(sample.labels) + "}1\n";
+    const volsum::machine::MetricsParse reread = volsum::machine::parseMetricsText(again);
+    check(reread.errorLine == 0 && reread.samples.size() == 1);
+    check(reread.samples[0].name == sample.name && reread.samples[0].value.exact == 1u);
+    std::vector<std::pair<std::string_view, std::string_view>> labels;
+    volsum::machine::forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
+      labels.emplace_back(name, raw);
+      return false;
+    });
+    std::vector<std::pair<std::string_view, std::string_view>> rereadLabels;
+    volsum::machine::forEachLabel(reread.samples[0].labels,
+                                  [&](std::string_view name, std::string_view raw) {
+                                    rereadLabels.emplace_back(name, raw);
+                                    return false;
+                                  });
+    check(labels == rereadLabels);
+    std::set<std::string_view> names;
+    for (const auto& [name, raw] : labels) {
+      check(!name.empty() && names.insert(name).second && name != "__name__");
+      const std::string value = sample.label(name);
+      check(value == volsum::machine::unescapeLabelValue(raw));
+      check(value.size() <= raw.size());
+    }
+  }
   std::size_t lines = 0;
   for (const char c : text) lines += c == '\n' ? 1 : 0;
   std::size_t last = 0;
@@ -53,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sample.value.exact) check(*sample.value.exact <= volsum::machine::kMaxExactMetric);
   }
 
-  std::map<std::string, std::uint32_t> ids;
+  volsum::machine::DeviceNumbers ids;
   const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, {}, ids);
   std::set<char> letters;
   for (const volsum::machine::HostDrive& volume : volumes) {

@@ -94,7 +94,8 @@ std::string driveMapUsage() {
          "With VOLSUM_MACHINE naming a machine file: that file's drives, each with its\n"
          "letter, file system and label (the remote name for a remote drive).\n"
          "With VOLSUM_MACHINE naming a metrics URL (http://server:9100/metrics): a line\n"
-         "\"Machine: server:9100\", then that machine's volumes as for this host.\n"
+         "\"Machine: server:9100\", then that machine's volumes and the mounts left out,\n"
+         "as for this host.\n"
          "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
          "file, an unknown option or any other argument.\n";
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     return put("Machine: " + machine->name() + "\n" +
-               volsum::machine::volumeMapText(machine->volumes()));
+               volsum::machine::volumeMapText(machine->volumes()) + machine->leftOut());
   }
   if (path != nullptr && *path != '\0') {
     std::string refusal;

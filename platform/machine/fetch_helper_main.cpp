@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -282,6 +283,8 @@ int main(int argc, char** argv) {
   body.limit = static_cast<std::size_t>(maxBytes);
   // The compressions asked for are undone here, not by the library, which takes a stream cut
   // short for a whole one.
+  // Reserved whole at once: pages not written cost nothing, and growing copies nothing.
+  body.bytes.reserve(std::min<std::size_t>(body.limit, std::size_t{64} << 20));
   curl_slist* headers =
       curl_slist_append(nullptr, "Accept: text/plain;version=0.0.4;q=1.0, */*;q=0.1");
   headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");

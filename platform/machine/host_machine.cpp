@@ -67,7 +67,7 @@ void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& b
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (fresh[i].mount.target == "/") take(i, 'C');
   }
-  for (std::size_t i = 0; i < fresh.size(); ++i) {
+  for (std::size_t i = 0; i < fresh.size() && !held.empty(); ++i) {
     if (placed[i]) continue;
     const auto it = held.find(volumeKey(fresh[i].mount));
     if (it != held.end() && !taken[static_cast<std::size_t>(it->second - 'A')]) {
@@ -84,12 +84,22 @@ void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& b
     }
     take(i, next);
   }
-  std::stable_sort(fresh.begin(), fresh.end(), [](const HostVolume& a, const HostVolume& b) {
-    // Letter 0 (none left) sorts last.
-    const int ka = a.letter == 0 ? 'Z' + 1 : a.letter;
-    const int kb = b.letter == 0 ? 'Z' + 1 : b.letter;
-    return ka < kb;
-  });
+  // In letter order, those without one (letter 0) last in the order they came: each letter is
+  // held by one volume at most, so a slot a letter places them without sorting.
+  std::array<std::size_t, 26> atLetter;
+  atLetter.fill(fresh.size());
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (fresh[i].letter != 0) atLetter[static_cast<std::size_t>(fresh[i].letter - 'A')] = i;
+  }
+  std::vector<HostVolume> ordered;
+  ordered.reserve(fresh.size());
+  for (const std::size_t i : atLetter) {
+    if (i < fresh.size()) ordered.push_back(std::move(fresh[i]));
+  }
+  for (HostVolume& volume : fresh) {
+    if (volume.letter == 0) ordered.push_back(std::move(volume));
+  }
+  fresh = std::move(ordered);
 }
 
 std::string volumeKey(const MountEntry& mount) {

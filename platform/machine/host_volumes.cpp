@@ -125,7 +125,12 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
   // is "/" for the root's device, else the earliest mount of the whole file system (root
   // directory "/"), else the earliest mount of the device.
   using Device = std::pair<std::uint32_t, std::uint32_t>;
-  std::map<Device, HostVolume> chosen;
+  // Chosen by index, and sorted as indices: the mounts are copied once, into the answer.
+  struct Choice {
+    std::size_t index;
+    VolumeKind kind;
+  };
+  std::map<Device, Choice> chosen;
   auto better = [](const MountEntry& candidate, const MountEntry& current) {
     if (current.target == "/") return false;
     if (candidate.target == "/") return true;
@@ -140,21 +145,35 @@ std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
     const Device device{mount.major, mount.minor};
     const auto it = chosen.find(device);
     if (it == chosen.end()) {
-      chosen.emplace(device, HostVolume{mount, kind, 0});
-    } else if (better(mount, it->second.mount)) {
-      it->second = HostVolume{mount, kind, 0};
+      chosen.emplace(device, Choice{index, kind});
+    } else if (better(mount, mounts[it->second.index])) {
+      it->second = Choice{index, kind};
     }
   }
 
-  std::vector<HostVolume> volumes;
-  for (auto& [device, volume] : chosen) volumes.push_back(std::move(volume));
-  std::sort(volumes.begin(), volumes.end(), [](const HostVolume& a, const HostVolume& b) {
-    if ((a.mount.target == "/") != (b.mount.target == "/")) return a.mount.target == "/";
-    return a.mount.target < b.mount.target;
+  // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
+  // relative or empty one (never in a real table) is placed after it by its flag.
+  struct Ordered {
+    std::string_view target;
+    bool root;
+    Choice choice;
+  };
+  std::vector<Ordered> order;
+  order.reserve(chosen.size());
+  for (const auto& [device, choice] : chosen) {
+    const std::string& target = mounts[choice.index].target;
+    order.push_back(Ordered{target, target == "/", choice});
+  }
+  std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
+    if (a.root != b.root) return a.root;
+    return a.target < b.target;
   });
+  std::vector<HostVolume> volumes;
+  volumes.reserve(order.size());
   char next = 'C';
-  for (HostVolume& volume : volumes) {
-    if (next <= 'Z') volume.letter = next++;
+  for (const Ordered& o : order) {
+    volumes.push_back(
+        HostVolume{mounts[o.choice.index], o.choice.kind, next <= 'Z' ? next++ : '\0'});
   }
   return volumes;
 }

@@ -227,6 +227,8 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   posix_spawn_file_actions_destroy(&actions);
   closeIfOpen(toChild[0]);
   closeIfOpen(fromChild[1]);
+  // A larger pipe moves a large answer in fewer rounds of writing and waking (best effort).
+  ::fcntl(fromChild[0], F_SETPIPE_SZ, 1 << 20);
   if (spawned != 0) {
     closeIfOpen(toChild[1]);
     closeIfOpen(fromChild[0]);
@@ -252,7 +254,9 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   // resolution, say), with a little room for starting it.
   const auto hardDue = due + std::chrono::milliseconds(200);
   const std::size_t readLimit = maxBytes + 4096;
+  // Reserved whole at once: pages not written cost nothing, and growing copies nothing.
   std::string out;
+  out.reserve(std::min<std::size_t>(readLimit, std::size_t{64} << 20));
   bool timedOut = false;
   bool tooLarge = false;
   char buffer[65536];
@@ -318,7 +322,8 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   const std::size_t space = head.find(' ', 3);
   answer.status = std::strtol(head.substr(3, space - 3).c_str(), nullptr, 10);
   if (space != std::string::npos) answer.contentType = head.substr(space + 1);
-  answer.body = out.substr(lineEnd + 1);
+  out.erase(0, lineEnd + 1);  // the body stays where it was read: no second copy
+  answer.body = std::move(out);
   if (answer.body.size() > maxBytes) return fail(tooLargeWords);
   answer.ok = true;
   return answer;

@@ -1,7 +1,8 @@
 #include "platform/machine/metrics_machine.h"
 
-#include <map>
-#include <tuple>
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/machine/deadline_statvfs.h"
@@ -19,14 +20,64 @@ constexpr std::string_view kSize = "node_filesystem_size_bytes";
 constexpr std::string_view kAvail = "node_filesystem_avail_bytes";
 constexpr std::string_view kDeviceError = "node_filesystem_device_error";
 
-/// One file system of the answer, as its series describe it.
+/// The figures of one file system of the answer, as its series give them.
 struct Series {
-  MountEntry mount;
   std::optional<MetricValue> size;
   std::optional<MetricValue> avail;
   std::optional<MetricValue> deviceError;
   bool twice = false;  ///< a sample of one of its metrics came more than once
 };
+
+/// What names a series: its device, type and mount point (views into the answer, or into the
+/// texts whose escapes were undone).
+struct SeriesKey {
+  std::string_view device;
+  std::string_view fstype;
+  std::string_view mountPoint;
+  bool operator==(const SeriesKey& other) const {
+    return device == other.device && fstype == other.fstype && mountPoint == other.mountPoint;
+  }
+};
+struct SeriesKeyHash {
+  std::size_t operator()(const SeriesKey& key) const {
+    const std::hash<std::string_view> hash;
+    std::size_t h = hash(key.mountPoint);
+    h ^= hash(key.device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= hash(key.fstype) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+/// The number for a device of this answer: the one it had in the last, else one not given
+/// before.
+std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
+                           DeviceNumbers& now) {
+  if (const auto it = now.numbers.find(device); it != now.numbers.end()) return it->second;
+  std::uint32_t number = 0;
+  if (const auto it = before.numbers.find(device); it != before.numbers.end()) {
+    number = it->second;
+  } else {
+    // After 2^32 - 1 numbers they are given again from 1, passing over those still held.
+    const auto held = [&](std::uint32_t n) {
+      const DeviceNumbers* const both[] = {&before, &now};
+      for (const DeviceNumbers* numbers : both) {
+        for (const auto& [text, k] : numbers->numbers) {
+          if (k == n) return true;
+        }
+      }
+      return false;
+    };
+    do {
+      if (++now.last == 0) {
+        now.last = 1;
+        now.wrapped = true;
+      }
+    } while (now.wrapped && held(now.last));
+    number = now.last;
+  }
+  now.numbers.emplace(std::string(device), number);
+  return number;
+}
 
 void take(std::optional<MetricValue>& slot, const MetricValue& value, bool& twice) {
   if (slot) twice = true;
@@ -72,63 +123,124 @@ bool looksLikeHtml(const FetchAnswer& answer) {
 
 }  // namespace
 
+const std::vector<std::string_view>& mappedSeries() {
+  static const std::vector<std::string_view> names = {kSize, kAvail, kDeviceError};
+  return names;
+}
+
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
-                                          std::map<std::string, std::uint32_t>& deviceIds) {
-  // Series in the order the answer gives them; a device's text names it (the minor number
-  // stands for it in the letter rules, the major stays 0: no device number is known).
+                                          DeviceNumbers& devices, std::string* leftOut,
+                                          std::vector<HostVolume>* unlettered) {
+  // Series in the order the answer gives them, each a mount; a device's text names it (its
+  // number stands for it in the letter rules as the minor, the major stays 0: no device
+  // number is known).
   std::vector<Series> series;
-  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> index;
+  std::vector<MountEntry> mounts;
+  // A node exporter gives three mapped series a file system.
+  series.reserve(samples.size() / 3 + 1);
+  mounts.reserve(samples.size() / 3 + 1);
+  std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
+  index.reserve(samples.size() / 2 + 1);
+  std::deque<std::string> unescaped;  // label values whose escapes were undone
+  DeviceNumbers now;
+  now.last = devices.last;
+  now.wrapped = devices.wrapped;
   for (const MetricSample& sample : samples) {
     const bool isSize = sample.name == kSize;
     const bool isAvail = sample.name == kAvail;
     const bool isError = sample.name == kDeviceError;
     if (!isSize && !isAvail && !isError) continue;
-    std::string mountPoint = sample.label("mountpoint");
-    if (mountPoint.empty()) continue;
-    std::string device = sample.label("device");
-    std::string fstype = sample.label("fstype");
-    const auto key = std::make_tuple(device, fstype, mountPoint);
+    SeriesKey key;
+    forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
+      std::string_view* slot = name == "mountpoint" ? &key.mountPoint
+                               : name == "device"   ? &key.device
+                               : name == "fstype"   ? &key.fstype
+                                                    : nullptr;
+      if (slot != nullptr) {
+        *slot = raw.find('\\') == std::string_view::npos
+                    ? raw
+                    : std::string_view(unescaped.emplace_back(unescapeLabelValue(raw)));
+      }
+      return false;
+    });
+    if (key.mountPoint.empty()) continue;
     auto it = index.find(key);
     if (it == index.end()) {
-      Series s;
-      s.mount.target = std::move(mountPoint);
-      s.mount.source = std::move(device);
-      s.mount.fstype = std::move(fstype);
-      s.mount.root = "/";
-      s.mount.network = isNetworkType(s.mount.fstype);
-      s.mount.pseudo = isPseudoType(s.mount.fstype);
-      const auto known =
-          deviceIds.emplace(s.mount.source, static_cast<std::uint32_t>(deviceIds.size() + 1)).first;
-      s.mount.minor = known->second;
+      MountEntry& m = mounts.emplace_back();
+      m.target = std::string(key.mountPoint);
+      m.source = std::string(key.device);
+      m.fstype = std::string(key.fstype);
+      m.root = "/";
+      m.network = isNetworkType(m.fstype);
+      m.pseudo = isPseudoType(m.fstype);
+      m.minor = deviceNumber(key.device, devices, now);
       it = index.emplace(key, series.size()).first;
-      series.push_back(std::move(s));
+      series.emplace_back();
     }
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
   }
-
-  std::vector<MountEntry> mounts;
-  mounts.reserve(series.size());
-  for (const Series& s : series) mounts.push_back(s.mount);
-  std::map<std::string, const Series*> byKey;
-  for (const Series& s : series) byKey[volumeKey(s.mount)] = &s;
+  // Only the devices of this answer are kept for the next; the index has done its work.
+  devices = std::move(now);
+  index = {};
+  unescaped = {};
 
   std::vector<HostVolume> lettered = assignLetters(mounts);
   keepLetters(lettered, before);
   std::vector<HostDrive> volumes;
-  for (const HostVolume& volume : lettered) {
+  volumes.reserve(std::min<std::size_t>(lettered.size(), 24));
+  if (unlettered != nullptr) unlettered->clear();
+  for (HostVolume& volume : lettered) {
+    if (volume.letter == 0 && unlettered != nullptr) {
+      unlettered->push_back(std::move(volume));
+      continue;
+    }
     std::optional<VolumeAnswer> answer;
-    if (volume.letter != 0) answer = answerOf(*byKey.at(volumeKey(volume.mount)));
+    if (volume.letter != 0) {
+      // The series of this mount: of two with the same device and mount point, the last.
+      for (std::size_t i = mounts.size(); i-- > 0;) {
+        const MountEntry& m = mounts[i];
+        if (m.minor == volume.mount.minor && m.target == volume.mount.target) {
+          answer = answerOf(series[i]);
+          break;
+        }
+      }
+    }
     // Nothing is read from this machine's /sys: the major number 0 keeps it out.
     volumes.push_back(describeVolume(volume, "/sys", answer));
+  }
+  if (leftOut != nullptr) {
+    leftOut->clear();
+    // As drivemap shows this host's: a mount that is no pseudo file system, yet no volume.
+    for (const MountEntry& m : mounts) {
+      if (m.target != "/" && !m.pseudo && m.fstype != "autofs" &&
+          volumeKind(m) == VolumeKind::None) {
+        *leftOut = leftOutText(mounts);
+        break;
+      }
+    }
   }
   return volumes;
 }
 
+namespace {
+
+/// The media type of a Content-Type value ("application/openmetrics-text"), in lower case,
+/// without its parameters and blanks.
+std::string mediaType(std::string_view contentType) {
+  std::string type;
+  for (const char c : contentType.substr(0, contentType.find(';'))) {
+    if (c == ' ' || c == '\t') continue;
+    type += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return type;
+}
+
+}  // namespace
+
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before,
-                              std::map<std::string, std::uint32_t>& deviceIds) {
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -139,24 +251,42 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "the server answered HTTP " + std::to_string(answer.status);
     return read;
   }
+  // Other formats of the same metrics are not read as text, whatever their lines would say.
+  const std::string type = mediaType(answer.contentType);
+  if (type == "application/openmetrics-text") {
+    read.refusal = head +
+                   "an OpenMetrics answer (application/openmetrics-text), not the text "
+                   "exposition format";
+    return read;
+  }
+  if (type == "application/vnd.google.protobuf") {
+    read.refusal = head +
+                   "a protocol-buffer answer (application/vnd.google.protobuf), not the text "
+                   "exposition format";
+    return read;
+  }
   if (looksLikeHtml(answer)) {
     read.refusal = head + "an HTML page, not metrics";
     return read;
   }
-  const MetricsParse parse = parseMetricsText(answer.body, kPrefix);
+  const MetricsParse parse = parseMetricsText(answer.body, mappedSeries());
   if (parse.errorLine != 0) {
     read.refusal = head + "line " + std::to_string(parse.errorLine) + ": " + parse.error;
     return read;
   }
   bool any = false;
   for (const MetricSample& sample : parse.samples) {
-    if (sample.name == kSize || sample.name == kDeviceError) any = true;
+    if (sample.name == kSize || sample.name == kDeviceError) {
+      any = true;
+      break;
+    }
   }
   if (!any) {
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, before, deviceIds);
+  read.volumes =
+      volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered);
   return read;
 }
 
@@ -175,31 +305,34 @@ std::unique_ptr<MetricsMachine> MetricsMachine::load(const std::string& url, std
       return fetchUrl(target, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath());
     };
   }
-  std::map<std::string, std::uint32_t> deviceIds;
-  MetricsRead read = readMetricsAnswer(url, fetch(url), {}, deviceIds);
+  DeviceNumbers devices;
+  MetricsRead read = readMetricsAnswer(url, fetch(url), {}, devices);
   if (!read.volumes) {
     refusal = read.refusal;
     return nullptr;
   }
   return std::unique_ptr<MetricsMachine>(
-      new MetricsMachine(url, std::move(fetch), std::move(*read.volumes), std::move(deviceIds)));
+      new MetricsMachine(url, std::move(fetch), std::move(read), std::move(devices)));
 }
 
-MetricsMachine::MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes,
-                               std::map<std::string, std::uint32_t> deviceIds)
+MetricsMachine::MetricsMachine(std::string url, Fetch fetch, MetricsRead read,
+                               DeviceNumbers devices)
     : url_(std::move(url)),
       name_(codePageText(machineName(url_), std::string::npos)),
       fetch_(std::move(fetch)),
       info_(metricsMachineInfo(url_)),
-      volumes_(std::move(volumes)),
-      deviceIds_(std::move(deviceIds)) {}
+      volumes_(std::move(*read.volumes)),
+      unlettered_(std::move(read.unlettered)),
+      leftOut_(std::move(read.leftOut)),
+      devices_(std::move(devices)) {}
 
 void MetricsMachine::refresh() {
   if (fresh_) {
     fresh_ = false;  // the first survey lists what load() read a moment ago
     return;
   }
-  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), volumes_, deviceIds_);
+  // A refused answer leaves the device numbers as they are, with the last good volumes.
+  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), volumes_, devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;
@@ -208,6 +341,10 @@ void MetricsMachine::refresh() {
   }
   lastRefusal_.clear();
   volumes_ = std::move(*read.volumes);
+  unlettered_ = std::move(read.unlettered);
+  allMade_ = false;
+  all_.clear();
+  leftOut_ = std::move(read.leftOut);
 }
 
 std::vector<std::string> MetricsMachine::mapLines() const {
@@ -215,7 +352,7 @@ std::vector<std::string> MetricsMachine::mapLines() const {
   // While the last answer stands refused, the notice of why comes first: the letters of the
   // last good answer are drivemap's to show.
   if (!lastRefusal_.empty()) return lines;
-  const std::string text = volumeMapText(volumes_);
+  const std::string text = volumeMapText(volumes());
   for (std::size_t from = 0; from < text.size();) {
     std::size_t end = text.find('\n', from);
     if (end == std::string::npos) end = text.size();
@@ -223,6 +360,19 @@ std::vector<std::string> MetricsMachine::mapLines() const {
     from = end + 1;
   }
   return lines;
+}
+
+const std::vector<HostDrive>& MetricsMachine::volumes() const {
+  if (!allMade_) {
+    all_ = volumes_;
+    all_.reserve(volumes_.size() + unlettered_.size());
+    // Nothing is read from this machine's /sys, and a volume without a letter has no figures.
+    for (const HostVolume& volume : unlettered_) {
+      all_.push_back(describeVolume(volume, "/sys", std::nullopt));
+    }
+    allMade_ = true;
+  }
+  return all_;
 }
 
 const Drive* MetricsMachine::drive(char letter) const {

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/machine/host_machine.h"
@@ -22,6 +23,22 @@ namespace volsum::machine {
 /// The largest metrics answer taken; a server's whole answer is far smaller.
 inline constexpr std::size_t kMaxMetricsBytes = std::size_t{16} * 1024 * 1024;
 
+/// The number each device text of the last answer stands for (as the minor number of its
+/// mounts: the letter rules tell devices apart by number). A device keeps its number from one
+/// answer to the next while it is in them; a new one takes a number not given before. Only the
+/// devices of the last answer are kept.
+struct DeviceNumbers {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers;
+  std::uint32_t last = 0;  ///< the number given last
+  bool wrapped = false;    ///< every number has been given once: those held are passed over
+};
+
 /// The volumes a metrics answer describes, in letter order, those beyond Z: last (letter 0).
 /// One mount per series of node_filesystem_size_bytes, _avail_bytes and _device_error (labels
 /// device, fstype, mountpoint); letters and kinds as for the host (HostMachine): "/" is C:,
@@ -31,20 +48,29 @@ inline constexpr std::size_t kMaxMetricsBytes = std::size_t{16} * 1024 * 1024;
 /// missing, a size that is not a whole number of at most 2^53 (negative, NaN, ±Inf, a
 /// fraction, larger), free space above capacity, or one series given twice.
 /// before: the volumes of the last reading, whose letters stay while they stay mounted (as on
-/// the host); deviceIds: the number each device text stands for, kept across readings.
+/// the host); devices: the numbers of the last reading's devices, made those of this one.
+/// leftOut, when given: drivemap's lines for the mounts left out of the letters although they
+/// are no pseudo file systems (see leftOutText), "" when there are none.
+/// unlettered, when given: the volumes beyond Z: go there as they are, undescribed, and the
+/// answer holds the lettered ones alone (describeVolume makes the rest when they are shown).
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
-                                          std::map<std::string, std::uint32_t>& deviceIds);
+                                          DeviceNumbers& devices, std::string* leftOut = nullptr,
+                                          std::vector<HostVolume>* unlettered = nullptr);
+
+/// The series names the mapping reads; a reading keeps no others.
+const std::vector<std::string_view>& mappedSeries();
 
 /// What one fetch gave: the volumes, or the one line that refuses the answer
 /// ("machine http://server:9100/metrics: line 12: not a number").
 struct MetricsRead {
-  std::optional<std::vector<HostDrive>> volumes;
+  std::optional<std::vector<HostDrive>> volumes;  ///< the lettered ones
+  std::vector<HostVolume> unlettered;             ///< those beyond Z:, undescribed
+  std::string leftOut;                            ///< see volumesFromMetrics
   std::string refusal;
 };
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before,
-                              std::map<std::string, std::uint32_t>& deviceIds);
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices);
 
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
 /// answer that is refused keeps the last good volumes, and lastRefusal() says why.
@@ -68,20 +94,29 @@ class MetricsMachine final : public Machine {
   std::string refusedSource() const override { return "answer"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
-  const std::vector<HostDrive>& volumes() const { return volumes_; }
+  /// (Those beyond Z: are described when first asked for: most programs never show them.)
+  const std::vector<HostDrive>& volumes() const;
+  /// drivemap's lines for the mounts of the last good answer left out of the letters although
+  /// they are no pseudo file systems, as for this host (see leftOutText); "" for none.
+  const std::string& leftOut() const { return leftOut_; }
+  /// How many device texts the source holds between Refreshes: those of the last good answer.
+  std::size_t devicesHeld() const { return devices_.numbers.size(); }
   /// "server:9100": the machine as the desktop line and drivemap name it.
   const std::string& name() const { return name_; }
 
  private:
-  MetricsMachine(std::string url, Fetch fetch, std::vector<HostDrive> volumes,
-                 std::map<std::string, std::uint32_t> deviceIds);
+  MetricsMachine(std::string url, Fetch fetch, MetricsRead read, DeviceNumbers devices);
 
   std::string url_;
   std::string name_;
   Fetch fetch_;
   MachineInfo info_;
-  std::vector<HostDrive> volumes_;
-  std::map<std::string, std::uint32_t> deviceIds_;
+  std::vector<HostDrive> volumes_;  ///< the lettered volumes, in letter order
+  std::vector<HostVolume> unlettered_;
+  mutable std::vector<HostDrive> all_;  ///< volumes_ and then unlettered_, described
+  mutable bool allMade_ = false;
+  std::string leftOut_;
+  DeviceNumbers devices_;
   bool fresh_ = true;  ///< volumes_ were read by load(): the first survey needs no second read
   std::string lastRefusal_;
   int refusals_ = 0;

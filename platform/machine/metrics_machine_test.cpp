@@ -27,11 +27,13 @@ FetchAnswer served(std::string body, std::string type = "text/plain; version=0.0
   return answer;
 }
 
+/// Every volume of a page as the machine lists them (those beyond Z: too).
 std::vector<HostDrive> volumesOf(const std::string& body) {
-  std::map<std::string, std::uint32_t> ids;
-  const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, ids);
-  EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
-  return read.volumes ? *read.volumes : std::vector<HostDrive>{};
+  std::string refusal;
+  const auto machine =
+      MetricsMachine::load(kUrl, refusal, [&](const std::string&) { return served(body); });
+  EXPECT_NE(machine, nullptr) << refusal;
+  return machine ? machine->volumes() : std::vector<HostDrive>{};
 }
 
 const HostDrive* atMount(const std::vector<HostDrive>& volumes, const std::string& mountPoint) {
@@ -187,6 +189,22 @@ TEST(MetricsMachineTest, BeyondZGetNoLetter) {
   EXPECT_EQ(volumes[0].drive.letter, 'C');
   EXPECT_EQ(volumes[23].drive.letter, 'Z');
   EXPECT_EQ(volumes[24].drive.letter, 0);
+  // Described when first shown, as the others: mount point, source and type, not ready.
+  for (std::size_t i = 24; i < volumes.size(); ++i) {
+    EXPECT_EQ(volumes[i].drive.mountPoint, "/m" + std::to_string(100 + i - 1));
+    EXPECT_EQ(volumes[i].drive.source, "/dev/vd" + std::to_string(100 + i - 1));
+    EXPECT_EQ(volumes[i].drive.fs, "EXT4");
+    EXPECT_EQ(volumes[i].allocation.fault, Fault::notReady());
+  }
+  // The map shows them after the lettered ones, as drivemap does for this host.
+  std::string refusal;
+  const auto machine =
+      MetricsMachine::load(kUrl, refusal, [&](const std::string&) { return served(body); });
+  ASSERT_NE(machine, nullptr) << refusal;
+  const std::vector<std::string> lines = machine->mapLines();
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines[25], "--  /m123  EXT4  /dev/vd123  no letter left");
+  EXPECT_EQ(machine->drive('Z')->mountPoint, "/m122");
 }
 
 TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
@@ -218,13 +236,13 @@ TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
        "(node_filesystem_size_bytes) in the answer"},
   };
   for (const Case& c : cases) {
-    std::map<std::string, std::uint32_t> ids;
+    DeviceNumbers ids;
     const MetricsRead read = readMetricsAnswer(kUrl, c.answer, {}, ids);
     EXPECT_FALSE(read.volumes.has_value()) << c.line;
     EXPECT_EQ(read.refusal, c.line);
   }
   // The URL as the line shows it has no userinfo, query or fragment.
-  std::map<std::string, std::uint32_t> ids;
+  DeviceNumbers ids;
   const MetricsRead read =
       readMetricsAnswer("https://user:s3cret@server:9100/metrics?k=s3cret", failed, {}, ids);
   EXPECT_EQ(read.refusal.find("s3cret"), std::string::npos) << read.refusal;
@@ -295,6 +313,137 @@ TEST(MetricsMachineTest, LoadRefusesAnAnswerItCannotUse) {
       kUrl, refusal, [](const std::string&) { return served("<html></html>\n", "text/html"); });
   EXPECT_EQ(machine, nullptr);
   EXPECT_EQ(refusal, "machine http://server:9100/metrics: an HTML page, not metrics");
+}
+
+TEST(MetricsMachineTest, HoldsOnlyTheDevicesOfTheLastAnswer) {
+  // A server that names new devices at every answer: what the machine keeps between Refreshes
+  // stays what the last answer holds, while a device that stays keeps its letter.
+  int answer = 0;
+  bool refuse = false;
+  auto fetch = [&](const std::string&) {
+    if (refuse) return served("<html></html>\n", "text/html");
+    ++answer;
+    std::string body = nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096") +
+                       nodeFileSystem("/dev/vdb", "ext4", "/zz", "8192", "4096");
+    for (int i = 0; i < 5; ++i) {
+      const std::string n = std::to_string(answer * 100 + i);
+      body += nodeFileSystem("/dev/new" + n, "ext4", "/m" + n, "4096", "0");
+    }
+    return served(body);
+  };
+  std::string refusal;
+  const auto machine = MetricsMachine::load(kUrl, refusal, fetch);
+  ASSERT_NE(machine, nullptr) << refusal;
+  const auto letterOf = [&](const std::string& mountPoint) {
+    for (const HostDrive& volume : machine->volumes()) {
+      if (volume.path == mountPoint) return volume.drive.letter;
+    }
+    return '?';
+  };
+  const char zz = letterOf("/zz");
+  EXPECT_EQ(machine->devicesHeld(), 7u);
+  machine->refresh();  // the first survey: what load() read
+  for (int i = 0; i < 40; ++i) {
+    machine->refresh();
+    ASSERT_EQ(machine->lastRefusal(), "");
+    EXPECT_EQ(machine->devicesHeld(), 7u) << "after " << i + 1 << " Refreshes";
+    EXPECT_EQ(letterOf("/zz"), zz);
+    EXPECT_EQ(letterOf("/"), 'C');
+  }
+  // A refused answer changes nothing of what is held.
+  refuse = true;
+  machine->refresh();
+  EXPECT_NE(machine->lastRefusal(), "");
+  EXPECT_EQ(machine->devicesHeld(), 7u);
+  EXPECT_EQ(letterOf("/zz"), zz);
+}
+
+TEST(MetricsMachineTest, DeviceNumbersStayForStayingDevicesAndAreNeverGivenTwice) {
+  DeviceNumbers devices;
+  const auto numbersOf = [&](const std::string& body) {
+    const MetricsRead read = readMetricsAnswer(kUrl, served(body), {}, devices);
+    EXPECT_TRUE(read.volumes.has_value()) << read.refusal;
+    std::map<std::string, std::uint32_t> numbers(devices.numbers.begin(), devices.numbers.end());
+    return numbers;
+  };
+  const auto first = numbersOf(nodeFileSystem("/dev/a", "ext4", "/", "4096", "0") +
+                               nodeFileSystem("/dev/b", "ext4", "/b", "4096", "0"));
+  ASSERT_EQ(first.size(), 2u);
+  const auto second = numbersOf(nodeFileSystem("/dev/a", "ext4", "/", "4096", "0") +
+                                nodeFileSystem("/dev/c", "ext4", "/b", "4096", "0"));
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.at("/dev/a"), first.at("/dev/a"));
+  EXPECT_NE(second.at("/dev/c"), first.at("/dev/b"));  // /dev/b's number is not given again
+  EXPECT_EQ(second.count("/dev/b"), 0u);
+  // Even after every number has been given, a new device takes none still held.
+  devices.last = 0xFFFFFFFFu;
+  devices.numbers["/dev/a"] = 1;
+  const auto wrapped = numbersOf(nodeFileSystem("/dev/a", "ext4", "/", "4096", "0") +
+                                 nodeFileSystem("/dev/d", "ext4", "/d", "4096", "0"));
+  EXPECT_EQ(wrapped.at("/dev/a"), 1u);
+  EXPECT_NE(wrapped.at("/dev/d"), 1u);
+  EXPECT_NE(wrapped.at("/dev/d"), 0u);
+}
+
+TEST(MetricsMachineTest, OtherFormatsOfTheMetricsAreRefusedByTheirContentType) {
+  // The same page in another format's dress: refused for what it is, not for a line of it.
+  const std::string page =
+      "# HELP node_filesystem_size_bytes Filesystem size in bytes.\n"
+      "# TYPE node_filesystem_size_bytes gauge\n" +
+      nodeFileSystem("/dev/vda", "ext4", "/", "4096", "0") + "# EOF\n";
+  struct Case {
+    const char* type;
+    const char* reason;  // "": read
+  };
+  const Case cases[] = {
+      {"application/openmetrics-text; version=1.0.0; charset=utf-8",
+       "an OpenMetrics answer (application/openmetrics-text), not the text exposition format"},
+      {"Application/OpenMetrics-Text",
+       "an OpenMetrics answer (application/openmetrics-text), not the text exposition format"},
+      {"application/vnd.google.protobuf; proto=io.prometheus.client.MetricFamily; "
+       "encoding=delimited",
+       "a protocol-buffer answer (application/vnd.google.protobuf), not the text exposition "
+       "format"},
+      {"text/plain; version=0.0.4; charset=utf-8", ""},
+      {"text/plain", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    DeviceNumbers ids;
+    const MetricsRead read = readMetricsAnswer(kUrl, served(page, c.type), {}, ids);
+    if (*c.reason == '\0') {
+      EXPECT_TRUE(read.volumes.has_value()) << c.type << ": " << read.refusal;
+    } else {
+      EXPECT_FALSE(read.volumes.has_value()) << c.type;
+      EXPECT_EQ(read.refusal, std::string("machine http://server:9100/metrics: ") + c.reason);
+    }
+  }
+}
+
+TEST(MetricsMachineTest, MountsLeftOutOfTheLettersAreListedAsForThisHost) {
+  const std::string body =
+      nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096") +
+      nodeFileSystem("/dev/loop3", "squashfs", "/snap/core", "65536", "0") +
+      nodeFileSystem("/srv/fat.img", "fuse.fusefat", "/mnt/fat", "8192", "4096") +
+      nodeFileSystem("tmpfs", "tmpfs", "/run", "8192", "8192") +
+      nodeFileSystem("proc", "proc", "/proc", "0", "0") +
+      nodeFileSystem("/dev/vda", "ext4", "/home", "8192", "4096");
+  std::string refusal;
+  const auto machine =
+      MetricsMachine::load(kUrl, refusal, [&](const std::string&) { return served(body); });
+  ASSERT_NE(machine, nullptr) << refusal;
+  // The image file system and the FUSE mount over an image file, in mount-point order; not
+  // the memory and pseudo file systems, nor the second mount of a lettered device.
+  EXPECT_EQ(machine->leftOut(),
+            "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: no device behind it\n"
+            "--  /snap/core  SQUASHFS  /dev/loop3  left out: an image file system\n");
+  // A page with nothing left out has no such lines.
+  const auto plain = MetricsMachine::load(kUrl, refusal, [](const std::string&) {
+    return served(nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096") +
+                  nodeFileSystem("tmpfs", "tmpfs", "/run", "8192", "8192"));
+  });
+  ASSERT_NE(plain, nullptr) << refusal;
+  EXPECT_EQ(plain->leftOut(), "");
 }
 
 }  // namespace

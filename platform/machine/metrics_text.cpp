@@ -1,6 +1,8 @@
 #include "platform/machine/metrics_text.h"
 
-#include <set>
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
 
 #include "platform/codepage/clean_text.h"
 
@@ -9,11 +11,28 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isNameStart(char c) { return isLetter(c) || c == '_' || c == ':'; }
-bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
-bool isLabelStart(char c) { return isLetter(c) || c == '_'; }
-bool isLabelChar(char c) { return isLabelStart(c) || isDigit(c); }
+
+/// What a byte may be in a name: bit 1 a metric name's first byte, bit 2 a later one, bit 4 a
+/// label name's first byte, bit 8 a later one.
+constexpr unsigned char kNameStart = 1, kNameChar = 2, kLabelStart = 4, kLabelChar = 8;
+struct NameTable {
+  unsigned char bits[256] = {};
+  constexpr NameTable() {
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+      const bool digit = c >= '0' && c <= '9';
+      unsigned char b = 0;
+      if (letter || c == ':') b |= kNameStart | kNameChar;
+      if (digit) b |= kNameChar | kLabelChar;
+      if (letter) b |= kLabelStart | kLabelChar;
+      bits[c] = b;
+    }
+  }
+};
+constexpr NameTable kNames;
+bool is(char c, unsigned char what) {
+  return (kNames.bits[static_cast<unsigned char>(c)] & what) != 0;
+}
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -23,6 +42,19 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+/// True when text is all ASCII (checked eight bytes at a time).
+bool isAscii(std::string_view text) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
 /// True when text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
@@ -40,15 +72,28 @@ struct Fault {
   const char* what;
 };
 
+constexpr const char* kNulFault =
+    "a NUL byte (allowed only in label values, HELP texts and comments)";
+
+/// A fault in a word (a value, a timestamp): a NUL byte in it is named as such.
+[[noreturn]] void wordFault(std::string_view word, const char* what) {
+  throw Fault{word.find('\0') != std::string_view::npos ? kNulFault : what};
+}
+
 /// Reads one line (without its line feed) left to right.
 class LineReader {
  public:
   explicit LineReader(std::string_view line) : line_(line) {}
 
   bool atEnd() const { return pos_ >= line_.size(); }
-  char peek() const { return atEnd() ? '\0' : line_[pos_]; }
+  char peek() const { return atEnd() ? '\n' : line_[pos_]; }
+  /// A fault at the current byte: a NUL byte there is named as such, whatever was expected.
+  [[noreturn]] void fail(const char* what) const {
+    if (!atEnd() && line_[pos_] == '\0') throw Fault{kNulFault};
+    throw Fault{what};
+  }
   void skipBlanks() {
-    while (!atEnd() && isBlank(line_[pos_])) ++pos_;
+    while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
   }
   /// Skips at least one blank; false when there is none.
   bool needBlanks() {
@@ -58,48 +103,15 @@ class LineReader {
   }
   std::string_view metricName() {
     const std::size_t start = pos_;
-    if (atEnd() || !isNameStart(line_[pos_])) throw Fault{"expected a metric name"};
-    while (!atEnd() && isNameChar(line_[pos_])) ++pos_;
-    return line_.substr(start, pos_ - start);
-  }
-  std::string_view labelName() {
-    const std::size_t start = pos_;
-    if (atEnd() || !isLabelStart(line_[pos_])) throw Fault{"expected a label name"};
-    while (!atEnd() && isLabelChar(line_[pos_])) ++pos_;
-    return line_.substr(start, pos_ - start);
-  }
-  /// A quoted label value, its escapes undone; the opening quote is next.
-  std::string labelValue() {
-    if (peek() != '"') throw Fault{"expected '\"' to open a label value"};
+    if (atEnd() || !is(line_[pos_], kNameStart)) fail("expected a metric name");
     ++pos_;
-    std::string value;
-    for (;;) {
-      if (atEnd()) throw Fault{"label value not closed"};
-      const char c = line_[pos_++];
-      if (c == '"') break;
-      if (c == '\\') {
-        if (atEnd()) throw Fault{"label value not closed"};
-        const char e = line_[pos_++];
-        if (e == '\\') {
-          value += '\\';
-        } else if (e == '"') {
-          value += '"';
-        } else if (e == 'n') {
-          value += '\n';
-        } else {
-          throw Fault{"unknown escape in a label value (only \\\\, \\\" and \\n)"};
-        }
-        continue;
-      }
-      value += c;
-    }
-    if (!isUtf8(value)) throw Fault{"label value not UTF-8"};
-    return value;
+    while (pos_ < line_.size() && is(line_[pos_], kNameChar)) ++pos_;
+    return line_.substr(start, pos_ - start);
   }
   /// The text up to the next blank or the end of the line.
   std::string_view word() {
     const std::size_t start = pos_;
-    while (!atEnd() && !isBlank(line_[pos_])) ++pos_;
+    while (pos_ < line_.size() && !isBlank(line_[pos_])) ++pos_;
     return line_.substr(start, pos_ - start);
   }
   /// The rest of the line.
@@ -109,7 +121,7 @@ class LineReader {
     return r;
   }
   void expect(char c, const char* what) {
-    if (peek() != c) throw Fault{what};
+    if (peek() != c) fail(what);
     ++pos_;
   }
 
@@ -118,14 +130,12 @@ class LineReader {
   std::size_t pos_ = 0;
 };
 
-/// A HELP text's escapes (\\ and \n) are checked; the text itself is not kept.
+/// A HELP text's escapes (\\, \" and \n) are checked; the text itself is not kept.
 void checkHelpText(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') continue;
-    if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != 'n')) {
-      throw Fault{"unknown escape in a HELP text (only \\\\ and \\n)"};
+  for (std::size_t i = text.find('\\'); i != std::string_view::npos; i = text.find('\\', i + 2)) {
+    if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != 'n' && text[i + 1] != '"')) {
+      throw Fault{"unknown escape in a HELP text (only \\\\, \\\" and \\n)"};
     }
-    ++i;
   }
 }
 
@@ -139,189 +149,236 @@ bool isTimestamp(std::string_view text) {
   return true;
 }
 
+/// The types a TYPE line may give, in any case.
+bool isType(std::string_view type) {
+  for (const std::string_view known : {"counter", "gauge", "histogram", "gaugehistogram",
+                                       "gauge_histogram", "summary", "untyped"}) {
+    if (equalsNoCase(type, known)) return true;
+  }
+  return false;
+}
+
+/// Which samples are kept: those whose name starts with prefix, or is one of names.
+struct Keep {
+  std::string_view prefix;
+  const std::vector<std::string_view>* names = nullptr;
+  bool operator()(std::string_view name) const {
+    if (names == nullptr) return name.substr(0, prefix.size()) == prefix;
+    for (const std::string_view n : *names) {
+      if (n == name) return true;
+    }
+    return false;
+  }
+};
+
 struct Reader {
-  std::string_view keepPrefix;
+  Keep keep;
   MetricsParse result;
-  std::set<std::string, std::less<>> typed;
-  std::set<std::string, std::less<>> helped;
-  std::set<std::string, std::less<>> sampled;
+  std::unordered_set<std::string_view> typed;
+  std::unordered_set<std::string_view> helped;
+  std::unordered_set<std::string_view> sampled;
+  // A name's samples come together: what is known of the last sample's name holds for the
+  // next one of the same name.
+  std::string_view lastName;
+  bool lastKept = false;
 
   void comment(LineReader& in) {
     in.expect('#', "expected '#'");
     in.skipBlanks();
     const std::string_view keyword = in.word();
     if (keyword != "HELP" && keyword != "TYPE") return;  // any other comment
-    if (!in.needBlanks()) return;                        // "# HELP" alone is a comment too
-    const std::string name(in.metricName());
+    if (!in.needBlanks() || in.atEnd()) return;          // "# HELP" alone is a comment too
+    const std::string_view name = in.metricName();
+    // A line that stops after the name gives it no type and no help.
+    if (in.atEnd()) return;
+    if (!in.needBlanks()) in.fail("expected a blank after the metric name");
+    if (in.atEnd()) return;
     if (keyword == "TYPE") {
-      if (!in.needBlanks()) throw Fault{"expected a type after the metric name"};
       const std::string_view type = in.word();
-      if (type != "counter" && type != "gauge" && type != "histogram" && type != "summary" &&
-          type != "untyped") {
-        throw Fault{"unknown type (counter, gauge, histogram, summary, untyped)"};
-      }
+      if (!isType(type)) in.fail("unknown type (counter, gauge, histogram, summary, untyped)");
       in.skipBlanks();
       if (!in.atEnd()) throw Fault{"text after the type"};
       if (!typed.insert(name).second) throw Fault{"a second TYPE line for this metric"};
       if (sampled.count(name) != 0) throw Fault{"TYPE line after the metric's samples"};
       return;
     }
-    if (!in.atEnd() && !in.needBlanks()) throw Fault{"expected a blank after the metric name"};
     checkHelpText(in.rest());
     if (!helped.insert(name).second) throw Fault{"a second HELP line for this metric"};
   }
 
-  void sample(LineReader& in, std::size_t lineNumber) {
+  /// A sample line from p to e (the line feed), blanks before it skipped.
+  void sample(const char* p, const char* const e, std::size_t lineNumber) {
+    // A fault at p: a NUL byte there is named as such, whatever was expected.
+    const auto fail = [&](const char* what) {
+      throw Fault{p < e && *p == '\0' ? kNulFault : what};
+    };
+    const auto skipBlanks = [&] {
+      while (p < e && isBlank(*p)) ++p;
+    };
     MetricSample s;
     s.line = lineNumber;
-    s.name = std::string(in.metricName());
-    in.skipBlanks();
-    if (in.peek() == '{') {
-      in.expect('{', "expected '{'");
-      std::set<std::string, std::less<>> names;
+    const char* const nameStart = p;
+    // Most lines name what the line before named: that name has been checked already.
+    const std::size_t lastSize = lastName.size();
+    const bool sameName = lastSize != 0 && static_cast<std::size_t>(e - p) > lastSize &&
+                          std::memcmp(p, lastName.data(), lastSize) == 0 &&
+                          !is(p[lastSize], kNameChar);
+    if (sameName) {
+      p += lastSize;
+    } else {
+      if (!is(*p, kNameStart)) fail("expected a metric name");
+      ++p;
+      while (p < e && is(*p, kNameChar)) ++p;
+    }
+    s.name = std::string_view(nameStart, static_cast<std::size_t>(p - nameStart));
+    skipBlanks();
+    if (p < e && *p == '{') {
+      ++p;
+      // The first eight label names, told apart as they come (left unset beyond count: a
+      // view's zeroing would cost more than the comparisons).
+      const char* nameData[8];
+      std::size_t nameSize[8];
+      std::size_t count = 0;
+      const char* first = nullptr;
+      const char* last = nullptr;
       for (;;) {
-        in.skipBlanks();
-        if (in.peek() == '}') break;
-        std::string labelName(in.labelName());
-        in.skipBlanks();
-        in.expect('=', "expected '=' after a label name");
-        in.skipBlanks();
-        std::string value = in.labelValue();
-        if (!names.insert(labelName).second) throw Fault{"a label given twice"};
-        s.labels.emplace_back(std::move(labelName), std::move(value));
-        in.skipBlanks();
-        if (in.peek() == ',') {
-          in.expect(',', "expected ','");
+        skipBlanks();
+        if (p < e && *p == '}') break;
+        const char* const labelStart = p;
+        if (p >= e || !is(*p, kLabelStart)) fail("expected a label name");
+        ++p;
+        while (p < e && is(*p, kLabelChar)) ++p;
+        const std::string_view labelName(labelStart, static_cast<std::size_t>(p - labelStart));
+        if (labelName == "__name__") throw Fault{"the label name __name__ is reserved"};
+        skipBlanks();
+        if (p >= e || *p != '=') fail("expected '=' after a label name");
+        ++p;
+        skipBlanks();
+        if (p >= e || *p != '"') fail("expected '\"' to open a label value");
+        ++p;
+        p = labelValueEnd(p, e);
+        if (first == nullptr) first = labelStart;
+        last = ++p;  // past the closing quote
+        for (std::size_t k = 0; k < count && k < 8; ++k) {
+          if (labelName == std::string_view(nameData[k], nameSize[k])) {
+            throw Fault{"a label given twice"};
+          }
+        }
+        if (count < 8) {
+          nameData[count] = labelName.data();
+          nameSize[count] = labelName.size();
+        }
+        ++count;
+        skipBlanks();
+        if (p < e && *p == ',') {
+          ++p;
           continue;
         }
-        if (in.peek() != '}') throw Fault{"expected ',' or '}' after a label value"};
+        if (p >= e || *p != '}') fail("expected ',' or '}' after a label value");
       }
-      in.expect('}', "expected '}'");
-      if (!in.needBlanks()) throw Fault{"expected a blank before the value"};
-    } else if (in.atEnd()) {
-      throw Fault{"a sample without a value"};
+      ++p;  // '}'
+      if (first != nullptr) {
+        s.labels = std::string_view(first, static_cast<std::size_t>(last - first));
+        if (count > 8) checkDistinct(s.labels);
+      }
+      skipBlanks();
     }
-    const std::string_view valueText = in.word();
-    if (valueText.empty()) throw Fault{"a sample without a value"};
+    if (p >= e) throw Fault{"a sample without a value"};
+    const char* const valueStart = p;
+    while (p < e && !isBlank(*p)) ++p;
+    const std::string_view valueText(valueStart, static_cast<std::size_t>(p - valueStart));
     const std::optional<MetricValue> parsed = parseMetricValue(valueText);
-    if (!parsed) throw Fault{"not a number"};
+    if (!parsed) wordFault(valueText, "not a number");
     s.value = *parsed;
-    if (in.needBlanks() && !in.atEnd()) {
-      if (!isTimestamp(in.word())) throw Fault{"not a timestamp (whole milliseconds)"};
-      in.skipBlanks();
+    skipBlanks();
+    if (p < e) {
+      const char* const timestampStart = p;
+      while (p < e && !isBlank(*p)) ++p;
+      const std::string_view timestamp(timestampStart,
+                                       static_cast<std::size_t>(p - timestampStart));
+      if (!isTimestamp(timestamp)) wordFault(timestamp, "not a timestamp (whole milliseconds)");
+      skipBlanks();
+      if (p < e) fail("text after the value");
     }
-    if (!in.atEnd()) throw Fault{"text after the value"};
-    if (sampled.count(s.name) == 0) sampled.insert(s.name);
-    if (s.name.compare(0, keepPrefix.size(), keepPrefix) == 0) {
-      result.samples.push_back(std::move(s));
+    if (!sameName) {
+      lastName = s.name;
+      sampled.insert(s.name);
+      lastKept = keep(s.name);
+    }
+    if (lastKept) result.samples.push_back(s);
+  }
+
+  /// The end (the closing quote) of a label value that starts at p, its escapes and UTF-8
+  /// checked. Any byte but the line feed may stand in it, a NUL byte too.
+  static const char* labelValueEnd(const char* p, const char* const e) {
+    const char* const start = p;
+    for (;;) {
+      const void* quote = std::memchr(p, '"', static_cast<std::size_t>(e - p));
+      if (quote == nullptr) throw Fault{"label value not closed"};
+      const char* q = static_cast<const char*>(quote);
+      const void* slash = std::memchr(p, '\\', static_cast<std::size_t>(q - p));
+      if (slash == nullptr) {
+        p = q;
+        break;
+      }
+      p = static_cast<const char*>(slash) + 1;
+      if (p >= e) throw Fault{"label value not closed"};
+      if (*p != '\\' && *p != '"' && *p != 'n') {
+        throw Fault{"unknown escape in a label value (only \\\\, \\\" and \\n)"};
+      }
+      ++p;
+    }
+    // The escapes are ASCII: the text as written is UTF-8 exactly when the value is.
+    const std::string_view raw(start, static_cast<std::size_t>(p - start));
+    if (!isAscii(raw) && !isUtf8(raw)) throw Fault{"label value not UTF-8"};
+    return p;
+  }
+
+  /// More than eight labels: their names are told apart by sorting them.
+  static void checkDistinct(std::string_view labels) {
+    std::vector<std::string_view> names;
+    forEachLabel(labels, [&](std::string_view name, std::string_view) {
+      names.push_back(name);
+      return false;
+    });
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+      throw Fault{"a label given twice"};
     }
   }
 };
 
-}  // namespace
-
-std::string MetricSample::label(std::string_view labelName) const {
-  for (const auto& [key, text] : labels) {
-    if (key == labelName) return text;
-  }
-  return std::string();
-}
-
-std::optional<MetricValue> parseMetricValue(std::string_view text) {
-  std::string_view t = text;
-  bool negative = false;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    negative = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  if (equalsNoCase(t, "nan") || equalsNoCase(t, "inf") || equalsNoCase(t, "infinity")) {
-    return MetricValue{};
-  }
-  // digits [. digits] | . digits, then an optional exponent; the value is the significant
-  // digits times a power of ten, worked out in whole numbers.
-  std::string digits;  // significant digits, no leading zeros
-  std::int64_t exponent = 0;
-  std::size_t i = 0;
-  bool anyDigit = false;
-  while (i < t.size() && isDigit(t[i])) {
-    anyDigit = true;
-    if (!digits.empty() || t[i] != '0') digits += t[i];
-    ++i;
-  }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    while (i < t.size() && isDigit(t[i])) {
-      anyDigit = true;
-      if (!digits.empty() || t[i] != '0') digits += t[i];
-      --exponent;  // every digit after the point divides by ten
-      ++i;
-    }
-  }
-  if (!anyDigit) return std::nullopt;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-      negativeExponent = t[i] == '-';
-      ++i;
-    }
-    if (i >= t.size()) return std::nullopt;
-    std::int64_t e = 0;
-    while (i < t.size() && isDigit(t[i])) {
-      // Beyond a million the value is out of reach either way: zero stays zero, anything
-      // else is far beyond 2^53 or far below one.
-      if (e < 1000000) e = e * 10 + (t[i] - '0');
-      ++i;
-    }
-    exponent += negativeExponent ? -e : e;
-  }
-  if (i != t.size()) return std::nullopt;
-  MetricValue value;
-  if (digits.empty()) {  // zero, -0 included
-    value.exact = 0;
-    return value;
-  }
-  if (negative) return value;
-  // Leading zeros were never kept; trailing ones move into the exponent.
-  while (!digits.empty() && digits.back() == '0') {
-    digits.pop_back();
-    ++exponent;
-  }
-  if (exponent < 0) return value;  // a fraction
-  // 2^53 has 16 digits: anything longer cannot be at most 2^53.
-  if (static_cast<std::int64_t>(digits.size()) + exponent > 16) return value;
-  std::uint64_t n = 0;
-  for (const char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  for (std::int64_t k = 0; k < exponent; ++k) n *= 10;
-  if (n <= kMaxExactMetric) value.exact = n;
-  return value;
-}
-
-MetricsParse parseMetricsText(std::string_view text, std::string_view keepPrefix) {
+MetricsParse read(std::string_view text, const Keep& keep) {
   Reader reader;
-  reader.keepPrefix = keepPrefix;
+  reader.keep = keep;
+  // Room for a sample every 64 bytes at once: a large vector's pages that are never written
+  // cost no memory, and one that never grows is never copied.
+  reader.result.samples.reserve(text.size() / 64);
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {
     ++lineNumber;
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
+    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    if (found == nullptr) {
       reader.result.samples.clear();
       reader.result.errorLine = lineNumber;
       reader.result.error = "the last line has no line feed (a cut answer)";
       return std::move(reader.result);
     }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     try {
-      if (line.find('\0') != std::string_view::npos) throw Fault{"a NUL byte"};
-      LineReader in(line);
-      in.skipBlanks();
-      if (in.atEnd()) continue;
-      if (in.peek() == '#') {
+      const char* p = line.data();
+      const char* const e = p + line.size();
+      while (p < e && isBlank(*p)) ++p;
+      if (p == e) continue;
+      if (*p == '#') {
+        LineReader in(line);
+        in.skipBlanks();
         reader.comment(in);
       } else {
-        reader.sample(in, lineNumber);
+        reader.sample(p, e, lineNumber);
       }
     } catch (const Fault& fault) {
       reader.result.samples.clear();
@@ -331,6 +388,139 @@ MetricsParse parseMetricsText(std::string_view text, std::string_view keepPrefix
     }
   }
   return std::move(reader.result);
+}
+
+}  // namespace
+
+bool MetricSample::rawLabel(std::string_view labelName, std::string_view& raw) const {
+  bool found = false;
+  forEachLabel(labels, [&](std::string_view key, std::string_view text) {
+    if (key != labelName) return false;
+    raw = text;
+    found = true;
+    return true;
+  });
+  return found;
+}
+
+std::string MetricSample::label(std::string_view labelName) const {
+  std::string_view raw;
+  return rawLabel(labelName, raw) ? unescapeLabelValue(raw) : std::string();
+}
+
+std::string unescapeLabelValue(std::string_view raw) {
+  std::string value;
+  value.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      ++i;
+      value += raw[i] == 'n' ? '\n' : raw[i];
+    } else {
+      value += raw[i];
+    }
+  }
+  return value;
+}
+
+std::optional<MetricValue> parseMetricValue(std::string_view text) {
+  std::string_view t = text;
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (!t.empty() && !isDigit(t[0]) && t[0] != '.') {
+    if (equalsNoCase(t, "nan") || equalsNoCase(t, "inf") || equalsNoCase(t, "infinity")) {
+      return MetricValue{};
+    }
+    return std::nullopt;
+  }
+  // digits [. digits] | . digits, then an optional exponent. Of the significant digits (no
+  // leading zeros) the first 17 are kept as a number, the value being that number times a
+  // power of ten; of those beyond, only whether one is not zero matters: then the value is a
+  // fraction or beyond 2^53 (17 digits are at least 10^16) either way.
+  constexpr int kKept = 17;
+  std::uint64_t kept = 0;
+  int keptCount = 0;
+  bool droppedNonZero = false;
+  std::int64_t exponent = 0;
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  const std::size_t intStart = i;
+  while (i < n && t[i] == '0') ++i;
+  for (; i < n && isDigit(t[i]); ++i) {
+    if (keptCount < kKept) {
+      kept = kept * 10 + static_cast<std::uint64_t>(t[i] - '0');
+      ++keptCount;
+    } else {
+      droppedNonZero = droppedNonZero || t[i] != '0';
+      ++exponent;
+    }
+  }
+  bool anyDigit = i > intStart;
+  if (i < n && t[i] == '.') {
+    ++i;
+    const std::size_t fractionStart = i;
+    if (keptCount == 0) {
+      for (; i < n && t[i] == '0'; ++i) --exponent;
+    }
+    for (; i < n && isDigit(t[i]); ++i) {
+      if (keptCount < kKept) {
+        kept = kept * 10 + static_cast<std::uint64_t>(t[i] - '0');
+        ++keptCount;
+        --exponent;
+      } else {
+        droppedNonZero = droppedNonZero || t[i] != '0';
+      }
+    }
+    anyDigit = anyDigit || i > fractionStart;
+  }
+  if (!anyDigit) return std::nullopt;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) {
+      negativeExponent = t[i] == '-';
+      ++i;
+    }
+    if (i >= n || !isDigit(t[i])) return std::nullopt;
+    std::int64_t e = 0;
+    for (; i < n && isDigit(t[i]); ++i) {
+      // Beyond a million the value is out of reach either way: zero stays zero, anything
+      // else is far beyond 2^53 or far below one.
+      if (e < 1000000) e = e * 10 + (t[i] - '0');
+    }
+    exponent += negativeExponent ? -e : e;
+  }
+  if (i != n) return std::nullopt;
+  MetricValue value;
+  if (kept == 0) {  // zero, -0 included (no digit was kept: none was significant)
+    value.exact = 0;
+    return value;
+  }
+  if (negative || droppedNonZero) return value;
+  // Trailing zeros move into the exponent.
+  int digits = keptCount;
+  while (kept % 10 == 0) {
+    kept /= 10;
+    --digits;
+    ++exponent;
+  }
+  if (exponent < 0) return value;  // a fraction
+  // 2^53 has 16 digits: anything longer cannot be at most 2^53.
+  if (digits + exponent > 16) return value;
+  for (std::int64_t k = 0; k < exponent; ++k) kept *= 10;
+  if (kept <= kMaxExactMetric) value.exact = kept;
+  return value;
+}
+
+MetricsParse parseMetricsText(std::string_view text, std::string_view keepPrefix) {
+  return read(text, Keep{keepPrefix, nullptr});
+}
+
+MetricsParse parseMetricsText(std::string_view text,
+                              const std::vector<std::string_view>& keepNames) {
+  return read(text, Keep{{}, &keepNames});
 }
 
 }  // namespace volsum::machine

@@ -24,14 +24,44 @@ struct MetricValue {
 /// The largest whole number a value is taken exactly up to.
 inline constexpr std::uint64_t kMaxExactMetric = std::uint64_t{1} << 53;
 
+/// One sample as read: views into the text it was read from, which must outlive it.
 struct MetricSample {
-  std::string name;
-  std::vector<std::pair<std::string, std::string>> labels;  ///< unescaped, in their order
+  std::string_view name;
+  std::string_view labels;  ///< what stands between the braces, as written ("" for none)
   MetricValue value;
   std::size_t line = 0;  ///< 1-based line of the text
-  /// The value of a label; "" when the sample has none of that name.
+  /// The value of a label, its escapes undone; "" when the sample has none of that name.
   std::string label(std::string_view labelName) const;
+  /// The value of a label as written (escapes left in); false when the sample has none of
+  /// that name.
+  bool rawLabel(std::string_view labelName, std::string_view& raw) const;
 };
+
+/// Walks a sample's labels as parseMetricsText checked them (MetricSample::labels): calls
+/// visit(name, value as written) for each, in order, until it returns true.
+template <typename Visit>
+void forEachLabel(std::string_view labels, Visit visit) {
+  const auto isLabelChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  std::size_t i = 0;
+  const std::size_t n = labels.size();
+  while (i < n) {
+    while (i < n && !isLabelChar(labels[i])) ++i;  // blanks and commas
+    if (i >= n) break;
+    const std::size_t nameStart = i;
+    while (i < n && isLabelChar(labels[i])) ++i;
+    const std::string_view name = labels.substr(nameStart, i - nameStart);
+    while (i < n && labels[i] != '"') ++i;
+    const std::size_t valueStart = ++i;
+    while (i < n && labels[i] != '"') i += labels[i] == '\\' ? std::size_t{2} : std::size_t{1};
+    if (visit(name, labels.substr(valueStart, i - valueStart))) return;
+    ++i;
+  }
+}
+
+/// A label value as written (between its quotes), its escapes (\\, \" and \n) undone.
+std::string unescapeLabelValue(std::string_view raw);
 
 struct MetricsParse {
   std::vector<MetricSample> samples;  ///< in text order (only those kept, see parseMetricsText)
@@ -39,11 +69,18 @@ struct MetricsParse {
   std::string error;                  ///< what is wrong there, short and fixed ("" when read)
 };
 
-/// Reads exposition text. Every line is checked; only samples whose name starts with
-/// keepPrefix are kept. The first fault stops the reading (errorLine, error): a malformed
-/// line, an escape other than \\, \" and \n, text that is not UTF-8, a NUL byte, a second
-/// TYPE or HELP line for one name, or a last line without its line feed (a cut answer).
+/// Reads exposition text in one pass. Every line is checked; only samples whose name starts
+/// with keepPrefix are kept, as views into text. The first fault stops the reading
+/// (errorLine, error): a malformed line, an escape other than \\, \" and \n, a label value
+/// that is not UTF-8, a NUL byte outside label values, HELP texts and comments, a second TYPE
+/// or HELP line for one name, a TYPE line after the name's samples, an unknown type, or a last
+/// line without its line feed (a cut answer). Accepted as the format allows: no blank between
+/// the labels and the value, a HELP or TYPE line that stops after the name (which gives the
+/// name neither), type names in any case (gauge_histogram and gaugehistogram too).
 MetricsParse parseMetricsText(std::string_view text, std::string_view keepPrefix = {});
+/// The same, keeping only the samples whose name is one of keepNames.
+MetricsParse parseMetricsText(std::string_view text,
+                              const std::vector<std::string_view>& keepNames);
 
 /// A value as written in the format (the text between the name and labels and the timestamp):
 /// nullopt when it is not a number in the format's spelling; otherwise the value, exact or not.

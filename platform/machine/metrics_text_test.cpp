@@ -11,6 +11,12 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;
 
+/// A string literal's bytes, NUL bytes and all.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
 /// The value of a plain decimal "D[.F]eE" worked out in 128-bit integers, independently of the
 /// parser: nullopt when it is not a whole number of at most 2^53.
 std::optional<std::uint64_t> reference(const std::string& mantissa, int exponent) {
@@ -174,24 +180,41 @@ TEST(MetricsTextTest, RefusesMalformedTextAtItsLine) {
       {"a{x=\"1\" y=\"2\"} 1\n", 1, "','"},
       {"a{x=\"1\",x=\"2\"} 1\n", 1, "twice"},
       {"a{1x=\"1\"} 1\n", 1, "label name"},
-      {"a{x=\"1\"}1\n", 1, "blank"},
-      {"a{x=\"1\"}\n", 1, "blank"},
+      {"a{x=\"1\"}\n", 1, "without a value"},
+      {"a{x=\"1\"} \n", 1, "without a value"},
+      {"a{x=\"1\"}{y=\"2\"} 1\n", 1, "not a number"},
+      {"a{__name__=\"b\"} 1\n", 1, "reserved"},
       {"a\n", 1, "without a value"},
       {"a 1 2 3\n", 1, "after the value"},
       {"a one\n", 1, "not a number"},
       {"a 1 1.5\n", 1, "timestamp"},
       {"1a 1\n", 1, "metric name"},
       {"a-b 1\n", 1, "not a number"},
+      // A NUL byte is refused wherever the format has no room for it: in a name, a value, a
+      // timestamp, between the parts of a line.
       {std::string("a 1\na\0 1\n", 10), 2, "NUL"},
+      {bytes("a 1\0\n"), 1, "NUL"},
+      {bytes("a 1 5\0\n"), 1, "NUL"},
+      {bytes("a{x=\"1\"\0} 1\n"), 1, "NUL"},
+      {bytes("\0a 1\n"), 1, "NUL"},
+      {bytes("# TYPE a\0 gauge\n"), 1, "NUL"},
       {"a{x=\"\xff\"} 1\n", 1, "UTF-8"},
       {"a{x=\"\xc0\xaf\"} 1\n", 1, "UTF-8"},
       {"# TYPE a gauge\n# TYPE a counter\na 1\n", 2, "second TYPE"},
       {"# HELP a one\n# HELP a two\n", 2, "second HELP"},
       {"a 1\n# TYPE a gauge\n", 2, "after the metric's samples"},
+      {"# HELP a one\n# HELP a\n# HELP a two\n", 3, "second HELP"},
+      {"# TYPE a\n# TYPE a gauge\n# TYPE a counter\n", 3, "second TYPE"},
       {"# TYPE a meter\n", 1, "unknown type"},
-      {"# TYPE a\n", 1, "expected a type"},
+      {"# TYPE a info\n", 1, "unknown type"},
+      {"# TYPE a gauge histogram\n", 1, "after the type"},
+      {"# TYPE a gauge-histogram\n", 1, "unknown type"},
       {"# TYPE a gauge extra\n", 1, "after the type"},
+      {"# TYPE a{x} gauge\n", 1, "blank after the metric name"},
+      {"# HELP a{x} text\n", 1, "blank after the metric name"},
+      {"# HELP 1a text\n", 1, "metric name"},
       {"# HELP a bad \\t escape\n", 1, "escape"},
+      {"# HELP a ends in \\\n", 1, "escape"},
       {"a 1\r\n", 1, "not a number"},
   };
   for (const Case& c : cases) {
@@ -200,6 +223,90 @@ TEST(MetricsTextTest, RefusesMalformedTextAtItsLine) {
     EXPECT_NE(parse.error.find(c.error), std::string::npos) << c.text << " -> " << parse.error;
     EXPECT_TRUE(parse.samples.empty()) << c.text;
   }
+}
+
+TEST(MetricsTextTest, AcceptsWhatOtherWritersOfTheFormatWrite) {
+  // Pages the format allows though a node exporter never writes them so: each is read, and
+  // its one sample (if any) is the one expected.
+  struct Case {
+    std::string text;
+    const char* value;  // the sample's value exactly; nullptr: the page has no sample
+    const char* label;  // the value of its label "a"
+  };
+  const Case cases[] = {
+      {"m{a=\"b\"}1\n", "1", "b"},
+      {"m{a=\"b\"}4096 1700000000000\n", "4096", "b"},
+      {"m{a=\"b\",}\t7\n", "7", "b"},
+      {"m{}2\n", "2", ""},
+      {"m {a=\"b\"}3\n", "3", "b"},
+      // HELP and TYPE lines that stop after the name (or after a blank) give it nothing, so
+      // they may come again and a real one may follow.
+      {"# HELP m\n# HELP m\nm{a=\"x\"} 1\n", "1", "x"},
+      {"# HELP m \n# HELP m\t\n# HELP m text\nm 1\n", "1", ""},
+      {"# TYPE m\n# TYPE m gauge\nm 1\n# TYPE m\n", "1", ""},
+      {"# TYPE m \nm 5\n", "5", ""},
+      {"# HELP \n# TYPE \t\n", nullptr, ""},
+      {"# HELP m a \\\"quoted\\\" word, a \\\\ and a \\n\nm 1\n", "1", ""},
+      // Type names in any case, and both spellings of the gauge histogram.
+      {"# TYPE m COUNTER\nm 1\n", "1", ""},
+      {"# TYPE m Gauge\nm 1\n", "1", ""},
+      {"# TYPE m gaugehistogram\nm 1\n", "1", ""},
+      {"# TYPE m gauge_histogram\nm 1\n", "1", ""},
+      {"# TYPE m GAUGE_HISTOGRAM\nm 1\n", "1", ""},
+      {"# TYPE m Summary\n# TYPE n HISTOGRAM\n# TYPE o unTyped\nm 1\n", "1", ""},
+      // NUL bytes in label values, HELP texts and comments.
+      {bytes("m{a=\"x\0y\"} 1\n"), "1", "x"},
+      {bytes("# HELP m nul \0 inside\nm 1\n"), "1", ""},
+      {bytes("# a comment \0 with a NUL\n#\0\nm 1\n"), "1", ""},
+  };
+  for (const Case& c : cases) {
+    const MetricsParse parse = parseMetricsText(c.text);
+    ASSERT_EQ(parse.errorLine, 0u) << c.text << " -> " << parse.error;
+    if (c.value == nullptr) {
+      EXPECT_TRUE(parse.samples.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(parse.samples.size(), 1u) << c.text;
+    const MetricSample& sample = parse.samples[0];
+    EXPECT_EQ(sample.name, "m") << c.text;
+    EXPECT_EQ(sample.value.exact, parseMetricValue(c.value)->exact) << c.text;
+    EXPECT_EQ(sample.label("a").substr(0, 1), std::string(c.label).substr(0, 1)) << c.text;
+  }
+  // The NUL byte stays in the label value, as any other byte does.
+  const std::string nulText = bytes("m{a=\"x\0y\"} 1\n");
+  const MetricsParse nul = parseMetricsText(nulText);
+  ASSERT_EQ(nul.samples.size(), 1u);
+  EXPECT_EQ(nul.samples[0].label("a"), bytes("x\0y"));
+}
+
+TEST(MetricsTextTest, KeepsOnlyTheNamedSeriesAsViewsIntoTheText) {
+  const std::string text =
+      "# TYPE node_filesystem_size_bytes gauge\n"
+      "node_filesystem_size_bytes{mountpoint=\"/\"} 8192\n"
+      "node_filesystem_files{mountpoint=\"/\"} 12\n"
+      "node_filesystem_avail_bytes{mountpoint=\"/a\\\\b\"} 4096\n"
+      "node_load1 0.5\n";
+  const MetricsParse parse = parseMetricsText(
+      text,
+      std::vector<std::string_view>{"node_filesystem_size_bytes", "node_filesystem_avail_bytes"});
+  ASSERT_EQ(parse.errorLine, 0u) << parse.error;
+  ASSERT_EQ(parse.samples.size(), 2u);
+  EXPECT_EQ(parse.samples[0].value.exact, 8192u);
+  EXPECT_EQ(parse.samples[1].line, 4u);
+  EXPECT_EQ(parse.samples[1].label("mountpoint"), "/a\\b");
+  std::string_view raw;
+  ASSERT_TRUE(parse.samples[1].rawLabel("mountpoint", raw));
+  EXPECT_EQ(raw, "/a\\\\b");
+  EXPECT_FALSE(parse.samples[1].rawLabel("device", raw));
+  // What a sample holds points into the text it was read from: nothing of it is copied.
+  for (const MetricSample& sample : parse.samples) {
+    EXPECT_GE(sample.name.data(), text.data());
+    EXPECT_LE(sample.labels.data() + sample.labels.size(), text.data() + text.size());
+  }
+  // A fault after the kept samples still refuses the whole text.
+  EXPECT_EQ(
+      parseMetricsText(text + "bad line\n", std::vector<std::string_view>{"node_load1"}).errorLine,
+      6u);
 }
 
 TEST(MetricsTextTest, EmptyTextAndCommentsOnlyAreRead) {

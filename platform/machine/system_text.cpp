@@ -7,6 +7,10 @@
 namespace volsum::machine {
 
 std::string codePageText(std::string_view text, std::size_t maxBytes) {
+  // Printable ASCII is the same in the code page and has nothing to clean.
+  bool printable = true;
+  for (const char c : text) printable = printable && c >= 0x20 && c < 0x7F;
+  if (printable) return std::string(text.substr(0, maxBytes));
   // Cut after converting: the limits count code-page bytes, which are characters.
   std::string out = codepage::fromUtf8(cleanSystemText(text));
   if (out.size() > maxBytes) out.resize(maxBytes);

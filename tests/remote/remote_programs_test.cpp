@@ -173,6 +173,23 @@ TEST(RemoteMachine, ConsoleListingAndDriveMap) {
   }
 }
 
+TEST(RemoteMachine, DriveMapListsTheMountsLeftOutAsForThisHost) {
+  TestServer server;
+  server.metrics(nodeFileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08", "2.01326592e+08") +
+                 nodeFileSystem("/dev/loop0", "squashfs", "/snap/core", "6.5536e+07", "0") +
+                 nodeFileSystem("/srv/fat.img", "fuse.fusefat", "/mnt/fat", "8192", "4096") +
+                 nodeFileSystem("tmpfs", "tmpfs", "/run", "1.6777216e+07", "1.6777216e+07"));
+  server.start();
+  const CommandResult map =
+      runArgv({VOLSUM_DRIVEMAP}, {"VOLSUM_MACHINE=http://" + server.hostPort() + "/metrics"});
+  ASSERT_EQ(map.exitCode, 0) << map.describe();
+  EXPECT_EQ(map.out, "Machine: " + server.hostPort() +
+                         "\n"
+                         "C:  /  EXT4  /dev/sda2  ready\n"
+                         "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: no device behind it\n"
+                         "--  /snap/core  SQUASHFS  /dev/loop0  left out: an image file system\n");
+}
+
 TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
   struct Case {
     const char* name;
