@@ -83,9 +83,9 @@ function(volsum_objects name)
   volsum_layer_of(${name} "${ARG_LAYER}")
 endfunction()
 
-# volsum_module(name LAYER layer OUTPUT file SOURCES ... [SYSTEM_LIBS ...]) : a device module the programs
-# load (lib/<arch>/volsum/file.so), of its own sources and objects of volsum_objects; it exports
-# its entry point alone and imports no name of the programs.
+# volsum_module(name LAYER layer OUTPUT file SOURCES ... [SYSTEM_LIBS ...]) : a device module
+# the programs load (lib/<arch>/volsum/file.so), of its own sources and objects of
+# volsum_objects; it exports its entry point alone and imports no name of the programs.
 function(volsum_module name)
   cmake_parse_arguments(ARG "" "LAYER;OUTPUT" "SOURCES;SYSTEM_LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
