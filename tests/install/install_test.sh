@@ -42,7 +42,7 @@ section() { render "$1" | awk -v name="$2" '/^[A-Z]/ { on = ($0 == name) ; next 
 # of ours), not a mark the linker sets.
 own_names() {
   grep -v '@' |
-    grep -vxE '_edata|_end|__bss_start|_init|_fini|_IO_stdin_used|__data_start|data_start|__dso_handle' |
+    grep -vxE '_edata|_end|__bss_start|_init|_fini|_IO_stdin_used|_?_?data_start|__dso_handle' |
     awk '/volsum|dos_program|pm_program/ || !/^_Z(GV|Z|GVZ)?(NK?|T[VTIS]N?)?S[tabsiod]/' |
     c++filt | sort -u || true
 }
