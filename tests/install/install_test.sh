@@ -39,10 +39,11 @@ section() { render "$1" | awk -v name="$2" '/^[A-Z]/ { on = ($0 == name) ; next 
 # own_names: of the dynamic symbol names on standard input, those that are the build's own,
 # demangled: not a C or C++ library's versioned name (name@VERSION), not one of the standard
 # library's (namespace std, mangled _ZNSt..., _ZTVNSt..., _ZNSaIcE... and the like, over no type
-# of ours), not a mark the linker sets.
+# of ours), not a mark the linker sets, not a sanitizer runtime's (the sanitizer builds).
 own_names() {
   grep -v '@' |
     grep -vxE '_edata|_end|__bss_start|_init|_fini|_IO_stdin_used|_?_?data_start|__dso_handle' |
+    grep -vE '^__(asan|ubsan|lsan|sanitizer)_' |
     awk '/volsum|dos_program|pm_program/ || !/^_Z(GV|Z|GVZ)?(NK?|T[VTIS]N?)?S[tabsiod]/' |
     c++filt | sort -u || true
 }
