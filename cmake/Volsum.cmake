@@ -24,6 +24,11 @@ endif()
 # static programs instead, the C library included (no dynamic loader, about 1 MiB less memory;
 # their libraries then come from archives, and the layers look at it), but never for the
 # package. Tests always keep the shared libraries.
+# What the shared C++ runtime costs a start: loading libstdc++ binds about 1,650 of its own names
+# (1.5 M of the 2.0 M instructions of `volsumd /T`, the listing itself 0.26 M) and brings about
+# 1.6 MiB of resident memory with libm and libgcc_s; a program of ours adds little to it, as it
+# exports none of its own names and binds lazily only what it calls (binding all at start costs
+# 1 M instructions more).
 option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package)" OFF)
 if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
