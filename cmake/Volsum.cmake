@@ -27,8 +27,8 @@ endif()
 # What the shared C++ runtime costs a start: loading libstdc++ binds about 1,650 of its own names
 # (1.5 M of the 2.0 M instructions of `volsumd /T`, the listing itself 0.26 M) and brings about
 # 1.6 MiB of resident memory with libm and libgcc_s; a program of ours adds little to it, as it
-# exports none of its own names and binds lazily only what it calls (binding all at start costs
-# 1 M instructions more).
+# exports none of its own names and binds lazily only what it calls (binding every library's
+# calls at start, LD_BIND_NOW, costs 1 M instructions more).
 option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package)" OFF)
 if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
