@@ -24,6 +24,11 @@ endif()
 # static programs instead, the C library included (no dynamic loader, about 1 MiB less memory;
 # their libraries then come from archives, and the layers look at it), but never for the
 # package. Tests always keep the shared libraries.
+# What the shared C++ runtime costs a start: loading libstdc++ binds about 1,650 of its own names
+# (1.5 M of the 2.0 M instructions of `volsumd /T`, the listing itself 0.26 M) and brings about
+# 1.6 MiB of resident memory with libm and libgcc_s; a program of ours adds little to it, as it
+# exports none of its own names and binds lazily only what it calls (binding every library's
+# calls at start, LD_BIND_NOW, costs 1 M instructions more).
 option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package)" OFF)
 if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
@@ -66,6 +71,40 @@ function(volsum_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE volsum_warnings ${ARG_SYSTEM_LIBS})
   volsum_layer_of(${name} "${ARG_LAYER}")
+endfunction()
+
+# volsum_objects(name LAYER layer SOURCES ... [LIBS ...]) : position-independent objects of a
+# layer, compiled once for two uses: the static library of them that static programs and tests
+# link (volsum_library with SOURCES $<TARGET_OBJECTS:name>) and a module built from them. LIBS
+# give only what compiling needs (include folders, definitions): whoever takes the objects
+# links. Nothing of them is exported from a module but what its entry point marks.
+function(volsum_objects name)
+  cmake_parse_arguments(ARG "" "LAYER" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} volsum_warnings)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  volsum_layer_of(${name} "${ARG_LAYER}")
+endfunction()
+
+# volsum_module(name LAYER layer OUTPUT file SOURCES ... [SYSTEM_LIBS ...]) : a device module
+# the programs load (lib/<arch>/volsum/file.so), of its own sources and objects of
+# volsum_objects; it exports its entry point alone and imports no name of the programs.
+function(volsum_module name)
+  cmake_parse_arguments(ARG "" "LAYER;OUTPUT" "SOURCES;SYSTEM_LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  volsum_layer_of(${name} "${ARG_LAYER}")
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT} PREFIX ""
+                        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${VOLSUM_MODULE_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # Every name the module leaves open is one of its system libraries': none is the program's
+  # (the sanitizer and fuzz builds leave their runtimes' names to the program).
+  if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_SYSTEM_LIBS} volsum_warnings)
 endfunction()
 
 # volsum_tests(name LABEL label SOURCES ... LIBS ...) : one GoogleTest binary registered in ctest.

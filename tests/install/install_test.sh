@@ -59,6 +59,18 @@ $(synopsis_of "$2" "$1")"
   [ "$answer" = "$1 $version" ] || fail "$1 --version says '$answer', $(basename "$2") is for $version"
 }
 
+# own_names: of the dynamic symbol names on standard input, those that are the build's own,
+# demangled: not a C or C++ library's versioned name (name@VERSION), not one of the standard
+# library's (namespace std, mangled _ZNSt..., _ZTVNSt..., _ZNSaIcE... and the like, over no type
+# of ours), not a mark the linker sets, not a sanitizer runtime's (the sanitizer builds).
+own_names() {
+  grep -v '@' |
+    grep -vxE '_edata|_end|__bss_start|_init|_fini|_IO_stdin_used|_?_?data_start|__dso_handle' |
+    grep -vE '^__(asan|ubsan|lsan|sanitizer)_' |
+    awk '/volsum|dos_program|pm_program/ || !/^_Z(GV|Z|GVZ)?(NK?|T[VTIS]N?)?S[tabsiod]/' |
+    c++filt | sort -u || true
+}
+
 # The Debian package, made from the build's install rules: $deb.
 make_deb() {
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/log" 2>&1 ||
@@ -572,27 +584,36 @@ no_x_off_terminal)
   ;;
 
 x11_module_symbols | terminal_module_symbols)
-  # A device module uses the window system of the program that loads it: every name of ours it
-  # leaves open must be one the program exports (else the device fails to load at run time).
+  # A device module runs one way: it imports no name of the program that loads it (it gets the
+  # program's calls it makes through its entry point) and exports its entry point alone, so that
+  # the programs export nothing of theirs for it.
   name=${mode%_module_symbols}
   set -- "$build"/lib/*/volsum/volsum-$name.so "$build"/lib/volsum/volsum-$name.so
   for module; do [ -f "$module" ] && break; done
   [ -f "$module" ] || skip "no $name module in this build (static programs carry the devices)"
-  nm -D --undefined-only "$module" | awk '{ print $NF }' | grep volsum | sort -u >"$tmp/wanted"
-  [ -s "$tmp/wanted" ] || fail "the module uses nothing of the program: is it linked whole?"
-  for program in volsum volsum16; do
-    nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | sort -u >"$tmp/offered"
-    missing=$(comm -23 "$tmp/wanted" "$tmp/offered")
-    [ -z "$missing" ] || fail "$program does not export what the $name module needs:
-$(echo "$missing" | c++filt)"
-  done
-  # Nor does the module carry a window system of its own (two copies of its state), nor the
-  # terminal module a flag of its own for the terminal in use.
-  if nm -D --defined-only "$module" | awk '{ print $NF }' | c++filt |
-      grep -E '^volsum::pm::(setDeviceFactory|WinInitialize|decodeUtf8|setTerminalDeviceOpen)'; then
-    fail "the module defines the window system's own functions"
+  nm -D --undefined-only "$module" | awk '{ print $NF }' | c++filt >"$tmp/open"
+  if grep -E 'volsum|dos_program|pm_program' "$tmp/open"; then
+    fail "the $name module leaves names of the program open"
   fi
-  echo "the $name module needs $(wc -l <"$tmp/wanted") names of the programs; both export them"
+  nm -D --defined-only "$module" | awk '{ print $NF }' | own_names >"$tmp/offered"
+  [ "$(cat "$tmp/offered")" = "volsum_${name}_module" ] ||
+    fail "the $name module exports more than its entry point volsum_${name}_module:
+$(cat "$tmp/offered")"
+  echo "the $name module exports volsum_${name}_module alone and imports nothing of the programs"
+  ;;
+
+program_exports)
+  # The programs export no name of their own: what nm -D lists is the C and C++ libraries'
+  # (their versioned names, the standard library's that its shared object binds to the
+  # program's copy, the linker's section marks).
+  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
+    [ -f "$bin/$program" ] || fail "no $bin/$program"
+    nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | own_names >"$tmp/own"
+    [ ! -s "$tmp/own" ] || fail "$program exports names of its own:
+$(head -20 "$tmp/own")
+($(wc -l <"$tmp/own") in all)"
+  done
+  echo "the programs export no name of their own"
   ;;
 
 x11_module_missing)

@@ -13,7 +13,9 @@
 
 #include "platform/codepage/clean_text.h"
 #include "platform/libraries/late_library.h"
+#include "platform/pm/cell_grid.h"
 #include "platform/pm/terminal_device_module.h"
+#include "platform/pm/terminal_device_usable.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
 
@@ -35,11 +37,12 @@ using codepage::cleanSystemText;
 // lib/<arch>/volsum/ under one prefix, in the build folder as where the package installs it),
 // so that nothing in the environment chooses the code the program runs; loaded once, when the
 // device is to be used, and kept loaded for the rest of the process.
-template <typename Module>
+template <typename Module, typename Host>
 class DeviceModule {
  public:
-  DeviceModule(const char* name, const char* fromBin, const char* entry, int version)
-      : name_(name), fromBin_(fromBin), entry_(entry), version_(version) {}
+  DeviceModule(const char* name, const char* fromBin, const char* entry, int version,
+               const Host* host)
+      : name_(name), fromBin_(fromBin), entry_(entry), version_(version), host_(host) {}
 
   // The module's functions; null with the reason in `why` (and in error()) when it cannot load.
   const Module* load(std::string* why) {
@@ -52,10 +55,10 @@ class DeviceModule {
                cleanSystemText(path.empty() ? "no /proc/self/exe to find it by"
                                             : libraries::openError());
     } else {
-      using Entry = const Module* (*)();
+      using Entry = const Module* (*)(const Host*);
       Entry entry = nullptr;
       libraries::findCall(handle, entry_, entry);
-      const Module* module = entry != nullptr ? entry() : nullptr;
+      const Module* module = entry != nullptr ? entry(host_) : nullptr;
       if (module != nullptr && module->version == version_) {
         module_ = module;
         return module_;
@@ -84,18 +87,26 @@ class DeviceModule {
   const char* fromBin_;
   const char* entry_;
   int version_;
+  const Host* host_;  // the program's calls the module makes
   const Module* module_ = nullptr;
   std::string error_;  // why the module did not load, when it was needed
 };
 
-DeviceModule<X11Module>& x11Module() {
-  static DeviceModule<X11Module> module("the X device", VOLSUM_X11_MODULE_FROM_BIN, kX11ModuleEntry,
-                                        kX11ModuleVersion);
+// What the program lends each module (x11_module.h, terminal_device_module.h): the modules
+// import no name of the program, so the program exports none.
+const X11Host kX11Host = {&setDeviceFactory, &decodeUtf8, &safeGlyph,
+                          [](const PixelRect& a, const PixelRect& b) { return a.intersect(b); }};
+const TerminalHost kTerminalHost = {&setDeviceFactory, &setTerminalDeviceOpen, &terminalRefusal};
+
+DeviceModule<X11Module, X11Host>& x11Module() {
+  static DeviceModule<X11Module, X11Host> module("the X device", VOLSUM_X11_MODULE_FROM_BIN,
+                                                 kX11ModuleEntry, kX11ModuleVersion, &kX11Host);
   return module;
 }
-DeviceModule<TerminalModule>& terminalModule() {
-  static DeviceModule<TerminalModule> module("the terminal device", VOLSUM_TERMINAL_MODULE_FROM_BIN,
-                                             kTerminalModuleEntry, kTerminalModuleVersion);
+DeviceModule<TerminalModule, TerminalHost>& terminalModule() {
+  static DeviceModule<TerminalModule, TerminalHost> module(
+      "the terminal device", VOLSUM_TERMINAL_MODULE_FROM_BIN, kTerminalModuleEntry,
+      kTerminalModuleVersion, &kTerminalHost);
   return module;
 }
 
