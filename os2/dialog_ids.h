@@ -1,7 +1,7 @@
 #pragma once
 // Resource and control ids of the PM programs' dialogs (the resource script uses the same).
 
-#include "platform/pm/pm_types.h"
+#include "platform/pm/templates/pm_types.h"
 
 namespace volsum::os2 {
 

@@ -3,7 +3,7 @@
 // used share of the counted space. The 16-bit build has no gauge and links gauge_none.cpp.
 
 #include "core/big_size.h"
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 
 namespace volsum::os2 {
 

@@ -8,7 +8,7 @@
 #include "core/listing.h"
 #include "core/size_calculator.h"
 #include "os2/dialog_ids.h"
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 #include "texts/program_texts.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/disk_survey.h"
 #include "os2/dialog_ids.h"
 #include "os2/program_test_support.h"
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 #include "texts/program_texts.h"
 
 namespace {

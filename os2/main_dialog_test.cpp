@@ -9,8 +9,8 @@
 #include "os2/gauge.h"
 #include "os2/program_test_support.h"
 #include "os2/system_calls.h"
-#include "platform/pm/pm.h"
-#include "platform/pm/system.h"
+#include "platform/pm/window_system/pm.h"
+#include "platform/pm/window_system/system.h"
 
 namespace {
 

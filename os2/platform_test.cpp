@@ -12,7 +12,7 @@
 #include "core/test_support.h"
 #include "os2/pm_program.h"
 #include "platform/machine/fake_machine.h"
-#include "platform/pm/memory_device.h"
+#include "platform/pm/memory/memory_device.h"
 #include "resources/program_resources.h"
 
 namespace volsum::os2 {

@@ -1,7 +1,7 @@
 #pragma once
 // The PM program's process-wide state and its dialog procedures.
 
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 
 namespace volsum::os2 {
 

@@ -15,11 +15,11 @@
 #include "platform/command/command_line.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
-#include "platform/pm/desktop.h"
-#include "platform/pm/device.h"
-#include "platform/pm/dialog_template.h"
-#include "platform/pm/terminal_device.h"
-#include "platform/pm/x11/device_choice.h"
+#include "platform/pm/window_system/desktop.h"
+#include "platform/pm/window_system/device.h"
+#include "platform/pm/templates/dialog_template.h"
+#include "platform/pm/terminal/terminal_device.h"
+#include "platform/pm/device_choice/device_choice.h"
 #include "resources/program_resources.h"
 
 namespace volsum::os2 {
@@ -107,9 +107,9 @@ class StderrHold {
 
 // The PM program's platform: the device chosen, the program's own resources, beeps on that
 // device, and the desktop's drive map after every survey, over the process's machine.
-Platform programPlatform(volsum::pm::x11::DeviceKind device) {
+Platform programPlatform(volsum::pm::choice::DeviceKind device) {
   Platform platform;
-  platform.device = volsum::pm::x11::deviceFactory(device);
+  platform.device = volsum::pm::choice::deviceFactory(device);
   platform.resources = &volsum::resources::volsumProgramResources();
   platform.beep = beepOnDevice;
   platform.afterRefresh = showDriveMap;
@@ -139,7 +139,7 @@ std::string linuxUsage(const std::string& name) {
 }  // namespace
 
 int startProgram(const char* name, int argc, char** argv) {
-  namespace x11 = volsum::pm::x11;
+  namespace choice = volsum::pm::choice;
   // Asked like any Linux command, it answers before anything else: no dialog, no listing.
   if (const auto option = volsum::command::linuxOption(argc, argv);
       option != volsum::command::LinuxOption::None) {
@@ -149,7 +149,7 @@ int startProgram(const char* name, int argc, char** argv) {
   std::string error;
   // The device matters only to the PM program: the DOS program asked for by name does not
   // look for a display.
-  x11::DeviceKind device = x11::DeviceKind::Terminal;
+  choice::DeviceKind device = choice::DeviceKind::Terminal;
   std::string fallback;
   // Typed at a terminal with the output sent elsewhere (volsum /T | less, volsum > file): the
   // listing is wanted there, so the DOS program prints it even where a display is at hand.
@@ -159,16 +159,16 @@ int startProgram(const char* name, int argc, char** argv) {
   // command was typed, unless VOLSUM_SYSTEM=os2 asks for the dialog by name.
   const bool plainAsked = setting != "os2" && volsum::loader::asksForPlainListing(argc, argv);
   if (setting != "dos" && !plainAsked && (!listingRedirected || setting == "os2")) {
-    const std::optional<x11::DevicePlan> plan =
-        x11::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
+    const std::optional<choice::DevicePlan> plan =
+        choice::planDevice(std::getenv("VOLSUM_DEVICE"), std::getenv("DISPLAY"), &error);
     if (!plan) {
       std::fprintf(stderr, "%s: %s\n", name, error.c_str());
       return 2;
     }
-    device = x11::probeDevice(*plan, &fallback);
+    device = choice::probeDevice(*plan, &fallback);
   }
   std::string whyNot;
-  const bool canPresent = !plainAsked && (device == x11::DeviceKind::X11 ||
+  const bool canPresent = !plainAsked && (device == choice::DeviceKind::X11 ||
                                           volsum::pm::TerminalDevice::usable(&whyNot));
   if (!canPresent && !fallback.empty()) whyNot = fallback + ", and " + whyNot;
   const std::optional<volsum::loader::Half> half =
@@ -193,10 +193,10 @@ int startProgram(const char* name, int argc, char** argv) {
   installPlatform(programPlatform(device));
   // On X the dialog owns no terminal: stderr is written at once.
   std::optional<StderrHold> hold;
-  if (device == x11::DeviceKind::Terminal) hold.emplace();
+  if (device == choice::DeviceKind::Terminal) hold.emplace();
   const int code = volsumMain(argc, argv);
   if (hold) hold->release();
-  const std::string deviceError = x11::deviceError(device);
+  const std::string deviceError = choice::deviceError(device);
   if (!deviceError.empty()) {
     std::fprintf(stderr, "%s: cannot show the dialog: %s\n", name, deviceError.c_str());
     return 1;

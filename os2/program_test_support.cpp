@@ -13,7 +13,7 @@
 #include "os2/platform.h"
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/pm/device.h"
+#include "platform/pm/window_system/device.h"
 #include "resources/program_resources.h"
 #include "tests/support/golden.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os2/platform.h"
-#include "platform/pm/memory_device.h"
+#include "platform/pm/memory/memory_device.h"
 
 namespace volsum::os2::testing {
 

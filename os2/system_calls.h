@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 
 namespace volsum::os2 {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pm/dialog_template.h"
+#include "platform/pm/templates/dialog_template.h"
 
 namespace volsum::resources::rc {
 

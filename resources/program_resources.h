@@ -2,7 +2,7 @@
 // The dialog templates and the icon of the running PM program, compiled from resources/volsum.rc
 // and resources/icon256.txt when the program is built (one set per program).
 
-#include "platform/pm/dialog_template.h"
+#include "platform/pm/templates/dialog_template.h"
 
 namespace volsum::resources {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/dialog_template.h"
+#include "platform/pm/templates/dialog_template.h"
 
 namespace volsum::resources::rc {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/pm/pm_constants.h"
+#include "platform/pm/templates/pm_constants.h"
 
 namespace volsum::resources::rc {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/pm_constants.h"
+#include "platform/pm/templates/pm_constants.h"
 #include "resources/program_resources.h"
 #include "tests/support/golden.h"
 

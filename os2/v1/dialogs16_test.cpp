@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "os2/program_test_support.h"
-#include "platform/pm/system.h"
+#include "platform/pm/window_system/system.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The main dialog's system calls in the OS/2 1.x forms.
 #include "os2/system_calls.h"
 #include "platform/doscalls/doscalls16.h"
-#include "platform/pm/os2sm.h"
+#include "platform/pm/window_system/os2sm.h"
 
 namespace volsum::os2 {
 

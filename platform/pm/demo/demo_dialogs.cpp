@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/pm/demo/demo_resources.h"
-#include "platform/pm/device.h"
+#include "platform/pm/window_system/device.h"
 
 namespace volsum::pm::demo {
 

@@ -2,7 +2,7 @@
 // The demo's dialog procedures: a main window shaped like a drive lister (a list of long
 // lines, header and total lines, a read-only gauge with an owner-drawn ribbon) and its help.
 
-#include "platform/pm/pm.h"
+#include "platform/pm/window_system/pm.h"
 
 namespace volsum::pm::demo {
 

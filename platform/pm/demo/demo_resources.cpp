@@ -1,6 +1,6 @@
 #include "platform/pm/demo/demo_resources.h"
 
-#include "platform/pm/pm_constants.h"
+#include "platform/pm/templates/pm_constants.h"
 
 namespace volsum::pm::demo {
 namespace {

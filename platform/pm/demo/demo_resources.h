@@ -2,7 +2,7 @@
 // The resources of the demo program: dialog 100 (the main window), dialog 101 (help) and
 // pointer 256 (the icon, three images for different displays).
 
-#include "platform/pm/dialog_template.h"
+#include "platform/pm/templates/dialog_template.h"
 
 namespace volsum::pm::demo {
 

@@ -4,7 +4,7 @@
 
 #include "platform/pm/demo/demo_dialogs.h"
 #include "platform/pm/demo/demo_resources.h"
-#include "platform/pm/terminal_device.h"
+#include "platform/pm/terminal/terminal_device.h"
 
 int main() {
   volsum::pm::installTerminalDevice();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/pixel_painter.h"
+#include "platform/pm/window_system/pixel_painter.h"
 #include "platform/pm/x11/x11_keys.h"
 
 // The X headers come last: their macros (None, Bool, Status) must not meet ours.

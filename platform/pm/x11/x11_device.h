@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/pm/device.h"
+#include "platform/pm/window_system/device.h"
 
 namespace volsum::pm::x11 {
 

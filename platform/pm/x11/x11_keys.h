@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/pm/input_event.h"
+#include "platform/pm/window_system/input_event.h"
 
 namespace volsum::pm::x11 {
 

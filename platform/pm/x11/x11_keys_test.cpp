@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pm/input_parser.h"
+#include "platform/pm/window_system/input_parser.h"
 
 namespace volsum::pm::x11 {
 namespace {

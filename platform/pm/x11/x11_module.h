@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pm/canvas.h"
-#include "platform/pm/device.h"
+#include "platform/pm/window_system/canvas.h"
+#include "platform/pm/window_system/device.h"
 
 namespace volsum::pm::x11 {
 

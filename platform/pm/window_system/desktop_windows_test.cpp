@@ -1,0 +1,397 @@
+// The window system on a device whose frames are windows of their own: what it asks of the
+// device for a dialog (place, size, look), what it draws there (no frame controls of its own),
+// and how it answers the window manager's close, iconify and restore.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pm/window_system/desktop.h"
+#include "platform/pm/window_system/pixel_painter.h"
+#include "platform/pm/window_system/pm.h"
+#include "platform/pm/window_system/system.h"
+#include "platform/pm/window_system/system_colors.h"
+#include "platform/pm/window_system/test_dialogs.h"
+
+namespace volsum::pm {
+namespace {
+
+// A desktop in memory: fixed font measures (7 x 17 pixels, 7 a character), every call kept,
+// input from a script.
+class FakeDesktop : public Device, public DesktopWindows, public Canvas {
+ public:
+  InputEvent waitEvent() override {
+    while (!script.empty()) {
+      auto step = std::move(script.front());
+      script.pop_front();
+      std::optional<InputEvent> e = step();
+      if (e) return *e;
+    }
+    InputEvent end;
+    end.kind = InputEvent::Kind::End;
+    return end;
+  }
+  void beep(unsigned, unsigned) override { ++bells; }
+  DesktopWindows* desktopWindows() override { return this; }
+
+  int screenWidth() override { return 1280; }
+  int screenHeight() override { return 800; }
+  FontMetrics metrics(const FontRequest&) override { return FontMetrics{13, 4, 7}; }
+  int textWidth(const FontRequest&, std::u32string_view chars) override {
+    return 7 * static_cast<int>(chars.size());
+  }
+  Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
+    placements[frame] = p;
+    texts[frame].clear();
+    Picture& picture = pictures[frame];
+    picture.width = p.width;
+    picture.height = p.height;
+    picture.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height),
+                          Rgb{1, 2, 3});
+    clip = PixelRect{0, 0, p.width, p.height};
+    current = frame;
+    return *this;
+  }
+  void show(std::uint32_t frame) override { log.push_back("show " + name(frame)); }
+  void hide(std::uint32_t frame) override { log.push_back("hide " + name(frame)); }
+  void iconify(std::uint32_t frame) override { log.push_back("iconify " + name(frame)); }
+  void move(std::uint32_t frame) override { log.push_back("move " + name(frame)); }
+  void focus(std::uint32_t) override {}
+  void forget(std::uint32_t frame) override { log.push_back("forget " + name(frame)); }
+
+  void setClip(const PixelRect& r) override { clip = r; }
+  void fill(const PixelRect& r, Rgb colour) override {
+    Picture& picture = pictures[current];
+    const PixelRect c = r.intersect(clip).intersect(PixelRect{0, 0, picture.width, picture.height});
+    for (int y = c.y; y < c.bottom(); ++y) {
+      for (int x = c.x; x < c.right(); ++x) picture.at(x, y) = colour;
+    }
+  }
+  void text(int, int, std::u32string_view chars, const FontRequest&, Rgb) override {
+    std::string utf8;
+    for (char32_t ch : chars) appendUtf8(utf8, ch);
+    texts[current].push_back(utf8);
+  }
+  void image(const IconImage&, const PixelRect&) override {}
+  void triangle(int, int, int, int, int, int, Rgb) override {}
+
+  /// Queues an event, or a step that looks at the state then.
+  void push(InputEvent e) {
+    script.push_back([e]() -> std::optional<InputEvent> { return e; });
+  }
+  void then(std::function<void()> step) {
+    script.push_back([step]() -> std::optional<InputEvent> {
+      step();
+      return std::nullopt;
+    });
+  }
+  void frameEvent(FrameEvent::What what, HWND frame) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Frame;
+    e.frame = FrameEvent{what, frame, 0, 0};
+    push(e);
+  }
+  std::string name(std::uint32_t frame) const {
+    return frame == kPopupWindow ? "popup" : frame == kTipWindow ? "tip" : "frame";
+  }
+
+  /// What the fills left in a window (text and images are not drawn; unpainted is 1, 2, 3).
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb& at(int x, int y) {
+      return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)];
+    }
+  };
+
+  std::deque<std::function<std::optional<InputEvent>()>> script;
+  std::map<std::uint32_t, Picture> pictures;
+  PixelRect clip;
+  std::map<std::uint32_t, FramePlacement> placements;
+  std::map<std::uint32_t, std::vector<std::string>> texts;
+  std::vector<std::string> log;
+  std::uint32_t current = 0;
+  int bells = 0;
+};
+
+class DesktopWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resources.dialogs[1] = testing::dialog(1, 80, 40, {testing::pushButton(DID_OK, "~Ok", 2, 2)});
+    resources.dialogs[2] = testing::dialog(2, 40, 24, {testing::pushButton(DID_OK, "~Ok", 2, 2)},
+                                           FCF_TITLEBAR | FCF_SYSMENU);
+    setProgramResources(&resources);
+    auto d = std::make_unique<FakeDesktop>();
+    desk = d.get();
+    setNextDevice(std::move(d));
+    hab = WinInitialize(0);
+    hmq = WinCreateMsgQueue(hab, 0);
+    testing::gLog.clear();
+    testing::gHandler = nullptr;
+  }
+  void TearDown() override {
+    testing::gHandler = nullptr;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    setProgramResources(nullptr);
+  }
+
+  /// Dialog 1 of the resources, a window of the desktop's own.
+  static HWND loadMain() {
+    return WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testing::recordingProc, NULLHANDLE, 1, nullptr);
+  }
+
+  /// How the desktop showed dialog's frame while its loop ran: where, and the texts drawn in it.
+  struct Shown {
+    FramePlacement placement;
+    std::vector<std::string> texts;
+  };
+  Shown runAndSee(HWND dialog) {
+    Shown shown;
+    desk->then([&] {
+      shown.placement = desk->placements[dialog];
+      shown.texts = desk->texts[dialog];
+    });
+    WinProcessDlg(dialog);
+    return shown;
+  }
+
+  ResourceSet resources;
+  FakeDesktop* desk = nullptr;
+  HAB hab = 0;
+  HMQ hmq = 0;
+};
+
+TEST_F(DesktopWindowsTest, ADialogIsAFixedWindowOfTheTemplatesSizeWithoutFrameControlsOfItsOwn) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  WinSetWindowText(dialog, "Main");
+  const auto [seen, texts] = runAndSee(dialog);
+  EXPECT_EQ(seen.width, 140);  // 80 units * 7 / 4
+  EXPECT_EQ(seen.height, 85);  // 40 units * 17 / 8
+  EXPECT_EQ(seen.x, (1280 - 140) / 2);
+  EXPECT_EQ(seen.y, 800 - (800 - 85) / 2 - 85);  // centred from the bottom, as PM counts
+  EXPECT_TRUE(seen.fixedSize);
+  EXPECT_TRUE(seen.minimizable);
+  EXPECT_FALSE(seen.modal);
+  EXPECT_EQ(seen.owner, 0u);
+  EXPECT_EQ(seen.title, "Main");
+  // The window manager draws title and buttons: the frame has none, and draws only its items.
+  EXPECT_EQ(WinWindowFromID(dialog, FID_TITLEBAR), 0u);
+  EXPECT_EQ(WinWindowFromID(dialog, FID_MINMAX), 0u);
+  EXPECT_EQ(texts, std::vector<std::string>{"Ok"});
+  EXPECT_EQ(desk->cellScreen(), nullptr);  // no screen of cells
+  WinDestroyWindow(dialog);
+  EXPECT_EQ(desk->log.back(), "forget frame");
+}
+
+// Window texts are code-page text: the window manager gets the characters they stand for.
+TEST_F(DesktopWindowsTest, TheTitleReachesTheWindowManagerAsUtf8) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  WinSetWindowText(dialog,
+                   "\x81"
+                   "ber");  // "über" in code page 850
+  std::string seen;
+  desk->then([&] { seen = desk->placements[dialog].title; });
+  WinProcessDlg(dialog);
+  EXPECT_EQ(seen,
+            "\xC3\xBC"
+            "ber");
+  WinDestroyWindow(dialog);
+}
+
+// The focused button's dotted rectangle, inside its bevel, has a dot on every other pixel all
+// the way round, whether its sides are of odd or even length.
+TEST_F(DesktopWindowsTest, TheFocusRectangleIsDottedOnAllFourSides) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  const HWND ok = WinWindowFromID(dialog, DID_OK);
+  FakeDesktop::Picture seen;
+  HWND focus = 0;
+  desk->then([&] {
+    seen = desk->pictures[dialog];
+    focus = WinQueryFocus(HWND_DESKTOP);
+  });
+  WinProcessDlg(dialog);
+  ASSERT_EQ(focus, ok);
+  const Window& button = *currentSystem()->window(ok);  // pixels from the frame's lower left
+  const int left = static_cast<int>(button.x);
+  const int top = seen.height - static_cast<int>(button.y) - static_cast<int>(button.cy);
+  // The focused button has the default button's dark ring: three rings, then two pixels.
+  ASSERT_EQ(seen.at(left, top), kTextColor);
+  const int inset = static_cast<int>(boxRings(BoxType::DefaultRaised).size()) + 2;
+  const PixelRect r{left + inset, top + inset, static_cast<int>(button.cx) - 2 * inset,
+                    static_cast<int>(button.cy) - 2 * inset};
+  ASSERT_FALSE(r.empty());
+  int dots = 0, wrong = 0;
+  for (int y = r.y; y < r.bottom(); ++y) {
+    for (int x = r.x; x < r.right(); ++x) {
+      if (x != r.x && x != r.right() - 1 && y != r.y && y != r.bottom() - 1) continue;
+      const bool dot = ((x - r.x) + (y - r.y)) % 2 == 0;
+      const Rgb expected = dot ? kTextColor : kDialogColor;
+      if (seen.at(x, y) == expected) {
+        dots += dot ? 1 : 0;
+      } else {
+        ++wrong;
+        ADD_FAILURE() << "at " << x - r.x << ", " << y - r.y << " of " << r.width << " x "
+                      << r.height;
+        if (wrong > 4) break;
+      }
+    }
+    if (wrong > 4) break;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(dots, r.width + r.height - 2);
+  WinDestroyWindow(dialog);
+}
+
+// The desktop's notice (a machine file refused at Refresh) shows in a strip below the program's
+// window, its lines wrapped to the window's width: at the spaces, and inside a word (a long
+// path) where a word alone is wider. Nothing of it is cut off at the window's edge.
+TEST_F(DesktopWindowsTest, TheNoticeBelowTheProgramWindowIsWrappedToItsWidth) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  const std::vector<std::string> notice = {
+      "Refused at Refresh; the figures are",
+      "machine file /tmp/a-rather-long-directory/big.toml:60: not valid"};
+  SWCNTRL entry{};  // the program's window, as its switch entry names it
+  entry.hwnd = dialog;
+  WinAddSwitchEntry(&entry);
+  setDesktopNotice(notice);
+  const auto [seen, texts] = runAndSee(dialog);
+  setDesktopNotice({});
+  WinDestroyWindow(dialog);
+  // The window is 140 pixels wide (7 a character) with 4 pixels each side of the text: 18
+  // characters a line.
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Ok");
+  const std::vector<std::string> lines(texts.begin() + 1, texts.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Refused at", "Refresh; the", "figures are",
+                                             "machine file", "/tmp/a-rather-long",
+                                             "-directory/big.tom", "l:60: not valid"}));
+  EXPECT_EQ(seen.height, 85 + 7 * 17 + 7);
+}
+
+TEST_F(DesktopWindowsTest, ADialogOfAnotherIsModalCentredOnItAndItsOwnerTakesNoClose) {
+  HWND main = loadMain();
+  ASSERT_NE(main, 0u);
+  ULONG helpResult = 0;
+  FramePlacement mainSeen, helpSeen;
+  HWND help = 0;
+  desk->then([&] {
+    help = WinLoadDlg(HWND_DESKTOP, main, testing::recordingProc, NULLHANDLE, 2, nullptr);
+    desk->frameEvent(FrameEvent::What::Close, main);  // the owner is disabled meanwhile
+    desk->then([&] {
+      mainSeen = desk->placements[main];
+      helpSeen = desk->placements[help];
+    });
+    desk->frameEvent(FrameEvent::What::Close, help);
+    helpResult = WinProcessDlg(help);
+    WinDestroyWindow(help);
+  });
+  WinProcessDlg(main);
+  EXPECT_EQ(helpResult, static_cast<ULONG>(DID_CANCEL));
+  EXPECT_EQ(desk->bells, 1);
+  EXPECT_EQ(helpSeen.owner, main);
+  EXPECT_TRUE(helpSeen.modal);
+  EXPECT_FALSE(helpSeen.minimizable);
+  EXPECT_EQ(helpSeen.x + helpSeen.width / 2, mainSeen.x + mainSeen.width / 2);
+  EXPECT_EQ(helpSeen.y + helpSeen.height / 2, mainSeen.y + mainSeen.height / 2);
+  WinDestroyWindow(main);
+}
+
+TEST_F(DesktopWindowsTest, MinimiseAndHideIconifyTheWindowAndTheWindowManagersRestoreShowsIt) {
+  for (Key key : {Key::F9, Key::F11}) {
+    SCOPED_TRACE(key == Key::F9 ? "Alt+F9" : "Alt+F11");
+    if (key != Key::F9) {  // a window system whose input ended takes no more: a new one
+      TearDown();
+      SetUp();
+    }
+    HWND dialog = loadMain();
+    ASSERT_NE(dialog, 0u);
+    bool minimised = false, restored = false, hidden = true;
+    desk->log.clear();
+    desk->push(keyEvent(key, false, false, true));
+    desk->then([&] {
+      minimised = (WinQueryWindowULong(dialog, QWL_STYLE) & WS_MINIMIZED) != 0;
+      // Hide does not take the window off the desktop, where nothing would bring it back.
+      hidden = std::find(desk->log.begin(), desk->log.end(), "hide frame") != desk->log.end();
+    });
+    desk->frameEvent(FrameEvent::What::Restored, dialog);
+    desk->then([&] {
+      restored = (WinQueryWindowULong(dialog, QWL_STYLE) & WS_MINIMIZED) == 0 &&
+                 WinQueryActiveWindow(HWND_DESKTOP) == dialog;
+    });
+    WinProcessDlg(dialog);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(hidden);
+    EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "iconify frame"), desk->log.end());
+    WinDestroyWindow(dialog);
+  }
+}
+
+TEST_F(DesktopWindowsTest, TheSystemMenuIsAPopupAtTheFramesTopLeftAndMoveIsTheWindowManagers) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  FramePlacement frame, popup;
+  std::vector<std::string> items;
+  desk->push(keyEvent(Key::Esc, true));  // Shift+Esc
+  desk->then([&] {
+    frame = desk->placements[dialog];
+    popup = desk->placements[kPopupWindow];
+    items = desk->texts[kPopupWindow];
+  });
+  desk->push(charEvent(U'm'));  // Move
+  WinProcessDlg(dialog);
+  EXPECT_TRUE(popup.popup);
+  EXPECT_EQ(popup.x, frame.x);
+  EXPECT_EQ(popup.y, frame.y);
+  EXPECT_NE(std::find(items.begin(), items.end(), "Close"), items.end());
+  EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "move frame"), desk->log.end());
+  EXPECT_NE(std::find(desk->log.begin(), desk->log.end(), "hide popup"), desk->log.end());
+  WinDestroyWindow(dialog);
+}
+
+// A desktop line can be as long as a mount point a server names (hundreds of kilobytes): the
+// tip shows what the screen can, ends in "...", and no more reaches the device than that.
+TEST_F(DesktopWindowsTest, ATipOfALongLineIsCutToTheScreenAndSaysSo) {
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 4, 4, 150, 60, dialog, HWND_TOP,
+                              7, nullptr, nullptr);
+  ASSERT_NE(list, 0u);
+  WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("  D:  first"));
+  setDesktopLines({"C:  /  EXT4  /dev/vda  ready",
+                   "D:  /" + std::string(500000, 'm') + "  NFS  server:/export  ready"});
+  const Window& frame = *currentSystem()->window(dialog);
+  InputEvent over;
+  over.kind = InputEvent::Kind::Mouse;
+  over.mouse = MouseEvent{0, 0, 0, false, dialog, 20, static_cast<int>(frame.cy) - 60};
+  desk->push(over);
+  FramePlacement tip;
+  std::vector<std::string> tipTexts;
+  desk->then([&] {
+    tip = desk->placements[kTipWindow];
+    tipTexts = desk->texts[kTipWindow];
+  });
+  WinProcessDlg(dialog);
+  setDesktopLines({});
+  ASSERT_EQ(tipTexts.size(), 1u);
+  EXPECT_LE(tip.width, 1280);
+  EXPECT_GT(tip.width, 1000);  // as much of the line as fits
+  EXPECT_TRUE(tipTexts[0].starts_with("D:  /mmm")) << tipTexts[0].substr(0, 40);
+  EXPECT_TRUE(tipTexts[0].ends_with("m...")) << tipTexts[0].substr(tipTexts[0].size() - 20);
+  EXPECT_LE(tipTexts[0].size(), 1280u / 7);
+}
+
+}  // namespace
+}  // namespace volsum::pm
