@@ -9,8 +9,8 @@
 
 #include "os2/pm_program.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/pm/window_system/device.h"
 #include "platform/pm/templates/dialog_template.h"
+#include "platform/pm/window_system/device.h"
 
 namespace volsum::machine {
 class Machine;  // a pointer to it is all the program holds: the calls use it

@@ -15,11 +15,11 @@
 #include "platform/command/command_line.h"
 #include "platform/doscalls/doscalls.h"
 #include "platform/loader/loader.h"
-#include "platform/pm/window_system/desktop.h"
-#include "platform/pm/window_system/device.h"
+#include "platform/pm/device_choice/device_choice.h"
 #include "platform/pm/templates/dialog_template.h"
 #include "platform/pm/terminal/terminal_device.h"
-#include "platform/pm/device_choice/device_choice.h"
+#include "platform/pm/window_system/desktop.h"
+#include "platform/pm/window_system/device.h"
 #include "resources/program_resources.h"
 
 namespace volsum::os2 {

@@ -13,9 +13,9 @@
 
 #include "platform/codepage/clean_text.h"
 #include "platform/libraries/late_library.h"
-#include "platform/pm/window_system/cell_grid.h"
 #include "platform/pm/terminal/terminal_device_module.h"
 #include "platform/pm/terminal_check/terminal_device_usable.h"
+#include "platform/pm/window_system/cell_grid.h"
 #include "platform/pm/x11/x11_module.h"
 #endif
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pm/window_system/device.h"
 #include "platform/pm/terminal_check/terminal_device_usable.h"
+#include "platform/pm/window_system/device.h"
 
 namespace volsum::pm {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pm/window_system/cell_grid.h"
 #include "platform/pm/templates/dialog_template.h"
+#include "platform/pm/window_system/cell_grid.h"
 
 namespace volsum::pm {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/pm/templates/dialog_template.h"
 #include "platform/pm/window_system/canvas.h"
 #include "platform/pm/window_system/cell_grid.h"
-#include "platform/pm/templates/dialog_template.h"
 #include "platform/pm/window_system/input_event.h"
 
 namespace volsum::pm {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/pm/templates/pm_types.h"
 #include "platform/pm/window_system/dialog_layout.h"
 #include "platform/pm/window_system/input_event.h"
-#include "platform/pm/templates/pm_types.h"
 
 namespace volsum::pm {
 

@@ -1,8 +1,8 @@
 #pragma once
 // How a key reaches a window: the parameters of its WM_CHAR message.
 
-#include "platform/pm/window_system/input_event.h"
 #include "platform/pm/templates/pm_types.h"
+#include "platform/pm/window_system/input_event.h"
 
 namespace volsum::pm {
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/pm/templates/pm_types.h"
 #include "platform/pm/window_system/canvas.h"
 #include "platform/pm/window_system/cell_grid.h"
-#include "platform/pm/templates/pm_types.h"
 
 namespace volsum::pm {
 class Device;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pm/templates/dialog_template.h"
+#include "platform/pm/templates/pm_constants.h"
 #include "platform/pm/window_system/cell_grid.h"
 #include "platform/pm/window_system/device.h"
-#include "platform/pm/templates/dialog_template.h"
 #include "platform/pm/window_system/message_queue.h"
-#include "platform/pm/templates/pm_constants.h"
 #include "platform/pm/window_system/shell_state.h"
 #include "platform/pm/window_system/window_tree.h"
 

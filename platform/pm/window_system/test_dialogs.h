@@ -31,7 +31,8 @@ ControlTemplate textLine(USHORT id, const char* text, SHORT x, SHORT y, SHORT cx
 DialogTemplate dialog(USHORT id, SHORT cx, SHORT cy, std::vector<ControlTemplate> controls,
                       ULONG frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON);
 
-/// Compares a screen text with platform/pm/window_system/testdata/<name>; VOLSUM_UPDATE_GOLDEN=1 rewrites it.
+/// Compares a screen text with platform/pm/window_system/testdata/<name>; VOLSUM_UPDATE_GOLDEN=1
+/// rewrites it.
 void compareGolden(const std::string& screen, const std::string& name);
 
 /// The fixture: resources to fill before start(), a memory device, an anchor block.
