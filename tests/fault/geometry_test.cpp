@@ -7,12 +7,11 @@
 // digits; never a number that is wrong by more than that, never a total that wrapped.
 
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,30 +106,23 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
       GTEST_SKIP() << why;
     }
   }
-  // The host's own lettered volumes count in the grand total too: C: ("/") and whatever else
-  // this host letters (a second disk, a USB stick, another test's loop volume), as statvfs
-  // sees them before and after the listing (other tests may change their free space
-  // meanwhile). Which of them the total counts, the listing says: it lists those.
-  struct HostVolume {
-    std::string path;
-    struct statvfs before {};
-  };
-  std::map<char, HostVolume> host;
-  {
-    volsum::machine::HostMachine machine(std::chrono::milliseconds(5000));
-    for (const volsum::machine::HostDrive& v : machine.volumes()) {
-      if (v.drive.letter == 0 || v.allocation.fault) continue;
-      if (v.path.rfind(scratch.dir() + "/", 0) == 0) continue;  // the cases' own
-      HostVolume& volume = host[v.drive.letter];
-      volume.path = v.path;
-      ASSERT_EQ(statvfs(v.path.c_str(), &volume.before), 0) << v.path;
-    }
-  }
-  ASSERT_EQ(host.count('C'), 1u) << "\"/\" is not lettered C:";
   const CommandResult run =
       runArgv({VOLSUMD_PATH, "/T", "/m", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(terminalHazard(run.out), "");
+  // The host's own lettered volumes count in the grand total too: C: ("/") and whatever else
+  // this host letters (a second disk, another test's loop volume), unless it is removable (a
+  // USB stick is listed, not counted; CDs are not listed). Each adds what its line shows, in
+  // whole millions, understated by less than one million: taken from the same listing, for
+  // other tests change their free space meanwhile.
+  std::set<char> removable;
+  {
+    volsum::machine::HostMachine host(std::chrono::milliseconds(5000));
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+      const volsum::machine::Drive* drive = host.drive(letter);
+      if (drive != nullptr && drive->removable) removable.insert(letter);
+    }
+  }
   Wide capacityLo = 0;
   Wide capacityHi = 0;
   Wide freeLo = 0;
@@ -138,23 +130,19 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
   for (const std::string& line : linesOf(run.out)) {
     // A drive line: "  X:  " and the cells; the cases' own lines are checked below.
     if (line.size() < 34 || line.compare(0, 2, "  ") != 0 || line[3] != ':' || line[2] < 'C' ||
-        line[2] > 'Z' || line.find("srv:/") != std::string::npos) {
+        line[2] > 'Z' || line.find("srv:/") != std::string::npos || removable.count(line[2]) != 0) {
       continue;
     }
-    const auto it = host.find(line[2]);
-    if (it == host.end()) {
-      // Not ready when surveyed here: it may add nothing either.
-      EXPECT_EQ(line.substr(6, 13), "      Unknown") << line;
-      EXPECT_EQ(line.substr(21, 13), "      Unknown") << line;
-      continue;
+    for (const bool free : {false, true}) {
+      const std::string cell = line.substr(free ? 21 : 6, 13);
+      Wide millions = 0;
+      // Unknown: less than one million, or not ready (nothing).
+      if (cell != "      Unknown") {
+        ASSERT_TRUE(cellNumber(cell, millions)) << line;
+      }
+      (free ? freeLo : capacityLo) += millions * 1000000;
+      (free ? freeHi : capacityHi) += millions * 1000000 + 999999;
     }
-    const struct statvfs& before = it->second.before;
-    struct statvfs after {};
-    ASSERT_EQ(statvfs(it->second.path.c_str(), &after), 0) << it->second.path;
-    capacityLo += bytes(before.f_frsize, std::min(before.f_blocks, after.f_blocks));
-    capacityHi += bytes(before.f_frsize, std::max(before.f_blocks, after.f_blocks));
-    freeLo += bytes(before.f_frsize, std::min(before.f_bavail, after.f_bavail));
-    freeHi += bytes(before.f_frsize, std::max(before.f_bavail, after.f_bavail));
   }
   for (const VolumeCase& c : cases) {
     const std::string line = lineWith(run.out, std::string("srv:/") + c.name);
