@@ -1,7 +1,9 @@
 // The program's mountinfo reader against libmount's over mount tables in the kernel's format
 // built from the input: each input line is "root|target|optional,fields|fstype|source|options",
 // blanks in it written as the kernel escapes them and every other byte (backslashes, stray
-// escapes, control bytes) as it comes. Both readers must give the same entries.
+// escapes, control bytes) as it comes. A field left empty ("||") is written empty, as the kernel
+// writes an empty source (nothing between two spaces); one the line does not reach gets a
+// plain value. Both readers must give the same entries.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,8 +20,12 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-/// A field as the kernel writes it: never empty, blanks and line breaks escaped.
-std::string field(std::string_view raw, const char* empty) {
+/// A field as the kernel writes it, blanks and line breaks escaped; `missing` when the input
+/// line has no such part.
+std::string field(const std::vector<std::string_view>& parts, std::size_t index,
+                  const char* missing) {
+  if (index >= parts.size()) return missing;
+  const std::string_view raw = parts[index];
   std::string out;
   for (const char c : raw) {
     if (c == ' ') {
@@ -32,7 +38,7 @@ std::string field(std::string_view raw, const char* empty) {
       out.push_back(c);
     }
   }
-  return out.empty() ? std::string(empty) : out;
+  return out;
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -49,20 +55,18 @@ std::string mountinfo(std::string_view input) {
   std::string text;
   unsigned id = 20;
   for (const std::string_view line : split(input, '\n')) {
-    std::vector<std::string_view> parts = split(line, '|');
-    parts.resize(6);
+    const std::vector<std::string_view> parts = split(line, '|');
     const unsigned char seed = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
     text += std::to_string(id) + " " + std::to_string(id == 20 ? 1 : 20) + " " +
             std::to_string(seed % 4 == 0 ? 0 : seed) + ":" + std::to_string(id * 7 % 300) + " " +
-            field(parts[0], "/") + " " + field(parts[1], "/") + " rw,relatime";
-    for (const std::string_view tag : split(parts[2], ',')) {
-      if (!tag.empty()) {
-        text += ' ';
-        text += field(tag, "x");
+            field(parts, 0, "/") + " " + field(parts, 1, "/") + " rw,relatime";
+    if (parts.size() > 2) {
+      for (const std::string_view tag : split(parts[2], ',')) {
+        if (!tag.empty()) text += ' ' + field({tag}, 0, "x");
       }
     }
-    text += " - " + field(parts[3], "ext4") + " " + field(parts[4], "none") + " " +
-            field(parts[5], "rw") + "\n";
+    text += " - " + field(parts, 3, "ext4") + " " + field(parts, 4, "none") + " " +
+            field(parts, 5, "rw") + "\n";
     ++id;
   }
   return text;

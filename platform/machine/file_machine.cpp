@@ -1,37 +1,28 @@
 #include "platform/machine/file_machine.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 namespace volsum::machine {
 
-FileMachine::Stamp FileMachine::stampOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Stamp{};
-  return Stamp{true, static_cast<std::int64_t>(st.st_size),
-               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
 std::unique_ptr<FileMachine> FileMachine::load(const std::string& path, std::string& refusal) {
-  const Stamp stamp = stampOf(path);
   MachineFileRead read = readMachineFile(path);
   if (!read.model) {
     refusal = read.refusal;
     return nullptr;
   }
-  return std::unique_ptr<FileMachine>(new FileMachine(path, std::move(*read.model), stamp));
+  return std::unique_ptr<FileMachine>(new FileMachine(path, std::move(*read.model), read.stamp));
 }
 
-FileMachine::FileMachine(std::string path, MachineModel model, Stamp stamp)
+FileMachine::FileMachine(std::string path, MachineModel model, FileStamp stamp)
     : path_(std::move(path)), model_(std::move(model)), stamp_(stamp) {}
 
 void FileMachine::refresh() {
-  const Stamp now = stampOf(path_);
+  const FileStamp now = fileStampOf(path_);
   if (now == stamp_) return;
-  // Remember this version whatever its fate, so that a refused one is reported only once.
-  stamp_ = now;
   MachineFileRead read = readMachineFile(path_);
+  // Remember the version read whatever its fate, so that a refused one is reported only once;
+  // a file that was still changing is read again at the next refresh.
+  stamp_ = read.stamp.exists ? read.stamp : now;
   if (!read.model) {
     // The model stays as it was: the last good file's figures, drive for drive. Whoever shows
     // the model reports the refusal (the dialog may own the terminal stderr writes to).

@@ -12,7 +12,7 @@
 namespace volsum::machine {
 
 /// A Machine over a machine file. Construct with load(); refresh() re-reads the file when its
-/// size or modification time changed, keeping the last good model if the new one is refused.
+/// stamp (size, times, inode) changed, keeping the last good model if the new one is refused.
 class FileMachine final : public Machine {
  public:
   /// Reads path. On refusal returns nullptr and sets refusal to the one line to report.
@@ -29,20 +29,12 @@ class FileMachine final : public Machine {
   std::string lastRefusal() const override { return lastRefusal_; }
 
  private:
-  struct Stamp {
-    bool exists = false;
-    std::int64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    bool operator==(const Stamp&) const = default;
-  };
-  static Stamp stampOf(const std::string& path);
-
-  FileMachine(std::string path, MachineModel model, Stamp stamp);
+  FileMachine(std::string path, MachineModel model, FileStamp stamp);
   const FileDrive* fileDrive(char letter) const;
 
   std::string path_;
   MachineModel model_;
-  Stamp stamp_;  ///< the version last read, good or refused
+  FileStamp stamp_;  ///< the version last read, good or refused
   std::string lastRefusal_;
   int refusals_ = 0;
 };

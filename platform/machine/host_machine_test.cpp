@@ -49,6 +49,9 @@ TEST(HostInPrivateNamespace, AFuseVolumeWithoutADeviceIsListedAsLeftOut) {
   runInNamespace("AFuseVolumeWithoutADeviceIsListedAsLeftOut");
 }
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
+TEST(HostInPrivateNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
+  runInNamespace("AMemoryMountWithAnEmptySourceHidesTheVolumeBelow");
+}
 
 TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
   if (!runArgv({"mkfs.btrfs", "--version"}, {}, std::chrono::milliseconds(10000)).ok()) {
@@ -444,6 +447,34 @@ TEST_F(InnerHostInNamespace, CIsTheRootInAChroot) {
   const std::string seen = driveCInChroot(inner);
   EXPECT_EQ(seen.rfind("EXT4 /dev/loop", 0), 0u) << seen;
   EXPECT_NE(seen.find(" / agrees 0"), std::string::npos) << seen;
+}
+
+// A tmpfs mounted with an empty source over the folder of a loop ext4 volume: the volume can
+// no longer be reached, so it has no letter, and drivemap names neither it nor the folder.
+TEST_F(InnerHostInNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
+  const std::string m1 = mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  const std::string m2 = mountExt4("m2", "BRAVO", "0badcafe-0000-4000-8000-000000000001");
+  {
+    HostMachine before(std::chrono::milliseconds(2000));
+    ASSERT_NE(volumeAt(before, m1), nullptr) << driveMapText(before);
+  }
+  mount({"-t", "tmpfs", "-o", "size=1m", ""}, m1);
+  // df sees the tmpfs there now.
+  const CommandResult df = runArgv({"df", "--output=fstype", m1});
+  ASSERT_TRUE(df.ok()) << df.describe();
+  EXPECT_NE(df.out.find("tmpfs"), std::string::npos) << df.out;
+
+  HostMachine machine(std::chrono::milliseconds(2000));
+  EXPECT_EQ(volumeAt(machine, m1), nullptr) << driveMapText(machine);
+  ASSERT_NE(volumeAt(machine, m2), nullptr) << driveMapText(machine);
+  const char letter = volumeAt(machine, m2)->drive.letter;
+  EXPECT_NE(letter, 0);
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP});
+  EXPECT_EQ(map.exitCode, 0) << map.describe();
+  EXPECT_EQ(map.out.find(m1), std::string::npos) << map.out;
+  EXPECT_NE(map.out.find(std::string(1, letter) + ":  " + m2 + "  EXT4  /dev/loop"),
+            std::string::npos)
+      << map.out;
 }
 
 // A btrfs volume (major 0 like every btrfs) mounted whole and as a subvolume elsewhere: one

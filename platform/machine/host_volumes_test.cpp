@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/machine/drivemap.h"
 #include "platform/machine/geometry_scale.h"
 #include "platform/machine/libmount_reader.h"
 #include "platform/machine/system_text.h"
@@ -189,6 +190,95 @@ TEST(MountTable, ReadsMountinfoAsLibmountDoes) {
   EXPECT_EQ(table[5].target, "/s\\04");
   EXPECT_TRUE(table[6].pseudo);
   EXPECT_FALSE(table[6].network);
+}
+
+/// A mount table in a scratch file, read by the program and by libmount.
+struct BothReadings {
+  std::vector<MountEntry> ours;
+  std::vector<MountEntry> libmount;
+};
+BothReadings readBoth(const std::string& text) {
+  char path[] = "/tmp/volsum-mountinfo-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  std::ofstream(path) << text;
+  BothReadings both{readMountTable(path), readMountTableWithLibmount(path)};
+  std::remove(path);
+  return both;
+}
+
+// One line each, as the kernel writes them and as it never does, read alone: kept or skipped
+// as libmount keeps or skips it, and with the same source. The kernel writes an empty source
+// as nothing between two spaces; the super options are never empty.
+TEST(MountTable, EachLineIsKeptOrSkippedAsLibmountDoes) {
+  struct Case {
+    const char* line;  ///< without its line break
+    bool kept;
+    const char* source;  ///< when kept
+  };
+  const Case cases[] = {
+      {"30 21 0:40 / /a rw - tmpfs tmpfs rw", true, "tmpfs"},
+      {"30 21 0:40 / /a rw - tmpfs  rw,size=1024k", true, ""},  // empty source
+      {"30 21 0:40 / /a rw shared:7 - tmpfs  rw,size=1024k", true, ""},
+      {"30 21 0:40 / /a rw shared:7 master:2 - fuse.x  rw,user_id=0", true, ""},
+      {"30 21 0:40 / /a rw - tmpfs   rw", true, ""},    // three spaces: still empty
+      {"30 21 0:40 / /a rw - tmpfs  \trw", true, ""},   // two spaces, then a tab
+      {"30 21 0:40 / /a rw - tmpfs \t rw", false, ""},  // a tab is no empty source
+      {"30 21 0:40 / /a rw - tmpfs\t\trw", false, ""},
+      {"30 21 0:40 / /a rw - tmpfs  \\040 rw", true, ""},  // the options are " "
+      {"30 21 0:40 / /a rw - tmpfs \\040 rw", true, " "},  // an escaped blank is a source
+      {"30 21 0:40 / /a rw - tmpfs  ", false, ""},         // no super options after it
+      {"30 21 0:40 / /a rw shared:7 - tmpfs  ", false, ""},
+      {"30 21 0:40 / /a rw - tmpfs src", false, ""},  // no super options
+      {"30 21 0:40 / /a rw shared:7 - tmpfs src", false, ""},
+      {"30 21 0:40 / /a rw shared:7 - tmpfs src ", false, ""},
+      {"30 21 0:40 / /a rw -  src rw", false, ""},  // an empty type: the rest moves up
+      {"30 21 0:40 / /a rw shared:7 -  src rw", false, ""},
+      {"30 21 0:40 / /a rw - tmpfs", false, ""},
+      {"30 21 0:40 / /a rw\t-\ttmpfs src rw", false, ""},  // the separator is " - "
+      {"30 21 0:40 / /a rw -\ttmpfs src rw", false, ""},
+      {"30 21 0:40 / /a rw x-y -z - tmpfs src rw", true, "src"},
+      {"30 21 0:40 / /a rw - - src rw", true, "src"},  // the type is "-"
+      {"30 21 0:40 / /a rw - tmpfs src rw extra fields", true, "src"},
+  };
+  for (const Case& c : cases) {
+    const BothReadings both = readBoth(std::string(c.line) + "\n");
+    ASSERT_EQ(both.libmount.size(), c.kept ? 1u : 0u) << "the case is wrong: " << c.line;
+    EXPECT_EQ(both.ours.size(), both.libmount.size()) << c.line;
+    if (!c.kept || both.ours.size() != 1) continue;
+    EXPECT_EQ(both.ours[0].source, c.source) << c.line;
+    EXPECT_EQ(both.ours[0].source, both.libmount[0].source) << c.line;
+    EXPECT_EQ(both.ours[0].fstype, both.libmount[0].fstype) << c.line;
+    EXPECT_EQ(both.ours[0].target, "/a") << c.line;
+  }
+}
+
+// A memory file system mounted with an empty source over a volume's folder hides the volume:
+// no letter for a volume nobody can reach, and the folder is no volume of its own. A FUSE
+// mount with an empty source is left out under no name, not under its options.
+TEST(MountTable, AnEmptySourceOverAFolderHidesTheVolumeBelow) {
+  for (const char* optional : {"", " shared:9"}) {
+    const std::string text = std::string("21 1 8:1 / / rw") + optional +
+                             " - ext4 /dev/sda1 rw\n"
+                             "40 21 7:0 / /srv/data rw" +
+                             optional +
+                             " - ext4 /dev/loop0 rw\n"
+                             "41 40 0:60 / /srv/data rw" +
+                             optional +
+                             " - tmpfs  rw,size=1024k\n"
+                             "42 21 0:61 / /srv/fuse rw" +
+                             optional + " - fuse.answers  rw,user_id=0,group_id=0\n";
+    const BothReadings both = readBoth(text);
+    ASSERT_EQ(both.ours.size(), 4u) << optional;
+    ASSERT_EQ(both.libmount.size(), 4u) << optional;
+    for (std::size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(both.ours[i].source, both.libmount[i].source) << optional << " " << i;
+    }
+    EXPECT_EQ(lettersOf(assignLetters(both.ours)), "C=/ ") << optional;
+    EXPECT_EQ(leftOutText(both.ours), "--  /srv/fuse  ANSWERS  -  left out: no device behind it\n")
+        << optional;
+  }
 }
 
 TEST(MountTable, AChrootsRootIsAddedFromTheDeviceOrTheMagicNumber) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <thread>
 
 #include "platform/codepage/codepage.h"
 #include "platform/machine/system_text.h"
@@ -350,8 +352,29 @@ std::string refusalQuote(std::string_view text, std::size_t maxBytes) {
   return cutText(clean, maxBytes) + "...";
 }
 
-MachineFileRead readMachineFile(const std::string& path) {
-  MachineFileRead result;
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
+  return FileStamp{true,
+                   static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                   static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+                   static_cast<std::uint64_t>(st.st_dev),
+                   static_cast<std::uint64_t>(st.st_ino)};
+}
+
+/// One read of the whole file: its text and stamp, whether nothing changed while it was read,
+/// or the refusal when it cannot be read at all.
+struct OneRead {
+  std::string text;
+  FileStamp stamp;
+  bool steady = false;
+  std::string refusal;
+};
+
+OneRead readOnce(const std::string& path, const MachineFileReading& how, int read) {
+  OneRead result;
+  if (how.beforeRead) how.beforeRead(read);
   // Opened without blocking, so that a FIFO with no writer cannot hold the program, and
   // refused unless it is a regular file: a directory, a FIFO or a device is no machine file.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -365,6 +388,7 @@ MachineFileRead readMachineFile(const std::string& path) {
     result.refusal = cleanSystemText("machine file " + path + ": not a regular file");
     return result;
   }
+  const FileStamp before = stampOf(st);
   // The size is checked before anything is read, and again while reading: the file may grow.
   const std::string tooLarge =
       cleanSystemText("machine file " + path + ": larger than " +
@@ -374,7 +398,6 @@ MachineFileRead readMachineFile(const std::string& path) {
     result.refusal = tooLarge;
     return result;
   }
-  std::string text;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -386,15 +409,71 @@ MachineFileRead readMachineFile(const std::string& path) {
       return result;
     }
     if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMaxMachineFileBytes) {
+    result.text.append(buffer, static_cast<std::size_t>(n));
+    if (result.text.size() > kMaxMachineFileBytes) {
       ::close(fd);
       result.refusal = tooLarge;
       return result;
     }
   }
+  if (how.afterRead) how.afterRead(read);
+  const bool same = ::fstat(fd, &st) == 0 && stampOf(st) == before;
   ::close(fd);
-  return parseMachineText(text, path);
+  result.stamp = before;
+  // The same file, untouched, still at the path, and all of it read.
+  result.steady = same && fileStampOf(path) == before &&
+                  static_cast<std::int64_t>(result.text.size()) == before.size;
+  return result;
+}
+
+std::int64_t wallClockNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
+FileStamp fileStampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return FileStamp{};
+  return stampOf(st);
+}
+
+MachineFileRead readMachineFile(const std::string& path, const MachineFileReading& how) {
+  // A file rewritten in place ("cat new > file") is for a while a shorter file that may well be
+  // valid and give wrong figures: it is taken only once it has stood still for a moment.
+  std::optional<std::string> refusedText;
+  for (int read = 0; read < how.reads; ++read) {
+    OneRead once = readOnce(path, how, read);
+    if (!once.refusal.empty()) return MachineFileRead{std::nullopt, once.refusal, once.stamp};
+    if (!once.steady) continue;
+    const std::int64_t settleNs =
+        std::chrono::nanoseconds(once.text.empty() ? how.emptySettle : how.settle).count();
+    const std::int64_t changed = std::max(once.stamp.mtimeNs, once.stamp.ctimeNs);
+    const std::int64_t age = (how.nowNs ? how.nowNs() : wallClockNs()) - changed;
+    if (age < settleNs) {
+      // Changed a moment ago (or in the future, by a clock that differs): wait, look again.
+      const std::int64_t wait = age < 0 ? settleNs : settleNs - age;
+      if (how.pause) {
+        how.pause(std::chrono::nanoseconds(wait));
+      } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+      }
+      if (fileStampOf(path) != once.stamp) continue;
+    }
+    MachineFileRead result = parseMachineText(once.text, path);
+    result.stamp = once.stamp;
+    if (result.model) return result;
+    // A refused text may be a file caught between two writes on a file system whose times are
+    // too coarse to show them: refused when it reads the same twice.
+    if (refusedText && *refusedText == once.text) return result;
+    refusedText = std::move(once.text);
+  }
+  return MachineFileRead{std::nullopt,
+                         cleanSystemText("machine file " + path + ": still changing after " +
+                                         std::to_string(how.reads) + " reads"),
+                         FileStamp{}};
 }
 
 }  // namespace volsum::machine

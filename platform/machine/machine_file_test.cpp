@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -293,6 +298,176 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   EXPECT_EQ(machine->allocation('D').fault, Fault::notReady());
   EXPECT_EQ(machine->lastRefusal(), "");
   EXPECT_EQ(machine->refusals(), 1);
+}
+
+// A replacement by rename keeps nothing of the old file but may keep its size and modification
+// time (a copy that keeps the times, moved over it): its new inode is the change.
+TEST_F(FileMachineTest, ARenameOverTheFileIsAChangeEvenWithTheSameSizeAndTime) {
+  write("[drive.C]\nfs = \"HPFS\"\n", 1000);
+  std::string refusal;
+  auto machine = FileMachine::load(path_, refusal);
+  ASSERT_TRUE(machine) << refusal;
+  const std::string next = path_ + ".new";
+  {
+    std::ofstream(next) << "[drive.C]\nfs = \"JFS1\"\n";
+    const timespec times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, next.c_str(), times, 0), 0);
+  }
+  ASSERT_EQ(std::rename(next.c_str(), path_.c_str()), 0);
+  machine->refresh();
+  EXPECT_EQ(machine->drive('C')->fs, "JFS1");
+}
+
+/// The whole machine file of the changing-file cases, its last number cut short (a valid file
+/// with a wrong figure, as a rewrite in place leaves it for a moment) and cut inside a key.
+const std::string kWholeFile =
+    "[drive.D]\nfs = \"HPFS\"\nbytes_per_sector = 512\nsectors_per_unit = 8\n"
+    "units_total = 600000\nunits_free = 520000\n";
+const std::string kCutNumber = kWholeFile.substr(0, kWholeFile.find("520000") + 4);
+const std::string kCutKey = kWholeFile.substr(0, kWholeFile.find("units_free") + 8);
+
+/// Changes a machine file the way writers do.
+struct Writer {
+  std::string path;
+  /// Truncates and writes, as "cat new > file" does.
+  void write(const std::string& text) const {
+    std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
+  }
+  void append(const std::string& text) const {
+    std::ofstream(path, std::ios::app | std::ios::binary) << text;
+  }
+  /// Writes a new file beside it and renames it over the old one.
+  void replace(const std::string& text) const {
+    std::ofstream(path + ".new", std::ios::trunc | std::ios::binary) << text;
+    std::rename((path + ".new").c_str(), path.c_str());
+  }
+  /// Rewrites the file in place with text of the same size and sets its modification time
+  /// back, as a copy that keeps the times does: only its change time tells. It first waits
+  /// until the file system's clock (the coarse one) has passed the file's change time.
+  void rewriteKeepingTheTime(const std::string& text) const {
+    const FileStamp old = fileStampOf(path);
+    for (;;) {
+      timespec now{};
+      clock_gettime(CLOCK_REALTIME_COARSE, &now);
+      if (static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec > old.ctimeNs) break;
+      usleep(1000);
+    }
+    write(text);
+    const timespec times[2] = {{old.mtimeNs / 1000000000, old.mtimeNs % 1000000000},
+                               {old.mtimeNs / 1000000000, old.mtimeNs % 1000000000}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+};
+
+// A machine file written while it is read: a read counts only when nothing changed during it,
+// a file changed a moment ago is read only once it has stood still for the settle time, a
+// refused text is refused only when it reads the same twice, and a file that keeps changing
+// is refused as changing. The writer acts at chosen moments of the reading (no race): before
+// a read, after a read's bytes are in, or while the reader waits for the file to settle. The
+// clock says the file changed this very instant, or an hour ago.
+TEST_F(FileMachineTest, AFileWrittenWhileItIsReadIsReadAgainOrRefusedAsChanging) {
+  using Hook = std::function<void(const Writer&, int)>;
+  struct Case {
+    const char* what;
+    std::string initial;
+    std::chrono::milliseconds age;  ///< how long ago the clock says the file changed
+    Hook beforeRead;
+    Hook afterRead;
+    Hook pause;
+    std::string outcome;  ///< "free N" for the drive's free units, else the refusal
+    int reads;
+    int pauses;
+    std::chrono::milliseconds firstWait{0};
+  };
+  const std::chrono::milliseconds settle = MachineFileReading{}.settle;
+  const std::chrono::milliseconds emptySettle = MachineFileReading{}.emptySettle;
+  constexpr std::chrono::milliseconds kNow{0};
+  constexpr std::chrono::milliseconds kHour{3600 * 1000};
+  // Longer ago than a file must stand still, shorter than an empty one must.
+  constexpr std::chrono::milliseconds kStill{60};
+  const std::string name = "machine file " + path_;
+  const Case cases[] = {
+      {"grows while it is read", kCutNumber, kNow, nullptr,
+       [](const Writer& w, int read) {
+         if (read == 0) w.append(kWholeFile.substr(kCutNumber.size()));
+       },
+       nullptr, "free 520000", 2, 1, settle},
+      {"is renamed over while it is read", kWholeFile, kNow, nullptr,
+       [](const Writer& w, int read) {
+         if (read == 0) w.replace(kCutNumber + "1\n");
+       },
+       nullptr, "free 52001", 2, 1, settle},
+      {"is rewritten in place, same size and time, while it is read", kWholeFile, kNow, nullptr,
+       [](const Writer& w, int read) {
+         if (read == 0) w.rewriteKeepingTheTime(kCutNumber + "99\n");
+       },
+       nullptr, "free 520099", 2, 1, settle},
+      {"stands still between two writes", kCutNumber, kNow, nullptr, nullptr,
+       [](const Writer& w, int pause) {
+         if (pause == 0) w.append(kWholeFile.substr(kCutNumber.size()));
+       },
+       "free 520000", 2, 2, settle},
+      {"is emptied and stands still a while (the truncation writes the old contents out)", "",
+       kStill, nullptr, nullptr,
+       [](const Writer& w, int pause) {
+         if (pause == 0) w.write(kWholeFile);
+       },
+       "free 520000", 2, 1, emptySettle - kStill},
+      {"was emptied a while ago", "", kHour, nullptr, nullptr, nullptr, "", 1, 0},
+      {"was written a while ago", kWholeFile, kStill, nullptr, nullptr, nullptr, "free 520000", 1,
+       0},
+      {"is cut inside a key, its times too coarse to show it", kCutKey, kHour,
+       [](const Writer& w, int read) {
+         if (read == 1) w.write(kWholeFile);
+       },
+       nullptr, nullptr, "free 520000", 2, 0},
+      {"never stops changing", kWholeFile, kNow, nullptr,
+       [](const Writer& w, int) { w.append("\n"); }, nullptr,
+       name + ": still changing after 5 reads", 5, 0},
+      {"is broken and stays so", kCutKey, kHour, nullptr, nullptr, nullptr,
+       name + ":6: not valid TOML: Error while parsing key-value pair: encountered end-of-file", 2,
+       0},
+      {"was written an hour ago", kWholeFile, kHour, nullptr, nullptr, nullptr, "free 520000", 1,
+       0},
+      {"was written a moment ago", kWholeFile, kNow, nullptr, nullptr, nullptr, "free 520000", 1, 1,
+       settle},
+  };
+  for (const Case& c : cases) {
+    const Writer writer{path_};
+    writer.write(c.initial);
+    int reads = 0;
+    int pauses = 0;
+    MachineFileReading how;
+    how.beforeRead = [&](int read) {
+      ++reads;
+      if (c.beforeRead) c.beforeRead(writer, read);
+    };
+    how.afterRead = [&](int read) {
+      if (c.afterRead) c.afterRead(writer, read);
+    };
+    std::chrono::nanoseconds firstWait{0};
+    how.pause = [&](std::chrono::nanoseconds wait) {
+      if (pauses == 0) firstWait = wait;
+      if (c.pause) c.pause(writer, pauses);
+      ++pauses;
+    };
+    how.nowNs = [&] {
+      const FileStamp now = fileStampOf(path_);
+      return std::max(now.mtimeNs, now.ctimeNs) + std::chrono::nanoseconds(c.age).count();
+    };
+    const MachineFileRead read = readMachineFile(path_, how);
+    const std::string outcome =
+        read.model && read.model->drives['D' - 'A']
+            ? "free " + std::to_string(read.model->drives['D' - 'A']->geometry.unitsFree)
+            : read.refusal;
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(reads, c.reads) << c.what;
+    EXPECT_EQ(pauses, c.pauses) << c.what;
+    EXPECT_EQ(firstWait, c.firstWait) << c.what;
+    if (read.model) {
+      EXPECT_EQ(read.stamp, fileStampOf(path_)) << c.what;
+    }
+  }
 }
 
 // Opening reports a refused file to the caller and prints nothing: main decides. A caller that

@@ -121,6 +121,19 @@ class Fields {
     }
     return line_.substr(start, at_ - start);
   }
+  /// True when the byte just before field (a view into the line) is a space.
+  bool spaceBefore(std::string_view field) const {
+    const std::size_t start = static_cast<std::size_t>(field.data() - line_.data());
+    return start > 0 && line_[start - 1] == ' ';
+  }
+  /// True when the line goes on with n spaces (not tabs) right after the last field.
+  bool spacesAfter(std::size_t n) const {
+    if (at_ + n > line_.size()) return false;
+    for (std::size_t i = at_; i < at_ + n; ++i) {
+      if (line_[i] != ' ') return false;
+    }
+    return true;
+  }
 
  private:
   std::string_view line_;
@@ -143,8 +156,11 @@ struct TypeClasses {
 };
 
 bool parseLine(std::string_view line, MountEntry& entry, TypeClasses& last) {
-  // id parent major:minor root target options, then optional fields up to "-", then the type,
+  // id parent major:minor root target options, then optional fields up to " - ", then the type,
   // the source and the super options. Only the fields used are looked at, one after the other.
+  // Runs of blanks part the fields, except where the kernel's own spaces mark something: the
+  // separator is a "-" with a space on each side, and an empty source is nothing between two
+  // spaces ("- tmpfs  rw").
   Fields fields(line);
   const std::string_view idText = fields.next();
   const std::string_view parentText = fields.next();
@@ -152,18 +168,20 @@ bool parseLine(std::string_view line, MountEntry& entry, TypeClasses& last) {
   const std::string_view root = fields.next();
   const std::string_view target = fields.next();
   if (fields.next().empty()) return false;  // the mount options
-  std::string_view field = fields.next();
-  bool optional = false;
-  while (!field.empty() && field != "-") {
-    optional = true;
-    field = fields.next();
+  for (;;) {
+    const std::string_view field = fields.next();
+    if (field.empty()) return false;
+    if (field == "-" && fields.spaceBefore(field) && fields.spacesAfter(1)) break;
   }
-  if (field.empty()) return false;
   const std::string_view type = fields.next();
-  const std::string_view source = fields.next();
-  if (source.empty()) return false;
-  // Ten fields at least: without optional fields the super options must be there too.
-  if (!optional && fields.next().empty()) return false;
+  if (type.empty()) return false;
+  std::string_view source;
+  if (!fields.spacesAfter(2)) {
+    source = fields.next();
+    if (source.empty()) return false;
+  }
+  // The super options must be there, although nothing here reads them.
+  if (fields.next().empty()) return false;
   int id = 0;
   int parent = 0;
   if (!number(idText, id) || !number(parentText, parent)) return false;

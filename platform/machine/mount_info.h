@@ -12,8 +12,9 @@ namespace volsum::machine {
 
 /// The entries of mountinfo text, in its order: "id parent major:minor root target options
 /// [optional fields] - fstype source superoptions", with \ooo octal escapes undone in root,
-/// target, fstype and source (an escaped byte 0 ends the field). Lines that do not have that
-/// shape are skipped. Bound files are not looked for (see readMountTable).
+/// target, fstype and source (an escaped byte 0 ends the field). The source may be empty: the
+/// kernel writes nothing between two spaces for it. Lines that do not have that shape are
+/// skipped, as libmount skips them. Bound files are not looked for (see readMountTable).
 std::vector<MountEntry> parseMountInfo(std::string_view text);
 
 /// True for the file-system types counted as network file systems (nfs*, 9p*, cifs, smb3, ...).

@@ -7,14 +7,16 @@
 // digits; never a number that is wrong by more than that, never a total that wrapped.
 
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/machine/host_machine.h"
 #include "tests/fault/fault_support.h"
 
 namespace {
@@ -104,19 +106,44 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
       GTEST_SKIP() << why;
     }
   }
-  // C: ("/") counts in the grand total; other tests may change its free space meanwhile.
-  struct statvfs before {};
-  ASSERT_EQ(statvfs("/", &before), 0);
   const CommandResult run =
       runArgv({VOLSUMD_PATH, "/T", "/m", "/S"}, {"VOLSUM_DEADLINE_MS=5000", "VOLSUM_MACHINE"});
-  struct statvfs after {};
-  ASSERT_EQ(statvfs("/", &after), 0);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(terminalHazard(run.out), "");
-  Wide capacityLo = bytes(before.f_frsize, before.f_blocks);
-  Wide capacityHi = capacityLo;
-  Wide freeLo = bytes(before.f_frsize, std::min(before.f_bavail, after.f_bavail));
-  Wide freeHi = bytes(before.f_frsize, std::max(before.f_bavail, after.f_bavail));
+  // The host's own lettered volumes count in the grand total too: C: ("/") and whatever else
+  // this host letters (a second disk, another test's loop volume), unless it is removable (a
+  // USB stick is listed, not counted; CDs are not listed). Each adds what its line shows, in
+  // whole millions, understated by less than one million: taken from the same listing, for
+  // other tests change their free space meanwhile.
+  std::set<char> removable;
+  {
+    volsum::machine::HostMachine host(std::chrono::milliseconds(5000));
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+      const volsum::machine::Drive* drive = host.drive(letter);
+      if (drive != nullptr && drive->removable) removable.insert(letter);
+    }
+  }
+  Wide capacityLo = 0;
+  Wide capacityHi = 0;
+  Wide freeLo = 0;
+  Wide freeHi = 0;
+  for (const std::string& line : linesOf(run.out)) {
+    // A drive line: "  X:  " and the cells; the cases' own lines are checked below.
+    if (line.size() < 34 || line.compare(0, 2, "  ") != 0 || line[3] != ':' || line[2] < 'C' ||
+        line[2] > 'Z' || line.find("srv:/") != std::string::npos || removable.count(line[2]) != 0) {
+      continue;
+    }
+    for (const bool free : {false, true}) {
+      const std::string cell = line.substr(free ? 21 : 6, 13);
+      Wide millions = 0;
+      // Unknown: less than one million, or not ready (nothing).
+      if (cell != "      Unknown") {
+        ASSERT_TRUE(cellNumber(cell, millions)) << line;
+      }
+      (free ? freeLo : capacityLo) += millions * 1000000;
+      (free ? freeHi : capacityHi) += millions * 1000000 + 999999;
+    }
+  }
   for (const VolumeCase& c : cases) {
     const std::string line = lineWith(run.out, std::string("srv:/") + c.name);
     ASSERT_FALSE(line.empty()) << c.name << " is not listed:\n" << run.out;
@@ -153,20 +180,34 @@ void checkVolumes(const std::vector<VolumeCase>& cases) {
 }
 
 TEST(OddGeometry, SmallOddFigures) { runInnerHalfInPrivateNamespace("InnerFault.SmallOddFigures"); }
+TEST(OddGeometry, SmallOddFiguresBesideAnotherLetteredVolume) {
+  runInnerHalfInPrivateNamespace("InnerFault.SmallOddFiguresBesideAnotherLetteredVolume");
+}
 TEST(OddGeometry, HugeVolumes) { runInnerHalfInPrivateNamespace("InnerFault.HugeVolumes"); }
 TEST(OddGeometry, TotalsBeyondTwoToTheSixtyFour) {
   runInnerHalfInPrivateNamespace("InnerFault.TotalsBeyondTwoToTheSixtyFour");
 }
 
-TEST_F(InnerFault, SmallOddFigures) {
-  checkVolumes({
-      {"zero-blocks", 4096, 0, 0, 0, true},
-      {"more-free-than-total", 4096, 1000000, 5000000, 0, true},
-      {"bsize-unlike-frsize", 4096, 2500000, 1000000, 1048576, true},
-      {"odd-fragment", 1000, 123456789, 98765, 0, true},
-      // 9 PB whose free count shares no factor with the total: rounded to whole units.
-      {"nine-pb-rounded", 4096, 2197265625000ull, 1234567890121ull, 0, false},
-  });
+const std::vector<VolumeCase> kSmallOddFigures = {
+    {"zero-blocks", 4096, 0, 0, 0, true},
+    {"more-free-than-total", 4096, 1000000, 5000000, 0, true},
+    {"bsize-unlike-frsize", 4096, 2500000, 1000000, 1048576, true},
+    {"odd-fragment", 1000, 123456789, 98765, 0, true},
+    // 9 PB whose free count shares no factor with the total: rounded to whole units.
+    {"nine-pb-rounded", 4096, 2197265625000ull, 1234567890121ull, 0, false},
+};
+
+TEST_F(InnerFault, SmallOddFigures) { checkVolumes(kSmallOddFigures); }
+
+// The host may letter more than "/" (a second disk, a USB stick, another test's loop volume):
+// the grand total counts them too, and so does the expected one.
+TEST_F(InnerFault, SmallOddFiguresBesideAnotherLetteredVolume) {
+  ScratchMounts other("volsum-fault-host");
+  if (const std::string why = loopDevicesUnusable(other.dir()); !why.empty()) GTEST_SKIP() << why;
+  std::string why;
+  ASSERT_TRUE(other.mountExt4({.label = "OTHER", .size = "64M"}, other.makeDir("disk"), why))
+      << why;
+  checkVolumes(kSmallOddFigures);
 }
 
 TEST_F(InnerFault, HugeVolumes) {
