@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::uint64_t g = (b >> (data[1] >> 2)) | 1;
       const std::uint64_t units = blocks / g;
       blocks = units * g;
-      available = (units == 0 ? 0 : (c >> 8) % (units + 1)) * g;
+      available = (units == 0 ? 0 : (c >> 8) % units) * g;
     }
   }
   const bool cd = (data[0] & 16) != 0;
