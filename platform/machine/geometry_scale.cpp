@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/machine/least_divisor.h"
+
 namespace volsum::machine {
 namespace {
 
@@ -19,9 +21,9 @@ Geometry splitUnit(std::uint64_t unitBytes, bool cdSectors) {
   } else if (unitBytes <= 0xFFFF) {
     sector = unitBytes;
   } else {
-    // An odd unit size: the largest divisor that fits 16 bits keeps the unit exact.
-    for (sector = 0xFFFF; sector > 1 && unitBytes % sector != 0; --sector) {
-    }
+    // An odd unit size: the largest divisor that fits 16 bits keeps the unit exact. It is
+    // unitBytes over the least divisor that leaves at most 0xFFFF (unitBytes itself at worst).
+    sector = unitBytes / leastDivisorBetween(unitBytes, (unitBytes + 0xFFFE) / 0xFFFF, unitBytes);
   }
   g.bytesPerSector = static_cast<std::uint16_t>(sector);
   g.sectorsPerUnit = static_cast<std::uint32_t>(unitBytes / sector);
@@ -32,11 +34,14 @@ Geometry splitUnit(std::uint64_t unitBytes, bool cdSectors) {
 
 // How a volume is rounded: a unit starts as one fragment. When the fragment count does not fit
 // 32 bits, the unit grows to m fragments, m the smallest factor that makes the count fit and
-// divides both the total and the free fragment counts (exact figures). When no such m keeps
-// the unit below 2^32 bytes, m is the smallest power of two that makes the count fit, and both
-// counts are rounded down to whole units: capacity and free space are then understated by less
-// than one unit each, never overstated. A fragment of 2^32 bytes or more (no real file system
-// has one) is reported as a unit of 2^32 - 512 bytes with the counts scaled down to match.
+// divides both the total and the free fragment counts (exact figures), looked for up to 2^20
+// past the least factor that makes the count fit (the figures have always been chosen so).
+// When no such m keeps the unit below 2^32 bytes, m is the smallest power of two that makes
+// the count fit, and both counts are rounded down to whole units: capacity and free space are
+// then understated by less than one unit each, never overstated. A fragment of 2^32 bytes or
+// more (no real file system has one) is reported as a unit of 2^32 - 512 bytes with the counts
+// scaled down to match. m comes from the factors of the counts' gcd, well under a microsecond
+// for most counts (what it costs at most: least_divisor.h).
 Geometry scaleGeometry(std::uint64_t fragmentSize, std::uint64_t blocks, std::uint64_t available,
                        bool cdSectors) {
   available = std::min(available, blocks);
@@ -59,13 +64,12 @@ Geometry scaleGeometry(std::uint64_t fragmentSize, std::uint64_t blocks, std::ui
     // Rounded up without overflow: a volume without a limit reports nearly 2^64 blocks.
     const std::uint64_t least = blocks / kMax32 + (blocks % kMax32 != 0 ? 1 : 0);
     const std::uint64_t largest = kMax32 / fragmentSize;  // unit must stay below 2^32 bytes
-    std::uint64_t exact = 0;
-    for (std::uint64_t m = least; m <= largest && m < least + (1u << 20); ++m) {
-      if (blocks % m == 0 && available % m == 0) {
-        exact = m;
-        break;
-      }
-    }
+    // The m that divide both counts are the divisors of their gcd (gcd(blocks, 0) = blocks):
+    // the least in the range, from the gcd's factors, rather than every m of it tried.
+    const std::uint64_t last = std::min(largest, least + (1u << 20) - 1);
+    const std::uint64_t exact =
+        least <= last ? leastDivisorBetween(greatestCommonDivisor(blocks, available), least, last)
+                      : 0;
     if (exact != 0) {
       factor = exact;
     } else {
