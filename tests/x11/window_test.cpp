@@ -4,8 +4,12 @@
 // the choice between the X display and the terminal.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback.h"
 #include "tests/support/tmux_session.h"
 #include "tests/x11/x_session.h"
 
@@ -90,8 +95,11 @@ class VolsumWindow : public ::testing::Test {
 
   /// Starts the program on the display and waits for its window, focused.
   void start(const std::vector<std::string>& env = {}, const std::string& path = VOLSUM_PATH) {
-    std::vector<std::string> all = {"DISPLAY=" + server_->name(),
-                                    "VOLSUM_MACHINE=" + machine_.string(), kFonts};
+    const bool ownMachine = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+      return e.starts_with("VOLSUM_MACHINE=");
+    });
+    std::vector<std::string> all = {"DISPLAY=" + server_->name(), kFonts};
+    if (!ownMachine) all.push_back("VOLSUM_MACHINE=" + machine_.string());
     all.insert(all.end(), env.begin(), env.end());
     program_ = std::make_unique<Program>(path, all, dir_.string());
     ASSERT_GT(program_->pid(), 0);
@@ -379,6 +387,51 @@ TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
                                       std::to_string(qx), std::to_string(qy)}),
             0);
   EXPECT_TRUE(onlyTheMainWindow());
+}
+
+// A remote machine may name a mount point longer than any screen is wide (a server's answer
+// may hold megabytes): pointing at its line shows a tip cut to the screen, and the window stays.
+TEST_F(VolsumWindow, AMountPointLongerThanTheScreenShowsInATipCutToIt) {
+  testing::LoopbackListener listener;
+  ASSERT_GT(listener.port(), 0);
+  const std::string page =
+      testing::nodeFileSystem("/dev/sda1", "ext4", "/", "100000000000", "50000000000") +
+      testing::nodeFileSystem("/dev/sdb1", "ext4", "/" + std::string(500000, 'm'), "2000000000",
+                              "1000000000");
+  const std::string reply =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4\r\n"
+      "Content-Length: " +
+      std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+  std::atomic<bool> stop{false};
+  std::thread answering([&] {
+    while (!stop) {
+      pollfd p{listener.fd(), POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int c = accept(listener.fd(), nullptr, nullptr);
+      if (c < 0) continue;
+      char request[4096];
+      (void)read(c, request, sizeof request);
+      for (std::size_t at = 0; at < reply.size();) {
+        const ssize_t n = write(c, reply.data() + at, reply.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      close(c);
+    }
+  });
+  start({"VOLSUM_MACHINE=" + listener.url()});
+  const auto [x, y] = pixelOf(20, kFirstLineY - 8);  // the second drive, D:
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(x), std::to_string(y)}),
+            0);
+  const unsigned long tip = otherWindow();
+  EXPECT_NE(tip, 0u);
+  if (tip != 0) {
+    EXPECT_LE(client_->facts(tip).width, 1280);
+  }
+  EXPECT_FALSE(program_->wait(500ms).has_value()) << program_->errors();
+  stop = true;
+  answering.join();
 }
 
 // A machine file refused at Refresh is said in the window: a strip below the dialog while the
