@@ -88,10 +88,15 @@ class VolsumWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  /// Starts the program on the display and waits for its window, focused.
+  /// Starts the program on the display and waits for its window, focused; a FONTCONFIG_FILE
+  /// in `env` takes the place of the tests' own.
   void start(const std::vector<std::string>& env = {}, const std::string& path = VOLSUM_PATH) {
     std::vector<std::string> all = {"DISPLAY=" + server_->name(),
-                                    "VOLSUM_MACHINE=" + machine_.string(), kFonts};
+                                    "VOLSUM_MACHINE=" + machine_.string()};
+    if (std::none_of(env.begin(), env.end(),
+                     [](const std::string& e) { return e.starts_with("FONTCONFIG_FILE="); })) {
+      all.push_back(kFonts);
+    }
     all.insert(all.end(), env.begin(), env.end());
     program_ = std::make_unique<Program>(path, all, dir_.string());
     ASSERT_GT(program_->pid(), 0);
@@ -183,6 +188,16 @@ class VolsumWindow : public ::testing::Test {
     EXPECT_EQ(d.blocks, 0) << name << " differs from " << reference << "; see "
                            << (out / (name + ".new.png")) << " and "
                            << (out / (name + ".diff.png"));
+  }
+
+  /// Ends the program and the server, and starts a server with a screen of this size.
+  void newServer(ScreenSize screen) {
+    program_.reset();
+    client_.reset();
+    server_ = std::make_unique<XServer>(LastClient::KeepGoing, screen);
+    ASSERT_TRUE(server_->ok()) << server_->error();
+    client_ = std::make_unique<XClient>(server_->name());
+    ASSERT_TRUE(client_->ok()) << server_->log();
   }
 
   /// Waits for the program to end; its status (nullopt: still running after 5 s).
@@ -379,6 +394,167 @@ TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
                                       std::to_string(qx), std::to_string(qy)}),
             0);
   EXPECT_TRUE(onlyTheMainWindow());
+}
+
+// What the window's picture shows of the parts drawn at the pixel scale, measured from the
+// picture alone: the list's vertical scroll bar (its track's breadth, the down arrow's length,
+// the width of its top ring and its triangle), the gauge's ribbon and the shaft's ring above
+// it, and the icon's extent.
+struct PixelParts {
+  int barBreadth = 0, arrowLength = 0, arrowRing = 0, triangleWidth = 0, triangleHeight = 0;
+  int ribbonHeight = 0, shaftRing = 0;
+  int iconWidth = 0, iconHeight = 0;
+};
+
+struct Rgb8 {
+  int r = 0, g = 0, b = 0;
+};
+
+Rgb8 at(const RgbImage& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return Rgb8{-1, -1, -1};
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                         static_cast<std::size_t>(x)) *
+                        3;
+  return Rgb8{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+bool isGrey(const RgbImage& image, int x, int y, int level) {
+  const Rgb8 c = at(image, x, y);
+  return c.r == level && c.g == level && c.b == level;
+}
+
+constexpr int kBar = 220, kFace = 204, kWhite = 255, kBlack = 0, kGrey133 = 133;
+
+// The length of the run of pixels that `holds` from (x, y) on in steps of (dx, dy).
+int runFrom(int x, int y, int dx, int dy, const std::function<bool(int, int)>& holds) {
+  int n = 0;
+  while (n < 100000 && holds(x + n * dx, y + n * dy)) ++n;
+  return n;
+}
+
+class PixelMeasures {
+ public:
+  PixelMeasures(const RgbImage& image, std::function<std::pair<int, int>(double, double)> pixelOf)
+      : image_(image), pixelOf_(std::move(pixelOf)) {}
+
+  PixelParts measure(double barX, double downArrowY) {
+    PixelParts p;
+    auto [x, y] = pixelOf_(barX, downArrowY);
+    auto grey = [&](int level) {
+      return [this, level](int px, int py) { return isGrey(image_, px, py, level); };
+    };
+    // Up from the down arrow to the track above it; the track's breadth across that row.
+    while (y > 0 && !isGrey(image_, x, y, kBar)) --y;
+    const int track = y;
+    const int left = x - runFrom(x, track, -1, 0, grey(kBar)) + 1;
+    p.barBreadth = runFrom(left, track, 1, 0, grey(kBar));
+    const int middle = left + p.barBreadth / 2;
+    // Down the arrow's middle column: its top ring, the face, the triangle, the face, its
+    // inner ring and its outer ring at the bottom.
+    const int top = track + 1;
+    p.arrowRing = runFrom(middle, top, 0, 1, grey(kWhite));
+    int row = top + p.arrowRing;
+    while (row < image_.height && !isGrey(image_, middle, row, kBlack)) ++row;
+    p.triangleHeight = runFrom(middle, row, 0, 1, grey(kBlack));
+    p.triangleWidth =
+        runFrom(middle, row, 1, 0, grey(kBlack)) + runFrom(middle, row, -1, 0, grey(kBlack)) - 1;
+    row += p.triangleHeight;
+    while (row < image_.height && !isGrey(image_, middle, row, kGrey133)) ++row;
+    row += runFrom(middle, row, 0, 1, grey(kGrey133));
+    row += runFrom(middle, row, 0, 1, grey(kBlack));
+    p.arrowLength = row - top;
+    // The gauge's ribbon (the program draws it green) in the column of 10 units into the
+    // gauge, from the bottom up, and the shaft's inner ring (black) above it.
+    const auto [gx, gy] = pixelOf_(40, 0);
+    int ribbon = gy - 1;
+    auto green = [this](int px, int py) {
+      const Rgb8 c = at(image_, px, py);
+      return c.r == 0 && c.g == 255 && c.b == 0;
+    };
+    while (ribbon > 0 && !green(gx, ribbon)) --ribbon;
+    p.ribbonHeight = runFrom(gx, ribbon, 0, -1, green);
+    p.shaftRing = runFrom(gx, ribbon - p.ribbonHeight, 0, -1, grey(kBlack));
+    // The icon: what is not the dialog's face between the gauge and the Quit button, below
+    // the total line.
+    const auto [ix0, iy1] = pixelOf_(264, 0);
+    const auto [ix1, iy0] = pixelOf_(318, 28);
+    int x0 = image_.width, x1 = -1, y0 = image_.height, y1 = -1;
+    for (int py = iy0; py < iy1; ++py) {
+      for (int px = ix0; px < ix1; ++px) {
+        if (isGrey(image_, px, py, kFace)) continue;
+        x0 = std::min(x0, px);
+        x1 = std::max(x1, px);
+        y0 = std::min(y0, py);
+        y1 = std::max(y1, py);
+      }
+    }
+    p.iconWidth = x1 - x0 + 1;
+    p.iconHeight = y1 - y0 + 1;
+    return p;
+  }
+
+ private:
+  const RgbImage& image_;
+  std::function<std::pair<int, int>(double, double)> pixelOf_;
+};
+
+// At 192 dpi (a font configuration of the tests' fonts at twice the resolution, on a screen
+// large enough for the dialog) the whole dialog grows with its units: the window twice the
+// 96-dpi one, and the parts the window system draws at a size of its own twice theirs too:
+// the bevels' rings, the scroll bar and its arrows, the gauge's shaft and the icon (drawn from
+// its nearest size). The 192-dpi picture goes next to the test's output.
+TEST_F(VolsumWindow, AtTwiceTheResolutionTheScrollBarsArrowsGaugeAndIconGrowTwice) {
+  start();
+  expectPicture("main");
+  const WindowFacts small = client_->facts(window_);
+  const RgbImage smallPicture = client_->picture(window_);
+  const PixelParts one = PixelMeasures(smallPicture, [&](double x, double y) {
+                           return pixelOf(x, y);
+                         }).measure(kBarX, kDownArrowY);
+  // The 96-dpi measures, as the window system draws them.
+  EXPECT_EQ(one.barBreadth, 16);
+  EXPECT_EQ(one.arrowLength, 16);
+  EXPECT_EQ(one.arrowRing, 1);
+  EXPECT_EQ(one.shaftRing, 1);
+  EXPECT_EQ(one.ribbonHeight, 20 - 4);  // the program's 20 pixels less two rings a side
+  // The drive in the icon's 40 x 40 pixels (transparent round it).
+  EXPECT_GT(one.iconWidth, 20);
+  EXPECT_LE(one.iconWidth, 40);
+  EXPECT_GT(one.iconHeight, 20);
+  EXPECT_LE(one.iconHeight, 40);
+  EXPECT_GE(one.triangleWidth, 8);
+  EXPECT_GE(one.triangleHeight, 3);
+
+  std::string conf = readFile(VOLSUM_SOURCE_DIR "/tests/x11/fonts.conf");
+  const std::string dpi = "<double>96</double>";
+  ASSERT_NE(conf.find(dpi), std::string::npos);
+  replaceAll(conf, dpi, "<double>192</double>");
+  const fs::path twice = dir_ / "fonts-192.conf";
+  std::ofstream(twice) << conf;
+  newServer(ScreenSize{2560, 1600});
+  start({"FONTCONFIG_FILE=" + twice.string()});
+  const WindowFacts big = client_->facts(window_);
+  // The same template through a font twice as large (its measures rounded to whole pixels:
+  // 13 x 32 against 7 x 17).
+  EXPECT_GE(big.width * 10, small.width * 18);
+  EXPECT_GE(big.height * 10, small.height * 18);
+  std::this_thread::sleep_for(1s);
+  const RgbImage bigPicture = client_->picture(window_);
+  fs::create_directories(VOLSUM_X11_OUTPUT);
+  writePng((fs::path(VOLSUM_X11_OUTPUT) / "main-192dpi.png").string(), bigPicture);
+  const PixelParts two = PixelMeasures(bigPicture, [&](double x, double y) {
+                           return pixelOf(x, y);
+                         }).measure(kBarX, kDownArrowY);
+  EXPECT_EQ(two.barBreadth, 2 * one.barBreadth);
+  EXPECT_EQ(two.arrowLength, 2 * one.arrowLength);
+  EXPECT_EQ(two.arrowRing, 2 * one.arrowRing);
+  EXPECT_EQ(two.shaftRing, 2 * one.shaftRing);
+  EXPECT_EQ(two.ribbonHeight, 2 * one.ribbonHeight);
+  EXPECT_NEAR(two.triangleWidth, 2 * one.triangleWidth, 2);
+  EXPECT_NEAR(two.triangleHeight, 2 * one.triangleHeight, 2);
+  EXPECT_GE(two.iconWidth, 2 * one.iconWidth);
+  EXPECT_GE(two.iconHeight, 2 * one.iconHeight);
+  EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
 // A machine file refused at Refresh is said in the window: a strip below the dialog while the
