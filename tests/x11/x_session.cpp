@@ -135,7 +135,7 @@ bool haveXTools(std::string* missing) {
   return true;
 }
 
-XServer::XServer(LastClient lastClient) {
+XServer::XServer(LastClient lastClient, ScreenSize screen) {
   static int servers = 0;
   const std::string log =
       "/tmp/volsum-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(++servers) + ".log";
@@ -151,7 +151,9 @@ XServer::XServer(LastClient lastClient) {
   // file before it says which), so servers of tests side by side, of other checkouts or of
   // anyone else never meet, however many run. 96 dpi: the font's 10 points are the same pixels
   // on every machine. The audit lines say which process connected.
-  std::vector<std::string> args = {"-screen", "0",          "1280x800x24",
+  const std::string size =
+      std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
+  std::vector<std::string> args = {"-screen", "0",          size,
                                    "-dpi",    "96",         "-nolisten",
                                    "tcp",     "-displayfd", std::to_string(ready[1]),
                                    "-audit",  "2"};

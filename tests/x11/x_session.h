@@ -26,10 +26,15 @@ enum class LastClient {
   Reset,      // as a session's server does: it resets, and refuses connections meanwhile
 };
 
+/// The size of an XServer's screen in pixels.
+struct ScreenSize {
+  int width = 1280, height = 800;
+};
+
 /// An Xvfb of our own on a display number it finds free, ended by its PID.
 class XServer {
  public:
-  explicit XServer(LastClient lastClient = LastClient::KeepGoing);
+  explicit XServer(LastClient lastClient = LastClient::KeepGoing, ScreenSize screen = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -48,7 +48,8 @@ void paintNarrowLabel(Surface& p, const MnemonicText& m, const Rect& face, Rgb f
     const int caret =
         inView ? x + metrics.textWidth(font, shown.substr(0, static_cast<std::size_t>(mnemonic)))
                : x;
-    p.focusMark(Rect{face.x + 2, face.y + 2, face.width - 4, face.height - 4}, caret, y,
+    const int in = 2 * metrics.pixelScale();
+    p.focusMark(Rect{face.x + in, face.y + in, face.width - 2 * in, face.height - 2 * in}, caret, y,
                 FocusStyle::Caret, kTextColor);
   }
 }
@@ -93,8 +94,9 @@ void paintButton(HWND hwnd) {
         marked ? x + metrics.textWidth(font, std::u32string_view(m.shown).substr(
                                                  0, static_cast<std::size_t>(m.mnemonic)))
                : x;
-    p.focusMark(Rect{inner.x + 2, inner.y + 2, inner.width - 4, inner.height - 4}, caret, y,
-                FocusStyle::Caret, kTextColor);
+    const int in = 2 * metrics.pixelScale();
+    p.focusMark(Rect{inner.x + in, inner.y + in, inner.width - 2 * in, inner.height - 2 * in},
+                caret, y, FocusStyle::Caret, kTextColor);
   }
   WinEndPaint(hps);
 }

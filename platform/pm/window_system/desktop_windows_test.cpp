@@ -42,9 +42,9 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
 
   int screenWidth() override { return 1280; }
   int screenHeight() override { return 800; }
-  FontMetrics metrics(const FontRequest&) override { return FontMetrics{13, 4, 7}; }
+  FontMetrics metrics(const FontRequest&) override { return font; }
   int textWidth(const FontRequest&, std::u32string_view chars) override {
-    return 7 * static_cast<int>(chars.size());
+    return font.averageWidth * static_cast<int>(chars.size());
   }
   Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
     placements[frame] = p;
@@ -119,6 +119,7 @@ class FakeDesktop : public Device, public DesktopWindows, public Canvas {
   std::vector<std::string> log;
   std::uint32_t current = 0;
   int bells = 0;
+  FontMetrics font{13, 4, 7};  ///< every font's measures
 };
 
 class DesktopWindowsTest : public ::testing::Test {
@@ -392,6 +393,97 @@ TEST_F(DesktopWindowsTest, ATipOfALongLineIsCutToTheScreenAndSaysSo) {
   EXPECT_TRUE(tipTexts[0].ends_with("m...")) << tipTexts[0].substr(tipTexts[0].size() - 20);
   EXPECT_LE(tipTexts[0].size(), 1280u / 7);
 }
+
+// The pixels the window system draws at a size of its own grow with the dialog font: with a
+// font twice the height (34 pixels: the scale 2) the focus rectangle's dots are squares of
+// two pixels two apart, inside rings two pixels thick; the notice strip's line and paddings
+// and the tip's border and paddings are twice theirs. A font of 17 pixels keeps them at one.
+struct ScaleCase {
+  FontMetrics font;
+  int scale;
+};
+
+class ScaledDesktopTest : public DesktopWindowsTest,
+                          public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(ScaledDesktopTest, FocusDotsTheNoticeStripAndTheTipGrowWithTheDialogFont) {
+  const ScaleCase& c = GetParam();
+  desk->font = c.font;
+  const int s = c.scale;
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  const HWND ok = WinWindowFromID(dialog, DID_OK);
+  SWCNTRL entry{};
+  entry.hwnd = dialog;
+  WinAddSwitchEntry(&entry);
+  setDesktopNotice({"Refused"});
+  // A list along the dialog's top, clear of the button, whose line has a tip.
+  const LONG cy = currentSystem()->window(dialog)->cy;
+  HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 4, cy - 30, 150, 26, dialog,
+                              HWND_TOP, 7, nullptr, nullptr);
+  ASSERT_NE(list, 0u);
+  WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("  D:  first"));
+  setDesktopLines({"C:  /  EXT4  /dev/vda  ready", "D:  /mnt  NFS  server:/export  ready"});
+  FakeDesktop::Picture seen, tipSeen;
+  FramePlacement tip;
+  desk->then([&] { seen = desk->pictures[dialog]; });
+  InputEvent over;
+  over.kind = InputEvent::Kind::Mouse;
+  over.mouse = MouseEvent{0, 0, 0, false, dialog, 20, 15};
+  desk->push(over);
+  desk->then([&] {
+    tip = desk->placements[kTipWindow];
+    tipSeen = desk->pictures[kTipWindow];
+  });
+  WinProcessDlg(dialog);
+  setDesktopLines({});
+  setDesktopNotice({});
+
+  // The focused default button: three rings of s pixels, s more, then the dots.
+  const Window& button = *currentSystem()->window(ok);
+  const int left = static_cast<int>(button.x);
+  const int top = static_cast<int>(cy - button.y - button.cy);
+  const int inset = (3 + 2) * s;
+  for (int k = 0; k < s; ++k) EXPECT_EQ(seen.at(left + k, top + k), kTextColor) << k;
+  EXPECT_NE(seen.at(left + s, top + s), kTextColor);
+  const PixelRect r{left + inset, top + inset, static_cast<int>(button.cx) - 2 * inset,
+                    static_cast<int>(button.cy) - 2 * inset};
+  ASSERT_GT(r.width, 4 * s);
+  ASSERT_GT(r.height, 4 * s);
+  EXPECT_EQ(seen.at(r.x - 1, r.y + s), kDialogColor);  // nothing between the rings and dots
+  // Along the top and down the left side: s dotted, s not, from the corner on, s deep.
+  for (int x = r.x; x < r.right() - s; ++x) {
+    const Rgb expected = ((x - r.x) / s) % 2 == 0 ? kTextColor : kDialogColor;
+    EXPECT_EQ(seen.at(x, r.y), expected) << x - r.x;
+    EXPECT_EQ(seen.at(x, r.y + s - 1), expected) << x - r.x;
+  }
+  for (int y = r.y; y < r.bottom() - s; ++y) {
+    const Rgb expected = ((y - r.y) / s) % 2 == 0 ? kTextColor : kDialogColor;
+    EXPECT_EQ(seen.at(r.x, y), expected) << y - r.y;
+    EXPECT_EQ(seen.at(r.x + s - 1, y), expected) << y - r.y;
+  }
+  EXPECT_EQ(seen.at(r.x + s, r.y + s), kDialogColor);  // the face inside the dots
+
+  // The notice strip under the dialog: its line s rows, one line of text and 7 s of room.
+  ASSERT_EQ(seen.height, cy + c.font.height() + 7 * s);
+  for (int k = 0; k < s; ++k) EXPECT_EQ(seen.at(0, static_cast<int>(cy) + k), kTextColor);
+  EXPECT_EQ(seen.at(0, static_cast<int>(cy) + s), kTipColor);
+
+  // The tip: a line of its font in a border of s pixels with 2 s inside it above and below.
+  ASSERT_GT(tip.width, 0);
+  EXPECT_EQ(tip.height, c.font.height() + 6 * s);
+  for (int k = 0; k < s; ++k) EXPECT_EQ(tipSeen.at(k, tip.height / 2), kTextColor) << k;
+  EXPECT_EQ(tipSeen.at(s, tip.height / 2), kTipColor);
+  WinDestroyWindow(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ScaledDesktopTest,
+                         ::testing::Values(ScaleCase{FontMetrics{13, 4, 7}, 1},
+                                           ScaleCase{FontMetrics{26, 8, 14}, 2},
+                                           ScaleCase{FontMetrics{38, 12, 21}, 3}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& param) {
+                           return "scale" + std::to_string(param.param.scale);
+                         });
 
 }  // namespace
 }  // namespace volsum::pm

@@ -342,22 +342,25 @@ class ManagedDesktop final : public DrawnDesktop {
 
   // One frame's window: the window tree painted on its canvas, and under the program's window
   // the desktop's notice in a strip (there is no desktop of the window system's own to show
-  // it), its lines wrapped to the window's width, 4 pixels in from each side.
+  // it), its lines wrapped to the window's width, 4 pixels in from each side (the strip's
+  // paddings and its top line times the pixel scale).
   void renderFrame(HWND top) {
     FramePlacement placement = placementOf(top);
+    const int scale = pixelScale(d_);
     std::vector<std::u32string> notice;
     if (top == s_.programWindow()) {
       for (const std::string& line : desktopNotice()) {
         std::u32string chars;
         for (char32_t ch : decodeText(line)) chars.push_back(safeGlyph(ch));
-        for (std::u32string& part : wrapToWidth(d_, kDialogFont, chars, placement.width - 8)) {
+        for (std::u32string& part :
+             wrapToWidth(d_, kDialogFont, chars, placement.width - 8 * scale)) {
           notice.push_back(std::move(part));
         }
       }
     }
     const FontMetrics noticeFont = d_.metrics(kDialogFont);
     const int strip =
-        !notice.empty() ? static_cast<int>(notice.size()) * noticeFont.height() + 7 : 0;
+        !notice.empty() ? static_cast<int>(notice.size()) * noticeFont.height() + 7 * scale : 0;
     placement.height += strip;
     Canvas& canvas = d_.draw(top, placement);
     s_.paintTree(top, PixelRect{0, 0, placement.width, placement.height - strip}, &canvas);
@@ -365,9 +368,10 @@ class ManagedDesktop final : public DrawnDesktop {
       const int y0 = placement.height - strip;
       canvas.setClip(PixelRect{0, y0, placement.width, strip});
       canvas.fill(PixelRect{0, y0, placement.width, strip}, kTipColor);
-      canvas.fill(PixelRect{0, y0, placement.width, 1}, kTextColor);
+      canvas.fill(PixelRect{0, y0, placement.width, scale}, kTextColor);
       for (std::size_t i = 0; i < notice.size(); ++i) {
-        canvas.text(4, y0 + 4 + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
+        canvas.text(4 * scale,
+                    y0 + 4 * scale + static_cast<int>(i) * noticeFont.height() + noticeFont.ascent,
                     notice[i], kDialogFont, kTextColor);
       }
     }
@@ -383,25 +387,28 @@ class ManagedDesktop final : public DrawnDesktop {
       tipShown_ = false;
       return;
     }
+    // A line of the tip's font in a border, the border and the paddings and the distance from
+    // the pointer times the pixel scale.
     const FontMetrics m = d_.metrics(kTipFont);
+    const int scale = pixelScale(d_);
     const std::u32string chars = fitted(tip_.text, static_cast<int>(width()) - 2 * m.averageWidth);
     FramePlacement place;
     place.popup = true;
     place.owner = tip_.frame;
     place.width = d_.textWidth(kTipFont, chars) + 2 * m.averageWidth;
-    place.height = m.height() + 6;
+    place.height = m.height() + 6 * scale;
     // Below and right of the pointer, on the screen.
     const int frameTop = static_cast<int>(height() - w->y - w->cy);
-    place.x = std::clamp(static_cast<int>(w->x) + tip_.x + 12, 0,
+    place.x = std::clamp(static_cast<int>(w->x) + tip_.x + 12 * scale, 0,
                          std::max(static_cast<int>(width()) - place.width, 0));
-    place.y = std::clamp(frameTop + tip_.y + 20, 0,
+    place.y = std::clamp(frameTop + tip_.y + 20 * scale, 0,
                          std::max(static_cast<int>(height()) - place.height, 0));
     Canvas& c = d_.draw(kTipWindow, place);
     const PixelRect whole{0, 0, place.width, place.height};
     c.setClip(whole);
     c.fill(whole, kTextColor);
-    c.fill(PixelRect{1, 1, place.width - 2, place.height - 2}, kTipColor);
-    c.text(m.averageWidth, 3 + m.ascent, chars, kTipFont, kTextColor);
+    c.fill(PixelRect{scale, scale, place.width - 2 * scale, place.height - 2 * scale}, kTipColor);
+    c.text(m.averageWidth, 3 * scale + m.ascent, chars, kTipFont, kTextColor);
     d_.show(kTipWindow);
     tipShown_ = true;
   }

@@ -33,6 +33,11 @@ constexpr BoxSpelling kBoxes[] = {
 
 }  // namespace
 
+int pixelScale(DesktopWindows& windows) {
+  const int height = windows.metrics(kDialogFont).height();
+  return std::max((height + 8) / 16, 1);
+}
+
 PixelRect PixelRect::intersect(const PixelRect& o) const {
   const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
   const int x1 = std::min(right(), o.right()), y1 = std::min(bottom(), o.bottom());
@@ -91,6 +96,7 @@ PixelPainter::PixelPainter(HPS hps) {
   if (space == nullptr || space->canvas == nullptr) return;
   canvas_ = space->canvas;
   windows_ = s->device().desktopWindows();
+  if (windows_ != nullptr) scale_ = pixelScale(*windows_);
   const PixelRect place = s->metrics().place(space->hwnd);
   left_ = place.x;
   top_ = place.y;
@@ -120,7 +126,8 @@ int PixelPainter::text(int x, int top, std::u32string_view chars, const FontRequ
     const std::u32string_view view(safe);
     const int before = textWidth(font, view.substr(0, static_cast<std::size_t>(underline)));
     const int width = textWidth(font, view.substr(static_cast<std::size_t>(underline), 1));
-    fill(PixelRect{x + before, top + m.ascent + std::max(1, m.descent / 3), std::max(width, 1), 1},
+    fill(PixelRect{x + before, top + m.ascent + std::max(1, m.descent / 3), std::max(width, 1),
+                   scale_},
          colour);
   }
   return textWidth(font, safe);
@@ -128,28 +135,40 @@ int PixelPainter::text(int x, int top, std::u32string_view chars, const FontRequ
 
 PixelRect PixelPainter::box(const PixelRect& r, BoxType type) {
   PixelRect inner = r;
+  // A ring `scale_` pixels thick is that many rings of a pixel in its greys.
   for (const BoxRing& ring : boxRings(type)) {
-    if (inner.width < 2 || inner.height < 2) break;
-    fill(PixelRect{inner.x, inner.y, inner.width, 1}, ring.topLeft);
-    fill(PixelRect{inner.x, inner.y, 1, inner.height}, ring.topLeft);
-    fill(PixelRect{inner.x, inner.bottom() - 1, inner.width, 1}, ring.bottomRight);
-    fill(PixelRect{inner.right() - 1, inner.y + 1, 1, inner.height - 1}, ring.bottomRight);
-    inner = PixelRect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
+    for (int k = 0; k < scale_; ++k) {
+      if (inner.width < 2 || inner.height < 2) return inner;
+      fill(PixelRect{inner.x, inner.y, inner.width, 1}, ring.topLeft);
+      fill(PixelRect{inner.x, inner.y, 1, inner.height}, ring.topLeft);
+      fill(PixelRect{inner.x, inner.bottom() - 1, inner.width, 1}, ring.bottomRight);
+      fill(PixelRect{inner.right() - 1, inner.y + 1, 1, inner.height - 1}, ring.bottomRight);
+      inner = PixelRect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
+    }
   }
   return inner;
 }
 
 void PixelPainter::dottedRect(const PixelRect& r, Rgb colour) {
   if (r.empty()) return;
-  // The dots of a checkerboard anchored at the top left: the far sides keep the pattern
-  // whether the sides are of odd or even length.
-  for (int x = r.x; x < r.right(); ++x) {
-    if ((x - r.x) % 2 == 0) fill(PixelRect{x, r.y, 1, 1}, colour);
-    if (((x - r.x) + r.height - 1) % 2 == 0) fill(PixelRect{x, r.bottom() - 1, 1, 1}, colour);
+  // The dots of a checkerboard of squares `scale_` pixels wide anchored at the top left: the
+  // far sides keep the pattern whether the sides are of odd or even length (a last square
+  // cut by the far side is drawn in part).
+  const int d = scale_;
+  const int across = (r.width + d - 1) / d, down = (r.height + d - 1) / d;
+  for (int i = 0; i < across; ++i) {
+    const int x = r.x + i * d, w = std::min(d, r.right() - x);
+    if (i % 2 == 0) fill(PixelRect{x, r.y, w, std::min(d, r.height)}, colour);
+    if ((i + down - 1) % 2 == 0) {
+      fill(PixelRect{x, std::max(r.bottom() - d, r.y), w, std::min(d, r.height)}, colour);
+    }
   }
-  for (int y = r.y; y < r.bottom(); ++y) {
-    if ((y - r.y) % 2 == 0) fill(PixelRect{r.x, y, 1, 1}, colour);
-    if (((y - r.y) + r.width - 1) % 2 == 0) fill(PixelRect{r.right() - 1, y, 1, 1}, colour);
+  for (int j = 0; j < down; ++j) {
+    const int y = r.y + j * d, h = std::min(d, r.bottom() - y);
+    if (j % 2 == 0) fill(PixelRect{r.x, y, std::min(d, r.width), h}, colour);
+    if ((j + across - 1) % 2 == 0) {
+      fill(PixelRect{std::max(r.right() - d, r.x), y, std::min(d, r.width), h}, colour);
+    }
   }
 }
 

@@ -21,11 +21,16 @@ inline constexpr FontRequest kDialogFont{FontFace::Proportional, 10, false};
 /// The font of tooltips: the monospaced face, as the listing's lines they explain.
 inline constexpr FontRequest kTipFont{FontFace::Monospaced, 10, false};
 
+/// How many pixels each pixel of the window system's own measures (bevels, scroll bars,
+/// arrows, icons, a slider's parts, paddings: drawn for a dialog font 16 pixels high, as at
+/// 96 dpi) takes on a desktop: the dialog font's line height in sixteenths, rounded, at least 1.
+int pixelScale(DesktopWindows& windows);
+
 /// One ring of a box: the grey of its top and left edges and of its bottom and right edges.
 struct BoxRing {
   Rgb topLeft, bottomRight;
 };
-/// The rings of a box type, outermost first (one pixel each).
+/// The rings of a box type, outermost first (each a pixel times the pixel scale).
 std::vector<BoxRing> boxRings(BoxType type);
 
 /// Drawing into a presentation space in the window's pixels (x right, y down from its top
@@ -34,6 +39,8 @@ class PixelPainter {
  public:
   explicit PixelPainter(HPS hps);
   bool valid() const { return canvas_ != nullptr; }
+  /// The pixel scale of the desktop drawn on (1 where there is none).
+  int scale() const { return scale_; }
   /// The window's size in pixels.
   int width() const { return width_; }
   int height() const { return height_; }
@@ -42,9 +49,10 @@ class PixelPainter {
   /// (-1: none). Returns the width drawn.
   int text(int x, int top, std::u32string_view chars, const FontRequest& font, Rgb colour,
            int underline = -1);
-  /// A box's rings drawn inside `r`; returns the rectangle inside them.
+  /// A box's rings drawn inside `r`, each `scale()` pixels thick; returns the rectangle
+  /// inside them.
   PixelRect box(const PixelRect& r, BoxType type);
-  /// A dotted rectangle (every other pixel) along the inside of `r`.
+  /// A dotted rectangle along the inside of `r`: every other square of `scale()` pixels.
   void dottedRect(const PixelRect& r, Rgb colour);
   void image(const IconImage& icon, const PixelRect& r);
   void triangle(int x0, int y0, int x1, int y1, int x2, int y2, Rgb colour);
@@ -61,6 +69,7 @@ class PixelPainter {
   DesktopWindows* windows_ = nullptr;
   int left_ = 0, top_ = 0;  // the window's top left on the canvas
   int width_ = 0, height_ = 0;
+  int scale_ = 1;
 };
 
 }  // namespace volsum::pm

@@ -112,9 +112,10 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG) {
   volsum::pm::PaintSpace* space = s->space(hps);
   const volsum::pm::IconImage* image = s->shell().pointer(hptr);
   if (space == nullptr || image == nullptr) return FALSE;
-  // The pointer's 32 x 32 pixels from (x, y): the icon at its own size, or fitted to the cells.
+  // The pointer's 32 x 32 pixels from (x, y): the icon at its own size (times the pixel
+  // scale), or fitted to the cells.
   std::unique_ptr<volsum::pm::Surface> surface = volsum::pm::Surface::of(hps);
-  surface->icon(*image, surface->fromWindow(RECTL{x, y, x + 32, y + 32}));
+  surface->icon(s->shell().pointerSizes(hptr), surface->fromWindow(RECTL{x, y, x + 32, y + 32}));
   return TRUE;
 }
 

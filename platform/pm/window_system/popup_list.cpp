@@ -96,10 +96,11 @@ void PopupList::mouse(const MouseEvent& m) {
       return;
     }
     int height = 0;
-    std::vector<int> tops =
-        pixelRows(all, currentSystem()->metrics().lineHeight(kDialogFont), &height);
+    SurfaceMetrics& metrics = currentSystem()->metrics();
+    const int scale = metrics.pixelScale();
+    std::vector<int> tops = pixelRows(all, metrics.lineHeight(kDialogFont), scale, &height);
     for (std::size_t i = 0; i < all.size(); ++i) {
-      int bottom = i + 1 < tops.size() ? tops[i + 1] : height - 3;
+      int bottom = i + 1 < tops.size() ? tops[i + 1] : height - 3 * scale;
       if (m.y >= tops[i] && m.y < bottom && m.button == 1 && choosable(all, static_cast<int>(i))) {
         choose(static_cast<int>(i));
       }
@@ -130,16 +131,17 @@ CellRect PopupList::boxRect(const std::vector<PopupRow>& rows) const {
   return CellRect{col, row, col + width, row + height};
 }
 
-std::vector<int> PopupList::pixelRows(const std::vector<PopupRow>& rows, int lineHeight,
+std::vector<int> PopupList::pixelRows(const std::vector<PopupRow>& rows, int lineHeight, int scale,
                                       int* height) const {
   std::vector<int> tops;
-  int y = 3 + (look_.heading.empty() ? 0 : lineHeight + 4);
-  for (const PopupRow& row : rows) {
+  const int row = lineHeight + 4 * scale;
+  int y = 3 * scale + (look_.heading.empty() ? 0 : row);
+  for (const PopupRow& r : rows) {
     tops.push_back(y);
-    y += row.separator ? 7 : lineHeight + 4;
+    y += r.separator ? 7 * scale : row;
   }
-  if (rows.empty() && !look_.emptyText.empty()) y += lineHeight + 4;
-  *height = y + 3;
+  if (rows.empty() && !look_.emptyText.empty()) y += row;
+  *height = y + 3 * scale;
   return tops;
 }
 
@@ -149,6 +151,8 @@ void PopupList::drawWindows(DesktopWindows& windows) {
   const FontRequest font = kDialogFont;
   const FontMetrics m = windows.metrics(font);
   const int gap = 2 * m.averageWidth;
+  // The bevel, the paddings and the separators are pixels at the pixel scale 1.
+  const int scale = pixelScale(windows);
   int labels = 0, keys = 0;
   for (const PopupRow& row : all) {
     labels = std::max(labels, windows.textWidth(font, row.label));
@@ -157,10 +161,11 @@ void PopupList::drawWindows(DesktopWindows& windows) {
   labels = std::max(
       {labels, windows.textWidth(font, look_.heading), windows.textWidth(font, look_.emptyText)});
   int height = 0;
-  const std::vector<int> tops = pixelRows(all, m.height(), &height);
+  const std::vector<int> tops = pixelRows(all, m.height(), scale, &height);
   FramePlacement place;
   place.popup = true;
-  place.width = std::max(gap + labels + (keys > 0 ? gap + keys : 0) + gap, look_.minWidth * 8);
+  place.width =
+      std::max(gap + labels + (keys > 0 ? gap + keys : 0) + gap, look_.minWidth * 8 * scale);
   place.height = height;
   HWND frame = anchor();
   Window* w = s->window(frame);
@@ -179,41 +184,47 @@ void PopupList::drawWindows(DesktopWindows& windows) {
   // The bevel drawn straight on the canvas: the list has no window of the window system.
   PixelRect inner = whole;
   for (const BoxRing& ring : boxRings(BoxType::Popup)) {
-    c.fill(PixelRect{inner.x, inner.y, inner.width, 1}, ring.topLeft);
-    c.fill(PixelRect{inner.x, inner.y, 1, inner.height}, ring.topLeft);
-    c.fill(PixelRect{inner.x, inner.bottom() - 1, inner.width, 1}, ring.bottomRight);
-    c.fill(PixelRect{inner.right() - 1, inner.y, 1, inner.height}, ring.bottomRight);
-    inner = PixelRect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
+    c.fill(PixelRect{inner.x, inner.y, inner.width, scale}, ring.topLeft);
+    c.fill(PixelRect{inner.x, inner.y, scale, inner.height}, ring.topLeft);
+    c.fill(PixelRect{inner.x, inner.bottom() - scale, inner.width, scale}, ring.bottomRight);
+    c.fill(PixelRect{inner.right() - scale, inner.y, scale, inner.height}, ring.bottomRight);
+    inner = PixelRect{inner.x + scale, inner.y + scale, inner.width - 2 * scale,
+                      inner.height - 2 * scale};
   }
   auto put = [&](int x, int top, std::u32string_view text, Rgb colour, int underline) {
     std::u32string safe;
     for (char32_t ch : text) safe.push_back(safeGlyph(ch));
-    c.text(x, top + 2 + m.ascent, safe, font, colour);
+    c.text(x, top + 2 * scale + m.ascent, safe, font, colour);
     if (underline >= 0 && underline < static_cast<int>(safe.size())) {
       const std::u32string_view v(safe);
       const int before = windows.textWidth(font, v.substr(0, static_cast<std::size_t>(underline)));
       const int width = windows.textWidth(font, v.substr(static_cast<std::size_t>(underline), 1));
-      c.fill(PixelRect{x + before, top + 2 + m.ascent + 1, std::max(width, 1), 1}, colour);
+      c.fill(PixelRect{x + before, top + 2 * scale + m.ascent + scale, std::max(width, 1), scale},
+             colour);
     }
   };
   if (!look_.heading.empty()) {
-    put((place.width - windows.textWidth(font, look_.heading)) / 2, 3, look_.heading, kTextColor,
-        -1);
+    put((place.width - windows.textWidth(font, look_.heading)) / 2, 3 * scale, look_.heading,
+        kTextColor, -1);
   }
   if (all.empty() && !look_.emptyText.empty()) {
-    put(gap, height - 3 - m.height() - 4, look_.emptyText, kDisabledTextColor, -1);
+    put(gap, height - 3 * scale - m.height() - 4 * scale, look_.emptyText, kDisabledTextColor, -1);
   }
   for (std::size_t i = 0; i < all.size(); ++i) {
     const PopupRow& d = all[i];
     const int top = tops[i];
     if (d.separator) {
-      c.fill(PixelRect{inner.x + 2, top + 3, inner.width - 4, 1}, grey12());
-      c.fill(PixelRect{inner.x + 2, top + 4, inner.width - 4, 1}, kWhite);
+      c.fill(PixelRect{inner.x + 2 * scale, top + 3 * scale, inner.width - 4 * scale, scale},
+             grey12());
+      c.fill(PixelRect{inner.x + 2 * scale, top + 4 * scale, inner.width - 4 * scale, scale},
+             kWhite);
       continue;
     }
     const bool current = static_cast<int>(i) == cursor_;
     const Rgb fg = current ? kWhite : !d.enabled ? kDisabledTextColor : kTextColor;
-    if (current) c.fill(PixelRect{inner.x, top, inner.width, m.height() + 4}, kMenuHiliteColor);
+    if (current) {
+      c.fill(PixelRect{inner.x, top, inner.width, m.height() + 4 * scale}, kMenuHiliteColor);
+    }
     put(gap, top, d.label, fg, d.mnemonic);
     if (!d.keys.empty()) {
       put(place.width - gap - windows.textWidth(font, d.keys), top, d.keys, fg, -1);

@@ -67,8 +67,10 @@ class PopupList : public Tracker {
  private:
   static bool choosable(const std::vector<PopupRow>& rows, int index);
   CellRect boxRect(const std::vector<PopupRow>& rows) const;
-  /// The pop-up window's rows in its pixels: the top of each row and the height of all.
-  std::vector<int> pixelRows(const std::vector<PopupRow>& rows, int lineHeight, int* height) const;
+  /// The pop-up window's rows in its pixels: the top of each row and the height of all (the
+  /// paddings times the pixel scale).
+  std::vector<int> pixelRows(const std::vector<PopupRow>& rows, int lineHeight, int scale,
+                             int* height) const;
 
   Look look_;
 };

@@ -61,20 +61,23 @@ Geometry geometryOf(HWND hwnd, const SliderExtra& e) {
   SurfaceMetrics& m = currentSystem()->metrics();
   Window* w = currentSystem()->window(hwnd);
   const int across = m.pixelsPerUnitAcross(), down = m.pixelsPerUnitDown();
+  // A program's measures and the slider's own are pixels at the pixel scale 1.
+  const int scale = m.pixelScale();
   Geometry g;
   g.font = fontOf(hwnd);
   g.width = m.width(hwnd);
   g.height = m.height(hwnd);
-  const int breadthPixels = e.shaftBreadth != 0 ? e.shaftBreadth : kDefaultShaftBreadth;
+  const int breadthPixels = (e.shaftBreadth != 0 ? e.shaftBreadth : kDefaultShaftBreadth) * scale;
   const int breadth = std::min(std::max(1, (breadthPixels + down / 2) / down), g.height);
-  const int length =
-      e.shaftLength != 0 ? std::min(g.width, (e.shaftLength + across - 1) / across) : g.width;
+  const int length = e.shaftLength != 0
+                         ? std::min(g.width, (e.shaftLength * scale + across - 1) / across)
+                         : g.width;
   int longestTick = 0, widestText = 0;
   for (USHORT t : e.ticks) longestTick = std::max<int>(longestTick, t);
   for (const std::string& t : e.scaleTexts) {
     if (!t.empty()) widestText = std::max(widestText, m.textWidth(g.font, decodeText(t)));
   }
-  const int tickUnits = (longestTick + down - 1) / down;
+  const int tickUnits = (longestTick * scale + down - 1) / down;
   const int reach = tickUnits + m.textMargin();  // from the shaft's edge to the scale texts
   const int lineHeight = m.lineHeight(g.font);
   const bool texts = hasScaleTexts(e);
@@ -91,7 +94,7 @@ Geometry geometryOf(HWND hwnd, const SliderExtra& e) {
   g.shaft = Rect{(g.width - length) / 2, top, length, breadth};
   g.groove = m.inside(g.shaft, BoxType::SunkenShaft);
   const int armPixels = (w->style & SLS_READONLY) != 0 ? kReadOnlyArmPixels : kArmPixels;
-  g.armWidth = std::max(1, armPixels / across);
+  g.armWidth = std::max(1, armPixels * scale / across);
   const int end =
       std::max(g.groove.x - g.shaft.x + g.armWidth / 2, (widestText + m.textMargin()) / 2);
   g.x0 = g.shaft.x + end;
@@ -198,8 +201,9 @@ void paintSlider(HWND hwnd, const SliderExtra& e) {
     p.text(t.x, g.textY, decodeText(e.scaleTexts[t.increment]), g.font, kTextColor, std::nullopt);
   }
   if (s->focus() == hwnd) {
-    p.focusMark(Rect{arm.x - 2, arm.y - 2, arm.width + 4, arm.height + 4}, arm.x, arm.y,
-                FocusStyle::Caret, kTextColor);
+    const int out = 2 * p.metrics().pixelScale();
+    p.focusMark(Rect{arm.x - out, arm.y - out, arm.width + 2 * out, arm.height + 2 * out}, arm.x,
+                arm.y, FocusStyle::Caret, kTextColor);
   }
   WinEndPaint(hps);
 }

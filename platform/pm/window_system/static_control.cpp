@@ -76,7 +76,7 @@ void paintStatic(HWND hwnd) {
   if (kind == SS_TEXT) {
     paintStaticText(p, w, fg, bg);
   } else if (kind == SS_ICON && e != nullptr) {
-    if (const IconImage* image = s->shell().pointer(e->icon)) p.icon(*image, whole);
+    p.icon(s->shell().pointerSizes(e->icon), whole);
   } else if (kind == SS_GROUPBOX) {
     paintGroupBox(p, w, fg, bg);
   } else if (kind == SS_FGNDRECT) {
@@ -99,11 +99,12 @@ MRESULT EXPENTRY staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (end != nullptr && *end == '\0' && id > 0 && id <= 0xFFFF) {
           extra->icon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, static_cast<ULONG>(id));
           extra->ownsIcon = extra->icon != 0;
-          // In pixels an icon static takes its icon's size, its lower left staying put.
+          // In pixels an icon static takes its icon's size times the pixel scale, its lower
+          // left staying put.
           const IconImage* image = s->shell().pointer(extra->icon);
           if (s->metrics().iconsAtOwnSize() && image != nullptr) {
-            w->cx = image->cx;
-            w->cy = image->cy;
+            w->cx = image->cx * s->metrics().pixelScale();
+            w->cy = image->cy * s->metrics().pixelScale();
           }
         }
       }

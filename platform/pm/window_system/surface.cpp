@@ -4,6 +4,7 @@
 #include "platform/pm/window_system/surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/pm/window_system/painter.h"
 #include "platform/pm/window_system/pixel_painter.h"
@@ -74,6 +75,7 @@ class CellMetrics final : public SurfaceMetrics {
   int scrollBarBreadth() override { return 1; }
   int textMargin() override { return 0; }
   bool iconsAtOwnSize() override { return false; }
+  int pixelScale() override { return 1; }
   int groupTitleInset() override { return 2; }
   Rect place(HWND hwnd) override { return cellArea(currentSystem()->cellRect(hwnd)); }
   POINTL toWindow(HWND hwnd, int x, int y) override {
@@ -210,10 +212,11 @@ class CellSurface final : public Surface {
     painter_.cursor(caretX, caretY);
   }
 
-  void icon(const IconImage& image, const Rect& r) override {
+  void icon(const std::vector<const IconImage*>& sizes, const Rect& r) override {
     System* s = currentSystem();
     PaintSpace* space = s->space(hps_);
-    if (space == nullptr) return;
+    if (space == nullptr || sizes.empty()) return;
+    const IconImage& image = *sizes.front();
     const CellRect area{painter_.screenCol(r.x), painter_.screenRow(r.y),
                         painter_.screenCol(r.right()), painter_.screenRow(r.bottom())};
     drawIconCells(s->grid(), image, area, cellsIn(space->clip));
@@ -351,17 +354,18 @@ class PixelMetrics final : public SurfaceMetrics {
   }
   Rect inside(const Rect& r, BoxType type) override {
     Rect inner = r;
-    for (std::size_t i = boxRings(type).size(); i > 0 && inner.width >= 2 && inner.height >= 2;
-         --i) {
+    for (std::size_t i = boxRings(type).size() * static_cast<std::size_t>(pixelScale());
+         i > 0 && inner.width >= 2 && inner.height >= 2; --i) {
       inner = Rect{inner.x + 1, inner.y + 1, inner.width - 2, inner.height - 2};
     }
     return inner;
   }
-  int scrollBarBreadth() override { return 16; }
-  int textMargin() override { return 2; }
+  int scrollBarBreadth() override { return 16 * pixelScale(); }
+  int textMargin() override { return 2 * pixelScale(); }
   bool iconsAtOwnSize() override { return true; }
+  int pixelScale() override { return volsum::pm::pixelScale(windows_); }
   int visibleWidth(HWND hwnd) override { return width(hwnd); }
-  int groupTitleInset() override { return 8; }
+  int groupTitleInset() override { return 8 * pixelScale(); }
   Rect place(HWND hwnd) override {
     System* s = currentSystem();
     Window* w = s->window(hwnd);
@@ -385,7 +389,7 @@ class PixelMetrics final : public SurfaceMetrics {
   int scrollArrowLength(const Rect& bar, bool vertical) override {
     return vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
   }
-  int shortestThumb() override { return 8; }
+  int shortestThumb() override { return 8 * pixelScale(); }
 
   // for the slider:
   int pixelsPerUnitAcross() override { return 1; }
@@ -431,8 +435,18 @@ class PixelSurface final : public Surface {
     painter_.dottedRect(r, colour);
   }
 
-  void icon(const IconImage& image, const Rect& r) override {
-    painter_.image(image, Rect{r.x, r.bottom() - image.cy, image.cx, image.cy});
+  // The icon's own size times the scale, drawn from the size nearest that (the larger of two
+  // as near: an image scaled down keeps its lines).
+  void icon(const std::vector<const IconImage*>& sizes, const Rect& r) override {
+    if (sizes.empty()) return;
+    const int scale = painter_.scale();
+    const int cx = sizes.front()->cx * scale, cy = sizes.front()->cy * scale;
+    const IconImage* best = sizes.front();
+    for (const IconImage* image : sizes) {
+      const int off = std::abs(image->cx - cx), bestOff = std::abs(best->cx - cx);
+      if (off < bestOff || (off == bestOff && image->cx > best->cx)) best = image;
+    }
+    painter_.image(*best, Rect{r.x, r.bottom() - cy, cx, cy});
   }
 
   Rect fromWindow(const RECTL& r) override { return painter_.fromPm(r); }
@@ -452,18 +466,19 @@ class PixelSurface final : public Surface {
     painter_.fill(painter_.box(r, BoxType::Raised), kDialogColor);
     const Rgb colour = active ? kTextColor : kDisabledTextColor;
     const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    const int w = 4 * painter_.scale(), h = 2 * painter_.scale();  // half its base, its height
     switch (part) {
       case ScrollBarPart::ArrowUp:
-        painter_.triangle(cx - 4, cy + 2, cx + 4, cy + 2, cx, cy - 2, colour);
+        painter_.triangle(cx - w, cy + h, cx + w, cy + h, cx, cy - h, colour);
         break;
       case ScrollBarPart::ArrowDown:
-        painter_.triangle(cx - 4, cy - 2, cx + 4, cy - 2, cx, cy + 2, colour);
+        painter_.triangle(cx - w, cy - h, cx + w, cy - h, cx, cy + h, colour);
         break;
       case ScrollBarPart::ArrowLeft:
-        painter_.triangle(cx + 2, cy - 4, cx + 2, cy + 4, cx - 2, cy, colour);
+        painter_.triangle(cx + h, cy - w, cx + h, cy + w, cx - h, cy, colour);
         break;
       case ScrollBarPart::ArrowRight:
-        painter_.triangle(cx - 2, cy - 4, cx - 2, cy + 4, cx + 2, cy, colour);
+        painter_.triangle(cx - h, cy - w, cx - h, cy + w, cx + h, cy, colour);
         break;
       default:
         break;
@@ -473,9 +488,13 @@ class PixelSurface final : public Surface {
   // for the slider:
   RECTL windowRect(const Rect& r) override { return painter_.pmRect(r); }
 
+  // A program's tick length is in pixels at the pixel scale 1: the line, its width and its gap
+  // from the edge grow with the scale, standing on the unit at x and leaning right.
   void tick(int x, int y, int pixels, bool up, Rgb colour) override {
     if (pixels <= 0) return;
-    painter_.fill(up ? Rect{x, y - 1 - pixels, 1, pixels} : Rect{x, y + 1, 1, pixels}, colour);
+    const int s = painter_.scale(), length = pixels * s, left = x - (s - 1) / 2;
+    painter_.fill(up ? Rect{left, y - s - length, s, length} : Rect{left, y + s, s, length},
+                  colour);
   }
 
  private:

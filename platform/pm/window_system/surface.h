@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/pm/templates/pm_types.h"
 #include "platform/pm/window_system/canvas.h"
@@ -95,6 +96,11 @@ class SurfaceMetrics {
   virtual int textMargin() = 0;
   /// Whether an icon shows at its own size (pixels), not fitted to the window (cells).
   virtual bool iconsAtOwnSize() = 0;
+  /// The surface's pixels that each pixel of the window system's own measures takes (those
+  /// measures are drawn for a dialog font about 16 pixels high: 96 dpi): 2 where the dialog
+  /// font is twice that, so that bevels, scroll bars, arrows, icons and a slider's parts grow
+  /// with the dialog units. 1 in cells, where a unit is a cell.
+  virtual int pixelScale() = 0;
   /// How much of a window's width shows (a window cut off by the screen's edge shows less).
   virtual int visibleWidth(HWND hwnd) = 0;
   /// Where a group box's text starts in its top line.
@@ -150,8 +156,10 @@ class Surface {
   virtual BoxInside box(const Rect& r, BoxType type, const BoxColours& colours) = 0;
   /// The focus mark: around `r`, or at the caret (x, y) where the surface shows a cursor.
   virtual void focusMark(const Rect& r, int caretX, int caretY, FocusStyle style, Rgb colour) = 0;
-  /// An icon over `r`: at its own size against the lower left, or fitted to `r`.
-  virtual void icon(const IconImage& image, const Rect& r) = 0;
+  /// An icon over `r`, given in every size it has (the first the icon's own): at its own size
+  /// times the pixel scale against the lower left (drawn from the size nearest that), or the
+  /// first fitted to `r`.
+  virtual void icon(const std::vector<const IconImage*>& sizes, const Rect& r) = 0;
   /// A rectangle of the window's own coordinates (pixels from its lower left, as the Win*
   /// calls give them) on this surface: every cell it touches, or its pixels.
   virtual Rect fromWindow(const RECTL& r) = 0;
@@ -171,7 +179,8 @@ class Surface {
   virtual RECTL windowRect(const Rect& r) = 0;
   /// A tick mark `pixels` long (a program's measure) at x, growing from the edge at y up (away
   /// from a shaft below it) or down: in cells a column of block eighths (a line going down), in
-  /// pixels a line one pixel wide that keeps a pixel from the edge.
+  /// pixels a line one pixel wide that keeps a pixel from the edge (each pixel of the length,
+  /// the width and the gap times the pixel scale).
   virtual void tick(int x, int y, int pixels, bool up, Rgb colour) = 0;
 };
 
