@@ -258,6 +258,9 @@ bool writeRecord(const char* word, std::size_t size) {
   return n == 16 && writeAll(header, 16);
 }
 
+/// The largest part written at once.
+constexpr std::size_t kPartBytes = std::size_t{128} << 10;
+
 /// One transfer: its body undone and written out in parts as it arrives.
 struct Transfer {
   CURL* curl = nullptr;
@@ -267,6 +270,7 @@ struct Transfer {
   std::vector<std::string> codings;
   std::vector<std::unique_ptr<Inflater>> stages;  ///< the last coding applied first
   bool headWritten = false;
+  std::string gathered;    ///< the next part, not yet written
   bool unwritten = false;  ///< standard output could not be written
   // A refusal met while receiving: the kind, and what it names.
   const char* refusal = nullptr;
@@ -300,17 +304,30 @@ struct Transfer {
     return writeAll(head.data(), head.size());
   }
 
-  /// A part of the body as the program takes it.
+  /// A part of the body as the program takes it: gathered up to a size (the library hands
+  /// the body on in small pieces), fewer rounds of writing and waking the program.
   Undone writePart(const char* data, std::size_t size) {
-    if (!headWritten && !writeHead()) {
-      unwritten = true;
-      return Undone::Unwritten;
-    }
-    if (!writeRecord("data", size) || !writeAll(data, size)) {
-      unwritten = true;
-      return Undone::Unwritten;
+    if (gathered.capacity() == 0) gathered.reserve(kPartBytes);
+    while (size > 0) {
+      const std::size_t n = std::min(size, kPartBytes - gathered.size());
+      gathered.append(data, n);
+      data += n;
+      size -= n;
+      if (gathered.size() == kPartBytes && !flush()) return Undone::Unwritten;
     }
     return Undone::Whole;
+  }
+
+  /// Writes out what was gathered (the head first, once); false when it cannot.
+  bool flush() {
+    if ((!headWritten && !writeHead()) ||
+        (!gathered.empty() &&
+         (!writeRecord("data", gathered.size()) || !writeAll(gathered.data(), gathered.size())))) {
+      unwritten = true;
+      return false;
+    }
+    gathered.clear();
+    return true;
   }
 
   /// Hands bytes to stage i (past the last: out as a part).
@@ -470,7 +487,7 @@ int main(int argc, char** argv) {
     result = transfer.refuse(transfer.refusal, transfer.refusalDetail);
   } else if (transfer.finish() != Undone::Whole) {
     result = transfer.unwritten ? 1 : transfer.refuse(transfer.refusal, transfer.refusalDetail);
-  } else if ((!transfer.headWritten && !transfer.writeHead()) || !writeRecord("data", 0)) {
+  } else if (!transfer.flush() || !writeRecord("data", 0)) {
     result = 1;
   }
   curl_slist_free_all(headers);

@@ -240,7 +240,8 @@ std::string mediaType(std::string_view contentType) {
 }  // namespace
 
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before, DeviceNumbers& devices) {
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                              const MetricsParse* parsed) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -269,7 +270,9 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "an HTML page, not metrics";
     return read;
   }
-  const MetricsParse parse = parseMetricsText(answer.body, mappedSeries());
+  MetricsParse own;
+  if (parsed == nullptr) own = parseMetricsText(answer.body, mappedSeries());
+  const MetricsParse& parse = parsed != nullptr ? *parsed : own;
   if (parse.errorLine != 0) {
     read.refusal = head + "line " + std::to_string(parse.errorLine) + ": " + parse.error;
     return read;
@@ -290,6 +293,24 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
   return read;
 }
 
+namespace {
+
+/// Asks url once and reads the answer: by fetch, or (none given) by the HTTP helper, the page
+/// read line by line while the rest of it is on its way.
+MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fetch,
+                         const std::vector<HostDrive>& before, DeviceNumbers& devices) {
+  if (fetch) return readMetricsAnswer(url, fetch(url), before, devices);
+  MetricsStream stream(mappedSeries(), kMaxMetricsBytes);
+  const FetchAnswer answer =
+      fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
+               [&stream](std::string_view body) { stream.feed(body); });
+  if (!answer.ok) return readMetricsAnswer(url, answer, before, devices);
+  const MetricsParse parse = stream.finish(answer.body);
+  return readMetricsAnswer(url, answer, before, devices, &parse);
+}
+
+}  // namespace
+
 MachineInfo metricsMachineInfo(const std::string& url) {
   MachineInfo info;
   info.description = "the machine at " + shownUrl(url);
@@ -300,13 +321,8 @@ MachineInfo metricsMachineInfo(const std::string& url) {
 
 std::unique_ptr<MetricsMachine> MetricsMachine::load(const std::string& url, std::string& refusal,
                                                      Fetch fetch) {
-  if (!fetch) {
-    fetch = [](const std::string& target) {
-      return fetchUrl(target, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath());
-    };
-  }
   DeviceNumbers devices;
-  MetricsRead read = readMetricsAnswer(url, fetch(url), {}, devices);
+  MetricsRead read = fetchAndRead(url, fetch, {}, devices);
   if (!read.volumes) {
     refusal = read.refusal;
     return nullptr;
@@ -332,7 +348,7 @@ void MetricsMachine::refresh() {
     return;
   }
   // A refused answer leaves the device numbers as they are, with the last good volumes.
-  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), volumes_, devices_);
+  MetricsRead read = fetchAndRead(url_, fetch_, volumes_, devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;
