@@ -142,8 +142,12 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   mounts.reserve(samples.size() / 3 + 1);
   std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
   index.reserve(samples.size() / 2 + 1);
+  std::vector<SeriesKey> keys;  // each series' key, in series order
+  keys.reserve(samples.size() / 3 + 1);
+  std::size_t nth[3] = {0, 0, 0};     // where the next sample of each metric is looked for
   std::deque<std::string> unescaped;  // label values whose escapes were undone
   DeviceNumbers now;
+  now.numbers.reserve(samples.size() / 3 + 1);  // no rehashing as devices come
   now.last = devices.last;
   now.wrapped = devices.wrapped;
   for (const MetricSample& sample : samples) {
@@ -165,6 +169,14 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       return false;
     });
     if (key.mountPoint.empty()) continue;
+    // A metric's samples name the file systems in the order the metric before named them:
+    // the one at the same place is tried before the index.
+    std::size_t& place = nth[isSize ? 0 : isAvail ? 1 : 2];
+    if (place < keys.size() && keys[place] == key) {
+      Series& s = series[place++];
+      take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
+      continue;
+    }
     auto it = index.find(key);
     if (it == index.end()) {
       MountEntry& m = mounts.emplace_back();
@@ -177,13 +189,16 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       m.minor = deviceNumber(key.device, devices, now);
       it = index.emplace(key, series.size()).first;
       series.emplace_back();
+      keys.push_back(key);
     }
+    place = it->second + 1;
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
   }
   // Only the devices of this answer are kept for the next; the index has done its work.
   devices = std::move(now);
   index = {};
+  keys = {};
   unescaped = {};
 
   std::vector<HostVolume> lettered = assignLetters(mounts);
