@@ -4,11 +4,17 @@
 // URL as one line from standard input (never from its arguments, which every user of the
 // system can read, userinfo and all) and writes one answer to standard output:
 //
-//   ok STATUS CONTENT-TYPE\n<body>     the server answered (any status)
-//   error KIND\n                       it did not, or the answer was unusable; KIND is one of
-//   [detail TEXT\n]                    the words fetchUrl knows (see http_fetch.cpp), TEXT the
-//   [fixed TEXT\n]                     library's or the server's own words on it, and the
-//                                      library's fixed text for the failure
+//   ok STATUS CONTENT-TYPE\n           the server answered (any status); its body follows as
+//   data NNNNNNNNNN\n<N bytes>         it arrives, compression undone, in parts of N bytes each
+//   ...                                (ten digits), until
+//   data 0000000000\n                  the end: the body is whole, or
+//   fail 0000000000\n                  it is refused after all (too large once undone, its
+//   error KIND\n...                    compression cut short, the transfer broken off): the
+//                                      parts before are no answer, the error lines say why
+//   error KIND\n                       it did not answer, or the answer was unusable; KIND is
+//   [detail TEXT\n]                    one of the words fetchUrl knows (see http_fetch.cpp),
+//   [fixed TEXT\n]                     TEXT the library's or the server's own words on it, and
+//                                      the library's fixed text for the failure
 //
 // The program that started it keeps standard input open while it waits: the helper ends with
 // it (the parent-death signal), however that program ends.
@@ -29,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,23 +43,6 @@
 #include "platform/codepage/clean_text.h"
 
 namespace {
-
-struct Body {
-  std::string bytes;
-  std::size_t limit = 0;
-  bool tooLarge = false;
-};
-
-std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const std::size_t n = size * count;
-  if (body->bytes.size() + n > body->limit) {
-    body->tooLarge = true;
-    return 0;  // ends the transfer
-  }
-  body->bytes.append(data, n);
-  return n;
-}
 
 /// A header or message of the HTTP library or the server as one line, never a control sequence.
 std::string oneLine(std::string_view text) { return volsum::codepage::cleanSystemText(text); }
@@ -114,8 +104,9 @@ const char* kindOf(CURLcode code, long osErrno, long status) {
   }
 }
 
-/// How one content coding of the answer was undone.
-enum class Undone { Whole, Cut, Damaged, TooLarge };
+/// How the content codings of the answer are being undone: Whole (so far), or why not;
+/// Unwritten: what was undone could not be written out.
+enum class Undone { Whole, Cut, Damaged, TooLarge, Unwritten };
 
 /// True when data begins with a zlib header (RFC 1950): "deflate" is that wrapper by the
 /// standard, while some servers send the bare stream.
@@ -126,49 +117,96 @@ bool zlibWrapped(std::string_view data) {
   return (first & 0x0f) == Z_DEFLATED && (first * 256u + second) % 31u == 0;
 }
 
-/// Undoes gzip (one member or several in a row) or deflate. Whole only when every stream
-/// reached its end, the gzip trailer's check included, and nothing follows the last one.
-Undone inflateAll(std::string_view in, bool gzip, std::size_t limit, std::string& out) {
-  out.clear();
-  if (in.empty()) return Undone::Whole;  // no body at all (a HEAD-like answer, an empty 404)
-  z_stream z{};
-  const int windowBits = gzip ? 16 + MAX_WBITS : zlibWrapped(in) ? MAX_WBITS : -MAX_WBITS;
-  if (inflateInit2(&z, windowBits) != Z_OK) return Undone::Damaged;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  std::vector<unsigned char> buffer(1 << 16);
-  Undone result = Undone::Cut;
-  for (;;) {
-    z.next_out = buffer.data();
-    z.avail_out = static_cast<uInt>(buffer.size());
-    const int status = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = buffer.size() - z.avail_out;
-    if (out.size() + produced > limit) {
-      result = Undone::TooLarge;
-      break;
-    }
-    out.append(reinterpret_cast<const char*>(buffer.data()), produced);
-    if (status == Z_STREAM_END) {
-      if (z.avail_in == 0) {
-        result = Undone::Whole;
-        break;
+/// Undoes one gzip (one member or several in a row) or deflate coding as its bytes arrive,
+/// handing what it undoes on as it comes. Whole only when every stream reached its end, the
+/// gzip trailer's check included, and nothing follows the last one.
+class Inflater {
+ public:
+  Inflater(bool gzip, std::size_t limit) : gzip_(gzip), limit_(limit) {}
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+  ~Inflater() {
+    if (started_) inflateEnd(&z_);
+  }
+
+  /// The next bytes of the stream; pass(data, size) takes each piece undone and says how the
+  /// rest went (Whole: well so far). Whole while the stream may still come whole.
+  template <typename Pass>
+  Undone feed(const char* data, std::size_t size, Pass&& pass) {
+    if (!started_) {
+      // A deflate stream's wrapper is told by its first two bytes.
+      while (size > 0 && head_.size() < 2) {
+        head_ += *data++;
+        --size;
       }
-      // Bytes after the end: the next gzip member, or (deflate) damage.
-      if (!gzip || inflateReset(&z) != Z_OK) {
-        result = Undone::Damaged;
-        break;
-      }
-      continue;
+      if (head_.size() < 2) return Undone::Whole;
+      if (!start()) return Undone::Damaged;
+      const Undone first = run(head_.data(), head_.size(), pass);
+      if (first != Undone::Whole) return first;
     }
-    if (status == Z_BUF_ERROR) break;  // it wants more input, and there is none: cut short
-    if (status != Z_OK) {
-      result = Undone::Damaged;
-      break;
+    return run(data, size, pass);
+  }
+
+  /// The stream has no more bytes: Whole when it ended (or had none at all).
+  template <typename Pass>
+  Undone finish(Pass&& pass) {
+    if (!started_) {
+      if (head_.empty()) return Undone::Whole;  // no body at all (an empty 404, say)
+      if (!start()) return Undone::Damaged;
+      const Undone last = run(head_.data(), head_.size(), pass);
+      if (last != Undone::Whole) return last;
+    }
+    return ended_ ? Undone::Whole : Undone::Cut;
+  }
+
+ private:
+  bool start() {
+    started_ = true;
+    const int windowBits = gzip_ ? 16 + MAX_WBITS : zlibWrapped(head_) ? MAX_WBITS : -MAX_WBITS;
+    return inflateInit2(&z_, windowBits) == Z_OK;
+  }
+
+  template <typename Pass>
+  Undone run(const char* data, std::size_t size, Pass&& pass) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z_.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      if (ended_) {
+        if (z_.avail_in == 0) return Undone::Whole;
+        // Bytes after the end: the next gzip member, or (deflate) damage.
+        if (!gzip_ || inflateReset(&z_) != Z_OK) return Undone::Damaged;
+        ended_ = false;
+      }
+      z_.next_out = buffer_;
+      z_.avail_out = sizeof buffer_;
+      const int status = inflate(&z_, Z_NO_FLUSH);
+      const std::size_t produced = sizeof buffer_ - z_.avail_out;
+      if (produced > limit_ - undone_) return Undone::TooLarge;
+      undone_ += produced;
+      if (produced > 0) {
+        const Undone passed = pass(reinterpret_cast<const char*>(buffer_), produced);
+        if (passed != Undone::Whole) return passed;
+      }
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+        continue;
+      }
+      // It wants more input: what has come is undone.
+      if (status == Z_BUF_ERROR) return z_.avail_in == 0 ? Undone::Whole : Undone::Cut;
+      if (status != Z_OK) return Undone::Damaged;
+      if (z_.avail_in == 0 && z_.avail_out != 0) return Undone::Whole;
     }
   }
-  inflateEnd(&z);
-  return result;
-}
+
+  bool gzip_;
+  std::size_t limit_;
+  std::size_t undone_ = 0;  ///< bytes undone so far
+  z_stream z_{};
+  bool started_ = false;
+  bool ended_ = false;
+  std::string head_;  ///< the first bytes, until the stream can be started
+  unsigned char buffer_[1 << 16];
+};
 
 std::string lowerTrimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -200,32 +238,158 @@ std::vector<std::string> contentCodings(CURL* curl) {
   return codings;
 }
 
-/// Undoes the answer's content codings, the last applied first. An error answer written and
-/// false when one cannot be undone whole.
-bool undoCodings(const std::vector<std::string>& codings, std::size_t limit, std::string& body) {
-  for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
-    const bool gzip = *it == "gzip" || *it == "x-gzip";
-    if (!gzip && *it != "deflate") {
-      answerError("coding", it->substr(0, 40));
-      return false;
-    }
-    std::string plain;
-    switch (inflateAll(body, gzip, limit, plain)) {
-      case Undone::Whole:
-        body = std::move(plain);
-        break;
-      case Undone::Cut:
-        answerError("cut-compressed", *it);
-        return false;
-      case Undone::Damaged:
-        answerError("damaged-compressed", *it);
-        return false;
-      case Undone::TooLarge:
-        answerError("too-large");
-        return false;
-    }
+/// Writes all of data to standard output; false when it cannot (the program that started the
+/// helper is gone).
+bool writeAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+/// A part's header: "data " (or "fail ") and ten digits of its length, and a line feed.
+bool writeRecord(const char* word, std::size_t size) {
+  char header[24];
+  const int n = std::snprintf(header, sizeof header, "%s %010zu\n", word, size);
+  return n == 16 && writeAll(header, 16);
+}
+
+/// The largest part written at once.
+constexpr std::size_t kPartBytes = std::size_t{128} << 10;
+
+/// One transfer: its body undone and written out in parts as it arrives.
+struct Transfer {
+  CURL* curl = nullptr;
+  std::size_t limit = 0;
+  std::size_t received = 0;  ///< bytes of the body as sent
+  bool prepared = false;     ///< the codings were read (stages made)
+  std::vector<std::string> codings;
+  std::vector<std::unique_ptr<Inflater>> stages;  ///< the last coding applied first
+  bool headWritten = false;
+  std::string gathered;    ///< the next part, not yet written
+  bool unwritten = false;  ///< standard output could not be written
+  // A refusal met while receiving: the kind, and what it names.
+  const char* refusal = nullptr;
+  std::string refusalDetail;
+
+  /// Reads the answer's codings and makes a stage for each; false (and a refusal) for one
+  /// this helper does not undo.
+  bool prepare() {
+    prepared = true;
+    codings = contentCodings(curl);
+    for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
+      const bool gzip = *it == "gzip" || *it == "x-gzip";
+      if (!gzip && *it != "deflate") {
+        refusal = "coding";
+        refusalDetail = it->substr(0, 40);
+        return false;
+      }
+      stages.push_back(std::make_unique<Inflater>(gzip, limit));
+    }
+    return true;
+  }
+
+  bool writeHead() {
+    headWritten = true;
+    long status = 0;
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    const std::string head =
+        "ok " + std::to_string(status) + " " + oneLine(type != nullptr ? type : "") + "\n";
+    return writeAll(head.data(), head.size());
+  }
+
+  /// A part of the body as the program takes it: gathered up to a size (the library hands
+  /// the body on in small pieces), fewer rounds of writing and waking the program.
+  Undone writePart(const char* data, std::size_t size) {
+    if (gathered.capacity() == 0) gathered.reserve(kPartBytes);
+    while (size > 0) {
+      const std::size_t n = std::min(size, kPartBytes - gathered.size());
+      gathered.append(data, n);
+      data += n;
+      size -= n;
+      if (gathered.size() == kPartBytes && !flush()) return Undone::Unwritten;
+    }
+    return Undone::Whole;
+  }
+
+  /// Writes out what was gathered (the head first, once); false when it cannot.
+  bool flush() {
+    if ((!headWritten && !writeHead()) ||
+        (!gathered.empty() &&
+         (!writeRecord("data", gathered.size()) || !writeAll(gathered.data(), gathered.size())))) {
+      unwritten = true;
+      return false;
+    }
+    gathered.clear();
+    return true;
+  }
+
+  /// Hands bytes to stage i (past the last: out as a part).
+  Undone pass(std::size_t i, const char* data, std::size_t size) {
+    if (i == stages.size()) return writePart(data, size);
+    const Undone result = stages[i]->feed(
+        data, size, [this, i](const char* d, std::size_t n) { return pass(i + 1, d, n); });
+    noteRefusal(i, result);
+    return result;
+  }
+
+  /// The end of the body: every stage must have reached its end.
+  Undone finish() {
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+      const Undone result =
+          stages[i]->finish([this, i](const char* d, std::size_t n) { return pass(i + 1, d, n); });
+      noteRefusal(i, result);
+      if (result != Undone::Whole) return result;
+    }
+    return Undone::Whole;
+  }
+
+  /// The first refusal met stands (a later stage's comes first, as it was met first).
+  void noteRefusal(std::size_t i, Undone result) {
+    if (result == Undone::Whole || refusal != nullptr || unwritten) return;
+    const std::string& coding = codings[codings.size() - 1 - i];
+    switch (result) {
+      case Undone::Cut:
+        refusal = "cut-compressed";
+        refusalDetail = coding;
+        break;
+      case Undone::Damaged:
+        refusal = "damaged-compressed";
+        refusalDetail = coding;
+        break;
+      case Undone::TooLarge:
+        refusal = "too-large";
+        break;
+      case Undone::Whole:
+      case Undone::Unwritten:
+        break;
+    }
+  }
+
+  /// A refusal as the program reads it: once a part of the body went out, after a fail
+  /// record, so that what went before is not taken.
+  int refuse(const char* kind, std::string_view detail = {}, const char* fixed = nullptr) {
+    if (headWritten && !writeRecord("fail", 0)) return 1;
+    return answerError(kind, detail, fixed);
+  }
+};
+
+std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  if (n > t->limit - t->received) {
+    t->refusal = "too-large";
+    return 0;  // ends the transfer
+  }
+  t->received += n;
+  if (!t->prepared && !t->prepare()) return 0;
+  return t->pass(0, data, n) == Undone::Whole ? n : 0;
 }
 
 /// The URL, one line of standard input. The program that started the helper keeps the pipe
@@ -279,12 +443,11 @@ int main(int argc, char** argv) {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return answerError("library");
   char errors[CURL_ERROR_SIZE] = {};
-  Body body;
-  body.limit = static_cast<std::size_t>(maxBytes);
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.limit = static_cast<std::size_t>(maxBytes);
   // The compressions asked for are undone here, not by the library, which takes a stream cut
   // short for a whole one.
-  // Reserved whole at once: pages not written cost nothing, and growing copies nothing.
-  body.bytes.reserve(std::min<std::size_t>(body.limit, std::size_t{64} << 20));
   curl_slist* headers =
       curl_slist_append(nullptr, "Accept: text/plain;version=0.0.4;q=1.0, */*;q=0.1");
   headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
@@ -304,25 +467,28 @@ int main(int argc, char** argv) {
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "volsum");
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, takeBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  // Larger parts of a large body: fewer rounds of receiving, writing and waking the program.
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   long osErrno = 0;
-  char* type = nullptr;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
   curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
-  const std::string contentType = oneLine(type != nullptr ? type : "");
   int result = 0;
-  if (body.tooLarge) {
-    result = answerError("too-large");
+  if (transfer.unwritten) {
+    result = 1;  // nobody reads the answer
+  } else if (transfer.refusal != nullptr) {
+    result = transfer.refuse(transfer.refusal, transfer.refusalDetail);
   } else if (code != CURLE_OK) {
-    result = answerError(kindOf(code, osErrno, status), errors, curl_easy_strerror(code));
-  } else if (undoCodings(contentCodings(curl), body.limit, body.bytes)) {
-    std::printf("ok %ld %s\n", status, contentType.c_str());
-    std::fwrite(body.bytes.data(), 1, body.bytes.size(), stdout);
-    result = std::fflush(stdout) == 0 ? 0 : 1;
+    result = transfer.refuse(kindOf(code, osErrno, status), errors, curl_easy_strerror(code));
+  } else if (!transfer.prepared && !transfer.prepare()) {
+    result = transfer.refuse(transfer.refusal, transfer.refusalDetail);
+  } else if (transfer.finish() != Undone::Whole) {
+    result = transfer.unwritten ? 1 : transfer.refuse(transfer.refusal, transfer.refusalDetail);
+  } else if (!transfer.flush() || !writeRecord("data", 0)) {
+    result = 1;
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);

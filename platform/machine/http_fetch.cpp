@@ -155,6 +155,120 @@ void closeIfOpen(int& fd) {
   fd = -1;
 }
 
+/// A body part's header as the helper writes it: "data " or "fail ", ten digits of its
+/// length, a line feed.
+constexpr std::size_t kRecordBytes = 16;
+
+/// The length a part's header gives; false for anything else.
+bool recordSize(std::string_view record, std::size_t& size) {
+  if (record.size() != kRecordBytes || record.back() != '\n') return false;
+  if (record.compare(0, 5, "data ") != 0 && record.compare(0, 5, "fail ") != 0) return false;
+  size = 0;
+  for (const char c : record.substr(5, 10)) {
+    if (c < '0' || c > '9') return false;
+    size = size * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return true;
+}
+
+/// Reads the helper's answer until a deadline: lines through a small buffer, a body's parts
+/// straight into their place.
+class HelperReader {
+ public:
+  HelperReader(int fd, std::chrono::steady_clock::time_point due) : fd_(fd), due_(due) {}
+
+  bool late() const { return late_; }
+
+  /// Exactly size bytes into to; false when the answer ends first or the deadline passes.
+  bool readExact(char* to, std::size_t size) {
+    while (size > 0) {
+      const std::size_t n = readSome(to, size);
+      if (n == 0) return false;
+      to += n;
+      size -= n;
+    }
+    return true;
+  }
+
+  /// One line, without its line feed; false when none ends within the buffer's room.
+  bool readLine(std::string& line) {
+    for (;;) {
+      const char* const start = buffer_ + begin_;
+      const void* found = std::memchr(start, '\n', end_ - begin_);
+      if (found != nullptr) {
+        const std::size_t length =
+            static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        line.assign(start, length);
+        begin_ += length + 1;
+        return true;
+      }
+      if (begin_ > 0) {  // what is left of the line moves to the front
+        std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+      }
+      if (end_ == sizeof buffer_) return false;
+      const std::size_t n = fill(buffer_ + end_, sizeof buffer_ - end_);
+      if (n == 0) return false;
+      end_ += n;
+    }
+  }
+
+  /// The rest of the answer (error lines: short), at most the buffer's room more than once.
+  std::string readRest() {
+    std::string rest(buffer_ + begin_, end_ - begin_);
+    begin_ = end_ = 0;
+    char more[4096];
+    while (rest.size() < 16 * sizeof buffer_) {
+      const std::size_t n = fill(more, sizeof more);
+      if (n == 0) break;
+      rest.append(more, n);
+    }
+    return rest;
+  }
+
+ private:
+  /// Up to size bytes: those in the buffer first, else what the pipe holds.
+  std::size_t readSome(char* to, std::size_t size) {
+    if (begin_ < end_) {
+      const std::size_t n = std::min(size, end_ - begin_);
+      std::memcpy(to, buffer_ + begin_, n);
+      begin_ += n;
+      return n;
+    }
+    return fill(to, size);
+  }
+
+  /// Reads the pipe once, waiting till the deadline; 0 at its end, an error or the deadline.
+  std::size_t fill(char* to, std::size_t size) {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          due_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        late_ = true;
+        return 0;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        late_ = ready == 0;
+        return 0;
+      }
+      const ssize_t n = ::read(fd_, to, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+
+  int fd_;
+  std::chrono::steady_clock::time_point due_;
+  bool late_ = false;
+  char buffer_[4096];
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
 }  // namespace
 
 bool isHttpUrl(std::string_view text) {
@@ -186,18 +300,41 @@ std::string fetchHelperPath() {
 }
 
 FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
-                     std::size_t maxBytes, const std::string& helper) {
+                     std::size_t maxBytes, const std::string& helper, const BodySeen& seen) {
   FetchAnswer answer;
   const UrlParts parts = splitUrl(url);
   // Every reason is built from the program's own words, its own numbers and outside text that
   // holds neither the user name nor the password: nothing is cut out of a text afterwards.
   const auto fail = [&](const std::string& reason) {
     answer.ok = false;
+    answer.body = std::string();  // what went out before a refusal is no answer
     answer.error = cleanSystemText(reason);
     return answer;
   };
   const std::string timeoutWords = "no answer within " + std::to_string(deadline.count()) + " ms";
   const std::string tooLargeWords = "an answer larger than " + std::to_string(maxBytes) + " bytes";
+  // An error answer: its kind on the first line, what the library said of it on the next.
+  const auto failure = [&](std::string_view lines) {
+    const std::string_view kind = lines.substr(0, lines.find('\n'));
+    if (kind == "timeout") return fail(timeoutWords);
+    if (kind == "too-large") return fail(tooLargeWords);
+    const FailureWords* known = nullptr;
+    for (const FailureWords& words : kFailureWords) {
+      if (words.kind == kind) known = &words;
+    }
+    if (known == nullptr) return fail("the HTTP helper gave a wrong answer");
+    std::string detail;
+    if (known->detail) {
+      // The library's text may name what it was given; one that holds a part of the userinfo
+      // gives way to the library's fixed text for the failure, which never held it.
+      const std::string_view rest = lines.substr(std::min(lines.size(), kind.size() + 1));
+      detail = answerLine(rest, "detail");
+      if (detail.empty() || holdsSecret(detail, parts.userinfo)) detail = answerLine(rest, "fixed");
+    }
+    const std::string words = known->words;
+    if (words.empty()) return fail(detail.empty() ? "the HTTP request failed" : detail);
+    return fail(detail.empty() ? words : words + ": " + detail);
+  };
   if (url.find_first_of("\r\n") != std::string::npos) return fail("a line break in the URL");
   if (helper.empty()) return fail("the HTTP helper volsum-fetch is not installed");
   const auto due = std::chrono::steady_clock::now() + deadline;
@@ -252,79 +389,63 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
 
   // The helper holds to the same deadline; this one is the backstop (a helper stuck in name
   // resolution, say), with a little room for starting it.
-  const auto hardDue = due + std::chrono::milliseconds(200);
-  const std::size_t readLimit = maxBytes + 4096;
-  // Reserved whole at once: pages not written cost nothing, and growing copies nothing.
-  std::string out;
-  out.reserve(std::min<std::size_t>(readLimit, std::size_t{64} << 20));
-  bool timedOut = false;
+  HelperReader in(fromChild[0], due + std::chrono::milliseconds(200));
+  std::string head;
+  std::string errorLines;  // an error answer: its lines after "error "
+  bool wrong = false;      // the answer is not framed as the helper frames it
   bool tooLarge = false;
-  char buffer[65536];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        hardDue - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{fromChild[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      timedOut = ready == 0;
-      break;
-    }
-    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > readLimit) {
-      tooLarge = true;
-      break;
+  bool whole = false;
+  if (in.readLine(head)) {
+    if (head.compare(0, 6, "error ") == 0) {
+      errorLines = head.substr(6) + "\n" + in.readRest();
+    } else if (head.compare(0, 3, "ok ") == 0) {
+      // The body's parts, read straight into their place; room for the most taken, at once:
+      // pages never written cost nothing, and the bytes never move.
+      answer.body.reserve(maxBytes);
+      char record[kRecordBytes];
+      while (!whole && errorLines.empty() && !wrong && in.readExact(record, kRecordBytes)) {
+        std::size_t size = 0;
+        if (!recordSize(std::string_view(record, kRecordBytes), size)) {
+          wrong = true;
+        } else if (std::memcmp(record, "fail ", 5) == 0) {
+          // Refused after all, after parts of it went out: the error lines follow.
+          std::string refusal;
+          if (in.readLine(refusal) && refusal.compare(0, 6, "error ") == 0) {
+            errorLines = refusal.substr(6) + "\n" + in.readRest();
+          } else {
+            wrong = true;
+          }
+        } else if (size == 0) {
+          whole = true;
+        } else if (size > maxBytes - answer.body.size()) {
+          tooLarge = true;
+          break;
+        } else {
+          const std::size_t at = answer.body.size();
+          answer.body.resize(at + size);  // within the room: nothing moves
+          if (!in.readExact(answer.body.data() + at, size)) break;
+          if (seen) seen(answer.body);
+        }
+      }
+    } else {
+      wrong = true;
     }
   }
   closeIfOpen(fromChild[0]);
-  if (timedOut || tooLarge) ::kill(pid, SIGKILL);
+  if (in.late() || tooLarge || wrong) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   closeIfOpen(toChild[1]);
-  if (timedOut) return fail(timeoutWords);
+  if (in.late()) return fail(timeoutWords);
   if (tooLarge) return fail(tooLargeWords);
-
-  const std::size_t lineEnd = out.find('\n');
-  const std::string head = out.substr(0, lineEnd);
-  if (lineEnd == std::string::npos || head.empty()) {
-    return fail("the HTTP helper " + helper + " gave no answer");
-  }
-  if (head.compare(0, 6, "error ") == 0) {
-    const std::string_view kind = std::string_view(head).substr(6);
-    if (kind == "timeout") return fail(timeoutWords);
-    if (kind == "too-large") return fail(tooLargeWords);
-    const FailureWords* known = nullptr;
-    for (const FailureWords& words : kFailureWords) {
-      if (words.kind == kind) known = &words;
-    }
-    if (known == nullptr) return fail("the HTTP helper gave a wrong answer");
-    std::string detail;
-    if (known->detail) {
-      // The library's text may name what it was given; one that holds a part of the userinfo
-      // gives way to the library's fixed text for the failure, which never held it.
-      const std::string_view rest = std::string_view(out).substr(lineEnd + 1);
-      detail = answerLine(rest, "detail");
-      if (detail.empty() || holdsSecret(detail, parts.userinfo)) detail = answerLine(rest, "fixed");
-    }
-    const std::string words = known->words;
-    if (words.empty()) return fail(detail.empty() ? "the HTTP request failed" : detail);
-    return fail(detail.empty() ? words : words + ": " + detail);
-  }
-  if (head.compare(0, 3, "ok ") != 0) return fail("the HTTP helper gave a wrong answer");
+  if (wrong) return fail("the HTTP helper gave a wrong answer");
+  if (head.empty()) return fail("the HTTP helper " + helper + " gave no answer");
+  if (!errorLines.empty()) return failure(errorLines);
+  if (!whole) return fail("the HTTP helper " + helper + " ended before its answer did");
   const std::size_t space = head.find(' ', 3);
   answer.status = std::strtol(head.substr(3, space - 3).c_str(), nullptr, 10);
   if (space != std::string::npos) answer.contentType = head.substr(space + 1);
-  out.erase(0, lineEnd + 1);  // the body stays where it was read: no second copy
-  answer.body = std::move(out);
-  if (answer.body.size() > maxBytes) return fail(tooLargeWords);
   answer.ok = true;
   return answer;
 }

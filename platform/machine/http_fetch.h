@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,17 @@ struct FetchAnswer {
   std::string error;  ///< !ok: why, one short line (no userinfo, no control characters)
 };
 
+/// Sees the body of an answer as it arrives: all of it so far, each time more has come. Its
+/// bytes stay where they are (the room for maxBytes is taken at once) until fetchUrl returns,
+/// in the answer's body; views into it stay good that long, and longer in the body. What
+/// was seen is no answer until fetchUrl says so: the body may yet be refused.
+using BodySeen = std::function<void(std::string_view body)>;
+
 /// Asks url once, giving up at the deadline (connection and answer together); an answer of
 /// more than maxBytes is an error. helper: the volsum-fetch program (fetchHelperPath()).
+/// seen, when given, is shown the body as it arrives.
 FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
-                     std::size_t maxBytes, const std::string& helper);
+                     std::size_t maxBytes, const std::string& helper, const BodySeen& seen = {});
 
 /// Where volsum-fetch is: beside the running program (a build tree), else in
 /// ../libexec/volsum/ from it (an installed tree). "" when in neither.

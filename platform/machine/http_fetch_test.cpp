@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -356,6 +358,112 @@ TEST(HttpFetchTest, CertificatesAreChecked) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.error.rfind("the server's certificate is not trusted: ", 0), 0u) << answer.error;
   EXPECT_NE(answer.error.find("self-signed"), std::string::npos) << answer.error;
+}
+
+TEST(HttpFetchTest, ARefusalAfterPartsOfTheBodyIsARefusal) {
+  // The helper passes the body on as it arrives: these are refused only after parts of it went
+  // out (and were seen), and must not be taken for an answer cut short, nor for a whole one.
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{2} << 20); ++i) {
+    text += "node_filesystem_avail_bytes{mountpoint=\"/srv/" + std::to_string(i) + "\"} " +
+            std::to_string(4096 * i) + "\n";
+  }
+  const std::size_t half = text.rfind('\n', text.size() / 2) + 1;
+  const std::string cut = "the answer was cut short: its compressed data ends before its end";
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::size_t limit;
+    std::string error;  // the reason, or the start of it
+  };
+  const std::vector<Case> cases = {
+      {"too large once undone",
+       httpReply("200 OK", "text/plain", compressedText(text, Compression::Gzip),
+                 "Content-Encoding: gzip\r\n"),
+       std::size_t{1} << 20, "an answer larger than 1048576 bytes"},
+      {"gzip cut halfway",
+       httpReply("200 OK", "text/plain", compressedText(text, Compression::Gzip, half),
+                 "Content-Encoding: gzip\r\n"),
+       std::size_t{16} << 20, cut},
+      {"deflate cut halfway",
+       httpReply("200 OK", "text/plain", compressedText(text, Compression::Zlib, half),
+                 "Content-Encoding: deflate\r\n"),
+       std::size_t{16} << 20, cut},
+      {"the connection closed halfway",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(text.size()) + "\r\n\r\n" + text.substr(0, half),
+       std::size_t{16} << 20, "the answer was cut short"},
+  };
+  for (const Case& c : cases) {
+    LoopbackListener listener;
+    std::thread server = serveOnce(listener, c.reply);
+    std::size_t seen = 0;
+    const FetchAnswer answer =
+        fetchUrl(listener.url(), milliseconds(5000), c.limit, kHelper, [&](std::string_view body) {
+          EXPECT_EQ(body, std::string_view(text).substr(0, body.size())) << c.name;
+          seen = body.size();
+        });
+    listener.close();
+    server.join();
+    EXPECT_GT(seen, 0u) << c.name << ": no part went out before the refusal";
+    EXPECT_FALSE(answer.ok) << c.name << ": " << answer.body.size() << " bytes taken";
+    EXPECT_EQ(answer.error.substr(0, c.error.size()), c.error) << c.name;
+    EXPECT_TRUE(answer.body.empty()) << c.name;
+  }
+}
+
+TEST(HttpFetchTest, AHelperAnswerIsTakenOnlyWithItsEnd) {
+  // Helpers that answer as volsum-fetch does, and then not: what went out before the end (or
+  // a refusal) is no answer.
+  char pattern[] = "/tmp/volsum-helper-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  const std::string part = "data 0000000005\\nup 1\\n";
+  struct Case {
+    const char* name;
+    std::string answer;  // printf's format: what the helper writes
+    const char* error;   // "" when the answer is taken
+  };
+  const Case cases[] = {
+      {"whole", "ok 200 text/plain\\n" + part + "data 0000000000\\n", ""},
+      {"no part at all", "ok 200 text/plain\\ndata 0000000000\\n", ""},
+      {"the helper ends within its answer", "ok 200 text/plain\\n" + part,
+       "ended before its answer did"},
+      {"the helper ends within a part", "ok 200 text/plain\\ndata 0000000009\\nup 1\\n",
+       "ended before its answer did"},
+      {"refused after a part",
+       "ok 200 text/plain\\n" + part + "fail 0000000000\\nerror cut-compressed\\n",
+       "the answer was cut short: its compressed data ends before its end"},
+      {"too large after a part",
+       "ok 200 text/plain\\n" + part + "fail 0000000000\\nerror too-large\\n",
+       "an answer larger than 4096 bytes"},
+      {"a part's header that is none", "ok 200 text/plain\\ndata 00000000x5\\nup 1\\n",
+       "wrong answer"},
+      {"a refusal without its reason", "ok 200 text/plain\\n" + part + "fail 0000000000\\n",
+       "wrong answer"},
+  };
+  for (const Case& c : cases) {
+    const std::string helper = directory + "/helper";
+    {
+      std::FILE* script = std::fopen(helper.c_str(), "w");
+      ASSERT_NE(script, nullptr);
+      std::fprintf(script, "#!/bin/sh\nread url\nprintf '%s'\n", c.answer.c_str());
+      std::fclose(script);
+    }
+    ASSERT_EQ(::chmod(helper.c_str(), 0755), 0);
+    const FetchAnswer answer = fetchUrl("http://127.0.0.1:1/", milliseconds(5000), 4096, helper);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(answer.ok) << c.name << ": " << answer.error;
+      EXPECT_EQ(answer.body, c.answer.find("data 0000000005") != std::string::npos ? "up 1\n" : "")
+          << c.name;
+    } else {
+      EXPECT_FALSE(answer.ok) << c.name;
+      EXPECT_NE(answer.error.find(c.error), std::string::npos) << c.name << ": " << answer.error;
+      EXPECT_TRUE(answer.body.empty()) << c.name;
+    }
+    ::unlink(helper.c_str());
+  }
+  ::rmdir(directory.c_str());
 }
 
 TEST(HttpFetchTest, AMissingHelperIsAnError) {

@@ -142,8 +142,12 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   mounts.reserve(samples.size() / 3 + 1);
   std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
   index.reserve(samples.size() / 2 + 1);
+  std::vector<SeriesKey> keys;  // each series' key, in series order
+  keys.reserve(samples.size() / 3 + 1);
+  std::size_t nth[3] = {0, 0, 0};     // where the next sample of each metric is looked for
   std::deque<std::string> unescaped;  // label values whose escapes were undone
   DeviceNumbers now;
+  now.numbers.reserve(samples.size() / 3 + 1);  // no rehashing as devices come
   now.last = devices.last;
   now.wrapped = devices.wrapped;
   for (const MetricSample& sample : samples) {
@@ -165,6 +169,14 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       return false;
     });
     if (key.mountPoint.empty()) continue;
+    // A metric's samples name the file systems in the order the metric before named them:
+    // the one at the same place is tried before the index.
+    std::size_t& place = nth[isSize ? 0 : isAvail ? 1 : 2];
+    if (place < keys.size() && keys[place] == key) {
+      Series& s = series[place++];
+      take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
+      continue;
+    }
     auto it = index.find(key);
     if (it == index.end()) {
       MountEntry& m = mounts.emplace_back();
@@ -177,13 +189,16 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       m.minor = deviceNumber(key.device, devices, now);
       it = index.emplace(key, series.size()).first;
       series.emplace_back();
+      keys.push_back(key);
     }
+    place = it->second + 1;
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
   }
   // Only the devices of this answer are kept for the next; the index has done its work.
   devices = std::move(now);
   index = {};
+  keys = {};
   unescaped = {};
 
   std::vector<HostVolume> lettered = assignLetters(mounts);
@@ -240,7 +255,8 @@ std::string mediaType(std::string_view contentType) {
 }  // namespace
 
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before, DeviceNumbers& devices) {
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                              const MetricsParse* parsed) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -269,7 +285,9 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "an HTML page, not metrics";
     return read;
   }
-  const MetricsParse parse = parseMetricsText(answer.body, mappedSeries());
+  MetricsParse own;
+  if (parsed == nullptr) own = parseMetricsText(answer.body, mappedSeries());
+  const MetricsParse& parse = parsed != nullptr ? *parsed : own;
   if (parse.errorLine != 0) {
     read.refusal = head + "line " + std::to_string(parse.errorLine) + ": " + parse.error;
     return read;
@@ -290,6 +308,24 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
   return read;
 }
 
+namespace {
+
+/// Asks url once and reads the answer: by fetch, or (none given) by the HTTP helper, the page
+/// read line by line while the rest of it is on its way.
+MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fetch,
+                         const std::vector<HostDrive>& before, DeviceNumbers& devices) {
+  if (fetch) return readMetricsAnswer(url, fetch(url), before, devices);
+  MetricsStream stream(mappedSeries(), kMaxMetricsBytes);
+  const FetchAnswer answer =
+      fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
+               [&stream](std::string_view body) { stream.feed(body); });
+  if (!answer.ok) return readMetricsAnswer(url, answer, before, devices);
+  const MetricsParse parse = stream.finish(answer.body);
+  return readMetricsAnswer(url, answer, before, devices, &parse);
+}
+
+}  // namespace
+
 MachineInfo metricsMachineInfo(const std::string& url) {
   MachineInfo info;
   info.description = "the machine at " + shownUrl(url);
@@ -300,13 +336,8 @@ MachineInfo metricsMachineInfo(const std::string& url) {
 
 std::unique_ptr<MetricsMachine> MetricsMachine::load(const std::string& url, std::string& refusal,
                                                      Fetch fetch) {
-  if (!fetch) {
-    fetch = [](const std::string& target) {
-      return fetchUrl(target, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath());
-    };
-  }
   DeviceNumbers devices;
-  MetricsRead read = readMetricsAnswer(url, fetch(url), {}, devices);
+  MetricsRead read = fetchAndRead(url, fetch, {}, devices);
   if (!read.volumes) {
     refusal = read.refusal;
     return nullptr;
@@ -332,7 +363,7 @@ void MetricsMachine::refresh() {
     return;
   }
   // A refused answer leaves the device numbers as they are, with the last good volumes.
-  MetricsRead read = readMetricsAnswer(url_, fetch_(url_), volumes_, devices_);
+  MetricsRead read = fetchAndRead(url_, fetch_, volumes_, devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;

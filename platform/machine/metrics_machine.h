@@ -69,16 +69,19 @@ struct MetricsRead {
   std::string leftOut;                            ///< see volumesFromMetrics
   std::string refusal;
 };
+/// parsed, when given: the body as read while it arrived (MetricsStream over mappedSeries()).
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before, DeviceNumbers& devices);
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                              const MetricsParse* parsed = nullptr);
 
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
 /// answer that is refused keeps the last good volumes, and lastRefusal() says why.
 class MetricsMachine final : public Machine {
  public:
   using Fetch = std::function<FetchAnswer(const std::string& url)>;
-  /// Asks url once (by fetch; the default is the HTTP helper with VOLSUM_DEADLINE_MS). On
-  /// refusal returns nullptr and sets refusal to the one line to report.
+  /// Asks url once (by fetch; the default is the HTTP helper with VOLSUM_DEADLINE_MS, the page
+  /// read while it arrives). On refusal returns nullptr and sets refusal to the one line to
+  /// report.
   static std::unique_ptr<MetricsMachine> load(const std::string& url, std::string& refusal,
                                               Fetch fetch = {});
 
@@ -109,7 +112,7 @@ class MetricsMachine final : public Machine {
 
   std::string url_;
   std::string name_;
-  Fetch fetch_;
+  Fetch fetch_;  ///< empty: the HTTP helper
   MachineInfo info_;
   std::vector<HostDrive> volumes_;  ///< the lettered volumes, in letter order
   std::vector<HostVolume> unlettered_;

@@ -348,46 +348,64 @@ struct Reader {
   }
 };
 
-MetricsParse read(std::string_view text, const Keep& keep) {
+/// Reads the lines of a text as they come: each feed reads the whole lines not read before.
+struct LineFeeder {
   Reader reader;
-  reader.keep = keep;
-  // Room for a sample every 64 bytes at once: a large vector's pages that are never written
-  // cost no memory, and one that never grows is never copied.
-  reader.result.samples.reserve(text.size() / 64);
+  std::size_t start = 0;  ///< where the first line not read begins
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++lineNumber;
-    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-    if (found == nullptr) {
-      reader.result.samples.clear();
-      reader.result.errorLine = lineNumber;
-      reader.result.error = "the last line has no line feed (a cut answer)";
-      return std::move(reader.result);
-    }
-    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    try {
-      const char* p = line.data();
-      const char* const e = p + line.size();
-      while (p < e && isBlank(*p)) ++p;
-      if (p == e) continue;
-      if (*p == '#') {
-        LineReader in(line);
-        in.skipBlanks();
-        reader.comment(in);
-      } else {
-        reader.sample(p, e, lineNumber);
+  bool stopped = false;  ///< a fault was found: nothing more is read
+
+  void feed(std::string_view text) {
+    while (!stopped && start < text.size()) {
+      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+      if (found == nullptr) return;
+      ++lineNumber;
+      const std::size_t end =
+          static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      const std::string_view line = text.substr(start, end - start);
+      start = end + 1;
+      try {
+        const char* p = line.data();
+        const char* const e = p + line.size();
+        while (p < e && isBlank(*p)) ++p;
+        if (p == e) continue;
+        if (*p == '#') {
+          LineReader in(line);
+          in.skipBlanks();
+          reader.comment(in);
+        } else {
+          reader.sample(p, e, lineNumber);
+        }
+      } catch (const Fault& fault) {
+        stop(fault.what);
       }
-    } catch (const Fault& fault) {
-      reader.result.samples.clear();
-      reader.result.errorLine = lineNumber;
-      reader.result.error = fault.what;
-      return std::move(reader.result);
     }
   }
-  return std::move(reader.result);
+
+  MetricsParse finish(std::string_view text) {
+    feed(text);
+    if (!stopped && start < text.size()) {
+      ++lineNumber;
+      stop("the last line has no line feed (a cut answer)");
+    }
+    return std::move(reader.result);
+  }
+
+  void stop(const char* what) {
+    stopped = true;
+    reader.result.samples.clear();
+    reader.result.errorLine = lineNumber;
+    reader.result.error = what;
+  }
+};
+
+MetricsParse read(std::string_view text, const Keep& keep) {
+  LineFeeder feeder;
+  feeder.reader.keep = keep;
+  // Room for a sample every 64 bytes at once: a large vector's pages that are never written
+  // cost no memory, and one that never grows is never copied.
+  feeder.reader.result.samples.reserve(text.size() / 64);
+  return feeder.finish(text);
 }
 
 }  // namespace
@@ -522,5 +540,20 @@ MetricsParse parseMetricsText(std::string_view text,
                               const std::vector<std::string_view>& keepNames) {
   return read(text, Keep{{}, &keepNames});
 }
+
+struct MetricsStream::Lines : LineFeeder {};
+
+MetricsStream::MetricsStream(const std::vector<std::string_view>& keepNames,
+                             std::size_t largestText)
+    : lines_(std::make_unique<Lines>()) {
+  lines_->reader.keep = Keep{{}, &keepNames};
+  lines_->reader.result.samples.reserve(largestText / 64);
+}
+
+MetricsStream::~MetricsStream() = default;
+
+void MetricsStream::feed(std::string_view text) { lines_->feed(text); }
+
+MetricsParse MetricsStream::finish(std::string_view text) { return lines_->finish(text); }
 
 }  // namespace volsum::machine

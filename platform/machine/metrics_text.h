@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,26 @@ MetricsParse parseMetricsText(std::string_view text, std::string_view keepPrefix
 /// The same, keeping only the samples whose name is one of keepNames.
 MetricsParse parseMetricsText(std::string_view text,
                               const std::vector<std::string_view>& keepNames);
+
+/// Reads exposition text as it arrives, line by line, as parseMetricsText reads it whole,
+/// keeping the samples whose name is one of keepNames (which must outlive the stream).
+class MetricsStream {
+ public:
+  /// largestText: the most the text can grow to (room for its samples is taken at once).
+  MetricsStream(const std::vector<std::string_view>& keepNames, std::size_t largestText);
+  ~MetricsStream();
+  MetricsStream(const MetricsStream&) = delete;
+  MetricsStream& operator=(const MetricsStream&) = delete;
+  /// The text so far: the same bytes in the same place as before, and more. Its whole lines
+  /// not read before are read; the samples are views into it.
+  void feed(std::string_view text);
+  /// The whole text (as fed, and perhaps more): what parseMetricsText would give for it.
+  MetricsParse finish(std::string_view text);
+
+ private:
+  struct Lines;
+  std::unique_ptr<Lines> lines_;
+};
 
 /// A value as written in the format (the text between the name and labels and the timestamp):
 /// nullopt when it is not a number in the format's spelling; otherwise the value, exact or not.

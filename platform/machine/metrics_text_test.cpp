@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace volsum::machine {
 namespace {
@@ -307,6 +309,46 @@ TEST(MetricsTextTest, KeepsOnlyTheNamedSeriesAsViewsIntoTheText) {
   EXPECT_EQ(
       parseMetricsText(text + "bad line\n", std::vector<std::string_view>{"node_load1"}).errorLine,
       6u);
+}
+
+TEST(MetricsTextTest, ReadAsItArrivesAsWhole) {
+  // A stream fed the text in pieces, cut anywhere (within a line, a label value, an escape,
+  // a UTF-8 sequence), gives what reading it whole gives: samples, values, lines and faults.
+  const std::vector<std::string> texts = {
+      "# HELP node_filesystem_size_bytes Size.\n# TYPE node_filesystem_size_bytes gauge\n"
+      "node_filesystem_size_bytes{device=\"/dev/sda1\",mountpoint=\"/\"} 1.048576e+06\n"
+      "node_filesystem_size_bytes{device=\"a\\\\b\",mountpoint=\"/m\\\"\xc3\xa9\"} 4096\n"
+      "go_goroutines 9\n\n  node_filesystem_avail_bytes{mountpoint=\"/\"} 2048 17\n",
+      "node_filesystem_size_bytes{mountpoint=\"/\"} 1\nnode_filesystem_size_bytes 2",
+      "node_filesystem_size_bytes 1\n# TYPE node_filesystem_size_bytes gauge\n",
+      "node_filesystem_avail_bytes{mountpoint=\"/\"} 1\nnode_filesystem_avail_bytes{x=\"\xff\"} "
+      "2\n",
+      "",
+      "\n\n",
+  };
+  const std::vector<std::string_view> keep = {"node_filesystem_size_bytes",
+                                              "node_filesystem_avail_bytes"};
+  for (const std::string& text : texts) {
+    const MetricsParse whole = parseMetricsText(text, keep);
+    for (std::size_t step = 1; step <= text.size() + 1; ++step) {
+      MetricsStream stream(keep, text.size());
+      for (std::size_t fed = 0; fed < text.size(); fed += step) {
+        stream.feed(std::string_view(text).substr(0, fed));
+      }
+      const MetricsParse parse = stream.finish(text);
+      const std::string where = text.substr(0, 40) + " in pieces of " + std::to_string(step);
+      EXPECT_EQ(parse.errorLine, whole.errorLine) << where;
+      EXPECT_EQ(parse.error, whole.error) << where;
+      ASSERT_EQ(parse.samples.size(), whole.samples.size()) << where;
+      for (std::size_t i = 0; i < whole.samples.size(); ++i) {
+        EXPECT_EQ(parse.samples[i].name, whole.samples[i].name) << where;
+        EXPECT_EQ(parse.samples[i].labels, whole.samples[i].labels) << where;
+        EXPECT_EQ(parse.samples[i].labels.data(), whole.samples[i].labels.data()) << where;
+        EXPECT_EQ(parse.samples[i].value.exact, whole.samples[i].value.exact) << where;
+        EXPECT_EQ(parse.samples[i].line, whole.samples[i].line) << where;
+      }
+    }
+  }
 }
 
 TEST(MetricsTextTest, EmptyTextAndCommentsOnlyAreRead) {
