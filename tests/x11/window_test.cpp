@@ -445,7 +445,9 @@ TEST_F(VolsumWindow, AMountPointLongerThanTheScreenShowsInATipCutToIt) {
   EXPECT_FALSE(program_->wait(500ms).has_value()) << program_->errors();
   stop = true;
   answering.join();
-  // What the window's picture shows of the parts drawn at the pixel scale, measured from the
+}
+
+// What the window's picture shows of the parts drawn at the pixel scale, measured from the
   // picture alone: the list's vertical scroll bar (its track's breadth, the down arrow's length,
   // the width of its top ring and its triangle), the gauge's ribbon and the shaft's ring above
   // it, and the icon's extent.
