@@ -29,11 +29,15 @@ struct Connection {
   /// Makes the graphics context (gc) on the root window.
   void createGc();
 
+  /// The connection.
   Display* display = nullptr;
+  /// The default screen, and its visual, colour map and depth: windows and back buffers are
+  /// made in them, colours allocated in the map.
   int screen = 0;
   Visual* visual = nullptr;
   Colormap colormap = 0;
   int depth = 0;
+  /// The screen's root window, the parent of every frame window.
   ::Window root = 0;
   /// The graphics context of pixmap fills and window copies (null until createGc()).
   GC gc = nullptr;
