@@ -1,6 +1,7 @@
 // The list box: lines inserted and deleted by message, a cursor (the selection), vertical and
-// horizontal scrolling by keys, mouse and wheel, and the colours of its presentation
-// parameters. The font parameter is kept; a terminal shows every font as its own cells.
+// horizontal scrolling by keys, mouse and wheel (the owner told of each sideways move), and the
+// colours of its presentation parameters. The font parameter is kept; a terminal shows every font
+// as its own cells.
 
 #include <algorithm>
 #include <cstring>
