@@ -145,6 +145,14 @@ TEST_F(ProgramTest, GoldenScreensOfTheMainAndTheHelpDialogOnSmallTerminals) {
   }
 }
 
+// Where the dialog is narrower than the listing: the keys scroll the list and the lines over
+// and under it together, and back again.
+TEST_F(ProgramTest, CtrlArrowsScrollTheListWithItsTitlesRulerAndTotal) {
+  for (const int cols : {60, 80}) {
+    expectScrollingSideways(cols, "main-office-" + std::to_string(cols) + "x24-scrolled");
+  }
+}
+
 TEST_P(GoldenScreen, MainDialog) {
   useMachine(GetParam().first);
   start(132, 43);

@@ -1,5 +1,6 @@
 // The main dialog (template 100): the task-list entry, the trimmed system menu, the listing and
-// the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101.
+// the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101; the lines
+// over and under the list follow it when it scrolls sideways.
 
 #include <cstring>
 
@@ -80,6 +81,12 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) 
         default:
           return WinDefDlgProc(window, msg, mp1, mp2);
       }
+    case WM_CONTROL:
+      if (SHORT1FROMMP(mp1) == kListBox && SHORT2FROMMP(mp1) == LN_COLUMN) {
+        showListingColumns(window);
+        return MRFROMLONG(0);
+      }
+      return WinDefDlgProc(window, msg, mp1, mp2);
     case WM_HELP:
       WinDlgBox(HWND_DESKTOP, window, helpDialogProc, NULLHANDLE, kHelpDialog, nullptr);
       return MRFROMLONG(0);

@@ -21,6 +21,10 @@ void pruneSystemMenu(HWND window);
 /// Survey, totals, an emptied list box and a new listing (and the gauge in the 32-bit build).
 void refreshAll(HWND window);
 
+/// Shows the lines over and under the list box (the column titles, the ruler and the grand
+/// total) from the list's first shown column, so that they stay over and under its columns.
+void showListingColumns(HWND dialog);
+
 /// Something shown beside the dialog after every refresh (the desktop's drive map); none by
 /// default.
 using RefreshObserver = void (*)();

@@ -23,9 +23,19 @@ void appendToMachine(const std::string& text);
 /// A golden screen: compared with os2/testdata/<name>.txt; VOLSUM_UPDATE_GOLDEN=1 rewrites it.
 void expectGolden(const std::string& name, const std::string& screen);
 
+/// Where the dialog's lines over and under the list box leave its columns, on a screen of the
+/// office machine (examples/office.toml) scrolled sideways or not: "" when the free-space
+/// title ends over the free-space figures of C: and of the grand total, and the ruler has its
+/// marks over the dashes of the list's first separator line.
+std::string misplacedColumns(const std::string& screen);
+
 /// Runs volsumMain on a cols x rows memory device.
 class ProgramTest : public ::testing::Test {
  protected:
+  /// The office machine at cols x 24: Ctrl+Right scrolls the list with its titles, ruler and
+  /// total; Ctrl+Left and a Refresh bring back the first screen exactly. The scrolled screen
+  /// is compared with the golden screen `golden`.
+  void expectScrollingSideways(int cols, const std::string& golden);
   void SetUp() override;
   void TearDown() override;
   /// Prepares the device; queue keys and checks on `device` before run().

@@ -31,6 +31,12 @@ TEST_F(Dialogs16, MainDialogWithoutTheGauge) {
   }
 }
 
+TEST_F(Dialogs16, CtrlArrowsScrollTheListWithItsTitlesRulerAndTotal) {
+  for (const int cols : {60, 80}) {
+    expectScrollingSideways(cols, "v1-main-office-" + std::to_string(cols) + "x24-scrolled");
+  }
+}
+
 TEST_F(Dialogs16, TheOneXSwitchEntryReachesTheWindowList) {
   useMachine("examples/office.toml");
   start(132, 43);

@@ -60,6 +60,68 @@ TEST_P(PmProgram, RefreshHelpEscAndQuitByKeysAt80x24) {
   EXPECT_EQ(s.errors(), "");
 }
 
+// Where on the screen a text ends: its row and the cell just after it, counted in characters;
+// the first row holding it at or below `from`, none (-1) when no row does.
+struct Place {
+  int row = -1, end = -1;
+};
+Place placeOf(const std::string& screen, const std::string& text, int from = 0) {
+  int row = 0;
+  std::size_t start = 0;
+  while (start <= screen.size()) {
+    std::size_t stop = screen.find('\n', start);
+    if (stop == std::string::npos) stop = screen.size();
+    const std::string line = screen.substr(start, stop - start);
+    const std::size_t at = line.find(text);
+    if (row >= from && at != std::string::npos) {
+      int cells = 0;  // characters before the end: UTF-8 lead bytes
+      for (std::size_t k = 0; k < at + text.size(); ++k) {
+        if ((static_cast<unsigned char>(line[k]) & 0xC0) != 0x80) ++cells;
+      }
+      return Place{row, cells};
+    }
+    start = stop + 1;
+    ++row;
+  }
+  return Place{};
+}
+
+// On a terminal narrower than the listing, Ctrl+Right and Ctrl+Left scroll the list from
+// anywhere in the dialog (the focus is on Refresh), and the column titles, the ruler and the
+// total move with it: "Free space" stays over the free space of C: and of the total.
+TEST_P(PmProgram, CtrlArrowsScrollTheListAndItsTitlesTogetherAt60And80Columns) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  const Program& p = GetParam();
+  for (const int cols : {60, 80}) {
+    SCOPED_TRACE(std::to_string(cols) + " columns");
+    TmuxSession s({.cols = cols, .rows = 24});
+    ASSERT_TRUE(s.start({p.path}, {kOffice, "TERM=xterm-256color"})) << s.error();
+    ASSERT_TRUE(s.waitFor("Refresh")) << s.capture();
+    ASSERT_TRUE(s.waitFor("Ctrl+Left/Right Scroll")) << s.capture();
+    const std::string first = s.capture();
+    s.keys("C-Right");
+    ASSERT_TRUE(s.waitGone("Drive ")) << s.capture();
+    ASSERT_TRUE(TmuxSession::waitUntil([&] { return placeOf(s.capture(), "576,000").row >= 0; }))
+        << s.capture();
+    const std::string scrolled = s.capture();
+    const Place title = placeOf(scrolled, "Free space");
+    const Place drive = placeOf(scrolled, "048,000", title.row);  // C:
+    const Place total = placeOf(scrolled, "576,000", title.row);
+    ASSERT_GE(title.row, 0) << scrolled;
+    EXPECT_LT(title.end, placeOf(first, "Free space").end) << scrolled;
+    EXPECT_EQ(drive.end, title.end) << scrolled;
+    EXPECT_EQ(total.end, title.end) << scrolled;
+    s.keys("C-Left");
+    ASSERT_TRUE(s.waitFor("Drive ")) << s.capture();
+    EXPECT_TRUE(TmuxSession::waitUntil([&] { return s.capture() == first; })) << "first:\n"
+                                                                              << first << "now:\n"
+                                                                              << s.capture();
+    s.keys("M-q");
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_EQ(s.settingsAfter(), s.settingsBefore());
+  }
+}
+
 TEST_P(PmProgram, ABadOptionPrintsTheUsageAndStillOpensTheDialog) {
   VOLSUM_SKIP_WITHOUT_TMUX();
   const Program& p = GetParam();

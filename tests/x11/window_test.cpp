@@ -333,6 +333,21 @@ TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   EXPECT_FALSE(program_->wait(0ms).has_value());
 }
 
+// The window is wide enough for the whole listing: Ctrl+Right and Ctrl+Left, which scroll a
+// list wider than it shows, leave it and its titles where they are (and move no focus).
+TEST_F(VolsumWindow, CtrlArrowsMoveNothingWhereTheWholeListingShows) {
+  start();
+  expectPicture("main");
+  const RgbImage main = client_->picture(window_);
+  keys({"ctrl+Right", "ctrl+Right", "ctrl+Left", "ctrl+Right"});
+  click(kListX, kListY, 5);  // the wheel down: a change that comes after the keys
+  const RgbImage scrolled = client_->waitForChange(window_, main, 5s);
+  click(kListX, kListY, 4);
+  const RgbImage back = client_->waitForChange(window_, scrolled, 5s);
+  EXPECT_EQ(compareImages(main, back, kFuzz).blocks, 0);
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
 // The list's vertical scroll bar (7 of the 9 lines of the office machine show): a click on an
 // arrow scrolls one line, a click on the thumb leaves the list where it is, even where the
 // thumb reaches into the lower half of the bar.

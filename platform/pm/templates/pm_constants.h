@@ -154,6 +154,7 @@ inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;
 inline constexpr ULONG LM_SETTOPINDEX = 0x0168;
 inline constexpr ULONG LM_QUERYTOPINDEX = 0x0169;
 inline constexpr ULONG LM_SETITEMTEXT = 0x016A;
+inline constexpr ULONG LM_QUERYCOLUMN = 0x016B;  ///< -> the first column shown (LS_HORZSCROLL)
 inline constexpr SHORT LIT_END = -1;
 inline constexpr SHORT LIT_SORTASCENDING = -2;
 inline constexpr SHORT LIT_SORTDESCENDING = -3;
@@ -162,6 +163,7 @@ inline constexpr SHORT LIT_NONE = -1;
 inline constexpr SHORT LIT_MEMERROR = -2;
 inline constexpr SHORT LIT_ERROR = -3;
 inline constexpr USHORT LN_SELECT = 1;  ///< WM_CONTROL notification: the cursor moved
+inline constexpr USHORT LN_COLUMN = 2;  ///< WM_CONTROL notification: the first column shown moved
 
 // Menu styles, attributes and messages.
 inline constexpr USHORT MIS_TEXT = 0x0001;

@@ -430,7 +430,51 @@ TEST_F(DialogFitTest, KeyHintsFitEightyColumnsMostNeededFirst) {
   then([&] { hints = device->screen().rowText(23); });
   keys("\x1bq");
   run(kDialog);
-  EXPECT_EQ(hints.rfind(" F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List", 0), 0u) << hints;
+  EXPECT_EQ(hints.rfind(" F1 Help  Alt+F4 Close  F10 Menu  ", 0), 0u) << hints;
+  EXPECT_NE(hints.find("  Ctrl+W Window List"), std::string::npos) << hints;
+}
+
+// The sideways keys are named while the active dialog's list is wider than it shows, before
+// the Window List's key; a key that does not fit whole is left out, never cut. Over the help
+// dialog (no list) the line is as without them.
+TEST_F(DialogFitTest, KeyHintsNameTheSidewaysKeysWhileTheListIsWiderThanItShows) {
+  struct Case {
+    int cols, rows;
+    const char* main;
+    const char* help;
+  } cases[] = {
+      {132, 43, " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List",
+       " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List"},
+      {80, 24, " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+Left/Right Scroll  Ctrl+W Window List",
+       " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List"},
+      {60, 24, " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+Left/Right Scroll",
+       " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List"},
+  };
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    constexpr USHORT kHelpDialog = 200;
+    resources.dialogs[kHelpDialog] = dialog(kHelpDialog, 100, 40, {pushButton(1, "OK", 10, 10)});
+    gHandler = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& result) {
+      if (msg != WM_HELP) return fill(hwnd, msg, mp1, mp2, result);
+      WinDlgBox(HWND_DESKTOP, hwnd, nullptr, NULLHANDLE, kHelpDialog, nullptr);
+      result = MRFROMLONG(0);
+      return true;
+    };
+    start(c.cols, c.rows);
+    std::string main, help;
+    then([&] { main = trimmed(device->screen().rowText(c.rows - 1)); });
+    keys("\x1bOP");  // F1: the help dialog over the lister
+    then([&] { help = trimmed(device->screen().rowText(c.rows - 1)); });
+    keys("\x1b\x1bq");
+    run(kDialog);
+    stop();
+    EXPECT_EQ(main, c.main);
+    EXPECT_EQ(help, c.help);
+  }
 }
 
 }  // namespace

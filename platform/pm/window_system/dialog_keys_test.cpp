@@ -58,6 +58,15 @@ TEST_F(DialogKeysTest, ArrowsMoveWithinTheGroupAndWrap) {
   EXPECT_EQ(focus, (std::vector<USHORT>{11, 12, 10, 12, 11}));
 }
 
+// The dialog's list box has no LS_HORZSCROLL: Ctrl+Left and Ctrl+Right are arrows here.
+TEST_F(DialogKeysTest, CtrlArrowsMoveWithinTheGroupWhereNoListScrollsSideways) {
+  focusAfter("\x1b[1;5C");
+  focusAfter("\x1b[1;5C");
+  focusAfter("\x1b[1;5D");
+  run(100);
+  EXPECT_EQ(focus, (std::vector<USHORT>{11, 12, 11}));
+}
+
 TEST_F(DialogKeysTest, EnterPressesTheFocusedButtonElseTheDefault) {
   keys("\r");    // Alpha has the focus
   keys("\t\r");  // Beta

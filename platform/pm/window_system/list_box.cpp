@@ -1,6 +1,7 @@
 // The list box: lines inserted and deleted by message, a cursor (the selection), vertical and
-// horizontal scrolling by keys, mouse and wheel, and the colours of its presentation
-// parameters. The font parameter is kept; a terminal shows every font as its own cells.
+// horizontal scrolling by keys, mouse and wheel (the owner told of each sideways move), and the
+// colours of its presentation parameters. The font parameter is kept; a terminal shows every font
+// as its own cells.
 
 #include <algorithm>
 #include <cstring>
@@ -482,15 +483,17 @@ void wheel(HWND hwnd, ListExtra& e, LONG notches) {
   clampView(hwnd, e);
 }
 
-}  // namespace
+// The owner is told when the first column shown has moved (by keys, the bar, a drag, new lines
+// or a new size), so that what it shows over and under the list can follow.
+void tellColumn(HWND hwnd, int before) {
+  const ListExtra* e = extraOf<ListExtra>(hwnd);
+  if (e == nullptr || e->column == before) return;
+  Window* w = currentSystem()->window(hwnd);
+  currentSystem()->post(w->owner != 0 ? w->owner : w->parent, WM_CONTROL,
+                        MPFROM2SHORT(w->id, LN_COLUMN), MPFROMHWND(hwnd));
+}
 
-MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_CREATE) {
-    currentSystem()->window(hwnd)->extra = std::make_unique<ListExtra>();
-    return nullptr;
-  }
-  ListExtra* e = extraOf<ListExtra>(hwnd);
-  if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+MRESULT listMessage(HWND hwnd, ListExtra* e, ULONG msg, MPARAM mp1, MPARAM mp2) {
   // The parameters, decoded once. The first: an item's index (or a LIT_ code) and a buffer's
   // size, a key's flags, or the pointer's x and y. The second: a text or a buffer, a flag or a
   // count, or a key's character and virtual key.
@@ -546,9 +549,26 @@ MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     case WM_QUERYDLGCODE:
       return MRFROMLONG(0);
+    case LM_QUERYCOLUMN:
+      return MRFROMSHORT(e->column);
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY listBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) {
+    currentSystem()->window(hwnd)->extra = std::make_unique<ListExtra>();
+    return nullptr;
+  }
+  ListExtra* e = extraOf<ListExtra>(hwnd);
+  if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  const int column = e->column;
+  MRESULT result = listMessage(hwnd, e, msg, mp1, mp2);
+  tellColumn(hwnd, column);
+  return result;
 }
 
 }  // namespace volsum::pm
@@ -558,7 +578,9 @@ namespace volsum::pm {
 bool scrollListView(HWND hwnd, USHORT vkey, bool ctrl) {
   ListExtra* e = extraOf<ListExtra>(hwnd);
   if (e == nullptr) return false;
-  int page = std::max(layoutOf(hwnd).rows - 1, 1);
+  const Layout l = layoutOf(hwnd);
+  const int page = std::max(l.rows - 1, 1);
+  const int column = e->column;
   switch (vkey) {
     case VK_PAGEUP:
       e->top -= page;
@@ -577,12 +599,27 @@ bool scrollListView(HWND hwnd, USHORT vkey, bool ctrl) {
       if (!ctrl) return false;
       e->top += vkey == VK_UP ? -1 : 1;
       break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      // Sideways by half a view, as in the list itself; a list that scrolls sideways takes
+      // the keys even while all of it shows.
+      if (!ctrl || !l.horizontal) return false;
+      e->column += (vkey == VK_LEFT ? -1 : 1) * std::max(l.cols / 2, 1);
+      break;
     default:
       return false;
   }
   clampView(hwnd, *e);
+  tellColumn(hwnd, column);
   currentSystem()->invalidate();
   return true;
+}
+
+bool listScrollsSideways(HWND hwnd) {
+  const ListExtra* e = extraOf<ListExtra>(hwnd);
+  if (e == nullptr) return false;
+  const Layout l = layoutOf(hwnd);
+  return l.horizontal && widest(*e) > l.cols;
 }
 
 }  // namespace volsum::pm

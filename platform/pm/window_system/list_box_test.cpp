@@ -280,6 +280,59 @@ TEST_F(ListBoxTest, ATakenThumbFollowsThePointerUntilTheButtonIsReleased) {
                   }));
 }
 
+// Ctrl+Left and Ctrl+Right scroll the list sideways while a button has the focus (the focus
+// stays), and the owner hears of every move of the first column shown, whatever made it: the
+// keys, the bar, new lines; a key that moves nothing tells nothing.
+TEST_F(ListBoxTest, CtrlLeftAndRightScrollItSidewaysFromAButtonAndTheOwnerIsToldOfEachMove) {
+  fill();
+  const Handler filling = gHandler;
+  std::vector<int> told;
+  gHandler = [&](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& result) {
+    if (msg == WM_CONTROL && SHORT1FROMMP(mp1) == 101 && SHORT2FROMMP(mp1) == LN_COLUMN) {
+      told.push_back(SHORT1FROMMR(send(LM_QUERYCOLUMN, MPVOID, MPVOID)));
+    }
+    return filling(hwnd, msg, mp1, mp2, result);
+  };
+  struct Step {
+    const char* what;
+    std::string bytes;
+    std::string row;  // the list's first row afterwards
+    USHORT focus;
+  };
+  const std::vector<Step> steps = {
+      {"Tab to Quit", "\t", "item 0 with a tail that", 103},
+      // Half of the 24 columns, at most to the end of the widest line (31 characters).
+      {"Ctrl+Right", "\x1b[1;5C", "with a tail that is long", 103},
+      {"Ctrl+Right at the end", "\x1b[1;5C", "with a tail that is long", 103},
+      {"Ctrl+Left", "\x1b[1;5D", "item 0 with a tail that", 103},
+      {"Ctrl+Left at the start", "\x1b[1;5D", "item 0 with a tail that", 103},
+      {"Ctrl+Shift+Right", "\x1b[1;6C", "with a tail that is long", 103},
+  };
+  std::vector<std::string> rows;
+  std::vector<USHORT> focus;
+  for (const Step& step : steps) {
+    keys(step.bytes);
+    then([&] {
+      rows.push_back(firstRow());
+      focus.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+    });
+  }
+  then([&] {
+    const CellRect r = currentSystem()->cellRect(WinWindowFromID(dialogWindow, 101));
+    device->push(mouseEvent(r.col0, r.row0 + 4));  // the left arrow: a column back
+    device->then([&] { rows.push_back(firstRow()); });
+    device->then([&] { send(LM_DELETEALL, MPVOID, MPVOID); });
+  });
+  run(100);
+  for (std::size_t k = 0; k < steps.size() && k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k], steps[k].row) << steps[k].what;
+    EXPECT_EQ(focus[k], steps[k].focus) << steps[k].what;
+  }
+  ASSERT_EQ(rows.size(), steps.size() + 1);
+  EXPECT_EQ(rows.back(), " with a tail that is lon");
+  EXPECT_EQ(told, (std::vector<int>{7, 0, 7, 6, 0}));
+}
+
 // The scroll bars' marks: arrows at the ends of the track, a thumb as long against the track
 // as the lines shown against all of them (at least one cell, none while everything shows), and
 // on a bar one cell long only the arrow back.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/pm/window_system/desktop.h"
+#include "platform/pm/window_system/dialog_scroll.h"
 #include "platform/pm/window_system/frame.h"
 #include "platform/pm/window_system/painter.h"
 #include "platform/pm/window_system/pm_win.h"
@@ -139,8 +140,22 @@ void switchTo(HWND hwnd) {
 }
 
 std::string desktopHint() {
-  // The most needed first: on a narrow screen the line is cut at the right.
-  return " F1 Help  Alt+F4 Close  F10 Menu  Ctrl+W Window List";
+  System* s = currentSystem();
+  // The sideways keys only while the active dialog's list is wider than it shows.
+  const bool sideways = s->active() != 0 && dialogListScrollsSideways(s->active());
+  std::vector<const char*> keys = {"F1 Help", "Alt+F4 Close", "F10 Menu"};
+  if (sideways) keys.push_back("Ctrl+Left/Right Scroll");
+  keys.push_back("Ctrl+W Window List");
+  // The most needed first: on a narrow screen the keys that do not fit whole are left out.
+  const std::size_t width = static_cast<std::size_t>(std::max(s->screenCols(), 0));
+  std::string line = " ";
+  line += keys.front();
+  for (std::size_t k = 1; k < keys.size(); ++k) {
+    const std::string more = line + "  " + keys[k];
+    if (more.size() > width) break;
+    line = more;
+  }
+  return line;
 }
 
 CellRect iconSlotRect(System& system, int index) {
