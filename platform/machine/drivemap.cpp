@@ -38,7 +38,7 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
   return out;
 }
 
-std::string leftOutText(const std::vector<MountEntry>& mounts) {
+std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
   // The visible mount of each point is the last one mounted there; of one device the earliest
   // visible mount stands for the others, as in the letter rules.
   std::map<std::string, std::size_t> visible;
@@ -56,16 +56,32 @@ std::string leftOutText(const std::vector<MountEntry>& mounts) {
   }
   std::sort(left.begin(), left.end(),
             [](const MountEntry* a, const MountEntry* b) { return a->target < b->target; });
-  std::string out;
+  std::vector<LeftOutMount> out;
   for (const MountEntry* m : left) {
-    out += "--  " + codePageText(m->target, std::string::npos);
-    out += "  " + codePageText(osFsName(m->fstype, Superblock{}), 254);
-    out += "  " + shown(codePageText(m->source, std::string::npos));
-    // With pseudo types, bound files and autofs out, a mount is no volume either because it
-    // names no device or because its type is one of the image file systems.
-    out += namesDevice(*m) ? "  left out: an image file system\n"
-                           : "  left out: no device behind it\n";
+    out.push_back({m->target, m->source, osFsName(m->fstype, Superblock{}), leftOutReason(*m)});
   }
+  return out;
+}
+
+std::string leftOutReason(const MountEntry& mount) {
+  if (mount.target == "/") return {};
+  if (mount.pseudo) return "a memory or pseudo file system";
+  if (mount.fstype == "autofs") return "an automount point";
+  if (mount.fileTarget) return "a file mounted on a file";
+  if (volumeKind(mount) != VolumeKind::None) return {};
+  // With pseudo types, bound files and autofs out, a mount is no volume either because it
+  // names no device or because its type is one of the image file systems.
+  return namesDevice(mount) ? "an image file system" : "no device behind it";
+}
+
+std::string leftOutLine(const LeftOutMount& m) {
+  return "--  " + codePageText(m.mountPoint, std::string::npos) + "  " + codePageText(m.type, 254) +
+         "  " + shown(codePageText(m.source, std::string::npos)) + "  left out: " + m.reason + "\n";
+}
+
+std::string leftOutText(const std::vector<MountEntry>& mounts) {
+  std::string out;
+  for (const LeftOutMount& m : leftOutMounts(mounts)) out += leftOutLine(m);
   return out;
 }
 
@@ -83,7 +99,8 @@ std::string machineMapText(Machine& machine) {
 }
 
 std::string driveMapUsage() {
-  return "Usage: drivemap [--help]\n"
+  return "Usage: drivemap [--json] [--help]\n"
+         "       drivemap PATH...\n"
          "       drivemap --version\n"
          "Lists the drive letters the programs see, one line each.\n"
          "On this host: letter, mount point, file system, source (device or server) and\n"
@@ -96,8 +113,13 @@ std::string driveMapUsage() {
          "With VOLSUM_MACHINE naming a metrics URL (http://server:9100/metrics): a line\n"
          "\"Machine: server:9100\", then that machine's volumes and the mounts left out,\n"
          "as for this host.\n"
-         "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
-         "file, an unknown option or any other argument.\n";
+         "--json: every drive with all the listing knows of it, and the mounts left out,\n"
+         "as one JSON document (the fields are described in drivemap(1)).\n"
+         "PATH: the line of the drive that holds each path (a mount without a letter: the\n"
+         "reason); over a machine file a drive path (D:\\DIR), over a metrics URL a path\n"
+         "of that machine.\n"
+         "Exit status: 0, 1 when the list could not be written or a PATH was not found, 2\n"
+         "for a refused machine file or an unknown option.\n";
 }
 
 }  // namespace volsum::machine

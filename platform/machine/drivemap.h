@@ -24,6 +24,24 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes);
 /// driveMapText.
 std::string leftOutText(const std::vector<MountEntry>& mounts);
 
+/// A mount leftOutText lists, in the host's own spelling (UTF-8 as the system gives it, not yet
+/// cleaned): its mount point, source, file-system type as the listing names it, and why it has
+/// no letter ("no device behind it", "an image file system").
+struct LeftOutMount {
+  std::string mountPoint;
+  std::string source;
+  std::string type;
+  std::string reason;
+};
+/// leftOutText's line of one such mount: "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: ...".
+std::string leftOutLine(const LeftOutMount& mount);
+/// The mounts leftOutText lists, in its order.
+std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts);
+/// Why a mount of the table gets no letter of its own although it is visible: the reasons of
+/// leftOutMounts, or "a memory or pseudo file system", "an automount point", "a file mounted on
+/// a file"; "" for a mount that is a volume (lettered, beyond Z:, or another mount of one).
+std::string leftOutReason(const MountEntry& mount);
+
 /// One line per drive of any machine (a machine file), in letter order:
 /// "D:  HPFS  TOOLKIT  ready", the label's place taken by the remote name for a remote drive
 /// and by "-" when empty. Code-page text, as driveMapText.

@@ -48,6 +48,9 @@ TEST(HostInPrivateNamespace, InterruptibleFuseVolumeCostsOneDrive) {
 TEST(HostInPrivateNamespace, AFuseVolumeWithoutADeviceIsListedAsLeftOut) {
   runInNamespace("AFuseVolumeWithoutADeviceIsListedAsLeftOut");
 }
+TEST(HostInPrivateNamespace, DriveMapPathNamesTheMountDfNames) {
+  runInNamespace("DriveMapPathNamesTheMountDfNames");
+}
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 TEST(HostInPrivateNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
   runInNamespace("AMemoryMountWithAnEmptySourceHidesTheVolumeBelow");
@@ -182,15 +185,24 @@ TEST(HostSurveys, TheFirstRefreshOrQuestionIsTheFirstSurvey) {
 TEST(DriveMapCommand, HelpAndTheMachineFileItIsGiven) {
   const CommandResult help = runArgv({VOLSUM_DRIVEMAP, "--help"});
   EXPECT_EQ(help.exitCode, 0) << help.describe();
-  EXPECT_EQ(help.out.rfind("Usage: drivemap [--help]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: drivemap [--json] [--help]\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("VOLSUM_MACHINE"), std::string::npos);
   const CommandResult wrong = runArgv({VOLSUM_DRIVEMAP, "-x\x1b[2J"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.err, "drivemap: unknown option -x?[2J (see drivemap --help)\n");
-  const CommandResult argument = runArgv({VOLSUM_DRIVEMAP, "x"});
-  EXPECT_EQ(argument.exitCode, 2);
-  EXPECT_EQ(argument.out, "");
-  EXPECT_EQ(argument.err, "drivemap: unexpected argument x (see drivemap --help)\n");
+  // Any other argument is a path: one that does not exist is named (cleaned) and fails with 1,
+  // the others are still answered, in order.
+  const CommandResult argument =
+      runArgv({VOLSUM_DRIVEMAP, "/nonexistent-x\x1b[2J", "/", "--", "-y"});
+  EXPECT_EQ(argument.exitCode, 1);
+  EXPECT_EQ(argument.out.rfind("C:  /  ", 0), 0u) << argument.out;
+  EXPECT_EQ(argument.out.find('\n'), argument.out.size() - 1) << argument.out;
+  EXPECT_EQ(argument.err,
+            "drivemap: /nonexistent-x?[2J: No such file or directory\n"
+            "drivemap: -y: No such file or directory\n");
+  const CommandResult both = runArgv({VOLSUM_DRIVEMAP, "--json", "/"});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_EQ(both.out, "");
 
   const std::string file =
       "VOLSUM_MACHINE=" + std::string(VOLSUM_SOURCE_DIR) + "/tests/machines/codepage.toml";
@@ -509,6 +521,84 @@ TEST_F(InnerHostInNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
 
 TEST_F(InnerHostInNamespace, StuckFuseVolumeCostsOneDrive) { stuckFuseScenario(false); }
 TEST_F(InnerHostInNamespace, InterruptibleFuseVolumeCostsOneDrive) { stuckFuseScenario(true); }
+
+// drivemap PATH answers with the mount df names for the path (resolved: a symbolic link
+// counts where it leads): a loop volume's line, a tmpfs left out with its reason, a path on a
+// point hidden under a later mount. A bind mount of a lettered volume answers with that volume.
+TEST_F(InnerHostInNamespace, DriveMapPathNamesTheMountDfNames) {
+  const std::string m1 = mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  const std::string t = mountPoint("t");
+  mount({"-t", "tmpfs", "tmpfs"}, t);
+  ASSERT_EQ(runArgv({"mkdir", "-p", m1 + "/sub/deeper", t + "/in", m1 + "/hidden/x"}).exitCode, 0);
+  ASSERT_EQ(symlink((t + "/in").c_str(), (m1 + "/to-tmpfs").c_str()), 0);
+  // A tmpfs over m1/hidden, then a second over its parent's subdirectory: m1/hidden/x is on
+  // the first tmpfs's device, though the table holds a longer mount point of another above it.
+  const std::string b = mountPoint("b");
+  mount({"--bind", m1}, b);
+  const std::string hidden = m1 + "/hidden";
+  mount({"-t", "tmpfs", "tmpfs"}, hidden + "/x");
+  mount({"-t", "tmpfs", "tmpfs"}, hidden);
+  ASSERT_EQ(runArgv({"mkdir", "-p", hidden + "/x"}).exitCode, 0);
+
+  const CommandResult map = runArgv({VOLSUM_DRIVEMAP}, {}, std::chrono::milliseconds(10000));
+  std::string m1Line;
+  for (std::size_t from = 0; from < map.out.size();) {
+    const std::size_t end = map.out.find('\n', from);
+    const std::string line = map.out.substr(from, end - from);
+    if (line.find("  " + m1 + "  EXT4") != std::string::npos) m1Line = line + "\n";
+    from = end + 1;
+  }
+  ASSERT_FALSE(m1Line.empty()) << map.out;
+
+  struct Case {
+    std::string path;
+    std::string want;             ///< the line; "" for a tmpfs line with df's mount point
+    std::string mountPoint = {};  ///< for a tmpfs line: this one, where df goes by the text
+  };
+  const Case cases[] = {
+      {m1, m1Line},
+      {m1 + "/sub/deeper/../deeper", m1Line},
+      {m1 + "/to-tmpfs", ""},
+      {t + "/in", ""},
+      // df names the hidden point here, having found a directory of the path's device at it;
+      // the table says that point's device is the hidden tmpfs, not the one above.
+      {hidden + "/x", "", hidden},
+      {b + "/sub", m1Line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const CommandResult df = runArgv({"df", "--output=target", c.path});
+    ASSERT_EQ(df.exitCode, 0) << df.describe();
+    const std::string target =
+        df.out.substr(df.out.find('\n') + 1, df.out.size() - df.out.find('\n') - 2);
+    const CommandResult answer =
+        runArgv({VOLSUM_DRIVEMAP, c.path}, {}, std::chrono::milliseconds(10000));
+    EXPECT_EQ(answer.exitCode, 0) << answer.describe();
+    if (!c.want.empty()) {
+      EXPECT_EQ(answer.out, c.want);
+      if (c.path.rfind(b, 0) != 0) {
+        EXPECT_NE(c.want.find("  " + target + "  "), std::string::npos) << target;
+      }
+    } else if (!c.mountPoint.empty()) {
+      struct stat onPath {};
+      struct stat onPoint {};
+      ASSERT_EQ(stat(c.path.c_str(), &onPath), 0);
+      ASSERT_EQ(stat(c.mountPoint.c_str(), &onPoint), 0);
+      EXPECT_EQ(onPath.st_dev, onPoint.st_dev);
+      EXPECT_EQ(answer.out, "--  " + c.mountPoint +
+                                "  TMPFS  tmpfs  left out: a memory or pseudo file system\n");
+    } else {
+      EXPECT_EQ(answer.out,
+                "--  " + target + "  TMPFS  tmpfs  left out: a memory or pseudo file system\n");
+    }
+  }
+  // Several paths, one missing: the others are answered in order, the status is df's 1.
+  const CommandResult several = runArgv({VOLSUM_DRIVEMAP, m1, dir_ + "/missing", t});
+  EXPECT_EQ(several.exitCode, 1);
+  EXPECT_EQ(several.out,
+            m1Line + "--  " + t + "  TMPFS  tmpfs  left out: a memory or pseudo file system\n");
+  EXPECT_EQ(several.err, "drivemap: " + dir_ + "/missing: No such file or directory\n");
+}
 
 // A FUSE file system over an image file (as a FAT driver in user space mounts one) names no
 // device: it gets no letter, and drivemap says where it went.

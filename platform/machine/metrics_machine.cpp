@@ -131,7 +131,8 @@ const std::vector<std::string_view>& mappedSeries() {
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
                                           DeviceNumbers& devices, std::string* leftOut,
-                                          std::vector<HostVolume>* unlettered) {
+                                          std::vector<HostVolume>* unlettered,
+                                          std::vector<LeftOutMount>* leftOutList) {
   // Series in the order the answer gives them, each a mount; a device's text names it (its
   // number stands for it in the letter rules as the minor, the major stays 0: no device
   // number is known).
@@ -236,6 +237,7 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       }
     }
   }
+  if (leftOutList != nullptr) *leftOutList = leftOutMounts(mounts);
   return volumes;
 }
 
@@ -303,8 +305,8 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes =
-      volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered);
+  read.volumes = volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered,
+                                    &read.leftOutMounts);
   return read;
 }
 
@@ -355,6 +357,7 @@ MetricsMachine::MetricsMachine(std::string url, Fetch fetch, MetricsRead read,
       volumes_(std::move(*read.volumes)),
       unlettered_(std::move(read.unlettered)),
       leftOut_(std::move(read.leftOut)),
+      leftOutMounts_(std::move(read.leftOutMounts)),
       devices_(std::move(devices)) {}
 
 void MetricsMachine::refresh() {
@@ -376,6 +379,7 @@ void MetricsMachine::refresh() {
   allMade_ = false;
   all_.clear();
   leftOut_ = std::move(read.leftOut);
+  leftOutMounts_ = std::move(read.leftOutMounts);
 }
 
 std::vector<std::string> MetricsMachine::mapLines() const {

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/machine/drivemap.h"
 #include "platform/machine/host_machine.h"
 #include "platform/machine/http_fetch.h"
 #include "platform/machine/machine.h"
@@ -53,10 +54,12 @@ struct DeviceNumbers {
 /// are no pseudo file systems (see leftOutText), "" when there are none.
 /// unlettered, when given: the volumes beyond Z: go there as they are, undescribed, and the
 /// answer holds the lettered ones alone (describeVolume makes the rest when they are shown).
+/// leftOutList, when given: the mounts of leftOut, one each (leftOutMounts).
 std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
                                           const std::vector<HostDrive>& before,
                                           DeviceNumbers& devices, std::string* leftOut = nullptr,
-                                          std::vector<HostVolume>* unlettered = nullptr);
+                                          std::vector<HostVolume>* unlettered = nullptr,
+                                          std::vector<LeftOutMount>* leftOutList = nullptr);
 
 /// The series names the mapping reads; a reading keeps no others.
 const std::vector<std::string_view>& mappedSeries();
@@ -67,6 +70,7 @@ struct MetricsRead {
   std::optional<std::vector<HostDrive>> volumes;  ///< the lettered ones
   std::vector<HostVolume> unlettered;             ///< those beyond Z:, undescribed
   std::string leftOut;                            ///< see volumesFromMetrics
+  std::vector<LeftOutMount> leftOutMounts;        ///< the same mounts, one each
   std::string refusal;
 };
 /// parsed, when given: the body as read while it arrived (MetricsStream over mappedSeries()).
@@ -102,6 +106,8 @@ class MetricsMachine final : public Machine {
   /// drivemap's lines for the mounts of the last good answer left out of the letters although
   /// they are no pseudo file systems, as for this host (see leftOutText); "" for none.
   const std::string& leftOut() const { return leftOut_; }
+  /// The mounts of leftOut(), one each, as the answer spells them: for drivemap --json.
+  const std::vector<LeftOutMount>& leftOutMounts() const { return leftOutMounts_; }
   /// How many device texts the source holds between Refreshes: those of the last good answer.
   std::size_t devicesHeld() const { return devices_.numbers.size(); }
   /// "server:9100": the machine as the desktop line and drivemap name it.
@@ -119,6 +125,7 @@ class MetricsMachine final : public Machine {
   mutable std::vector<HostDrive> all_;  ///< volumes_ and then unlettered_, described
   mutable bool allMade_ = false;
   std::string leftOut_;
+  std::vector<LeftOutMount> leftOutMounts_;
   DeviceNumbers devices_;
   bool fresh_ = true;  ///< volumes_ were read by load(): the first survey needs no second read
   std::string lastRefusal_;

@@ -182,7 +182,7 @@ options_documented)
   for option in $(section "$page" OPTIONS | grep -oE '(^| )--[a-z-]+' | sort -u); do
     "$bin/drivemap" "$option" >/dev/null || fail "drivemap.1 describes $option, which drivemap refuses"
   done
-  for wrong in x --bogus -h /?; do
+  for wrong in --bogus -h -x; do
     set +e
     out=$("$bin/drivemap" "$wrong" 2>"$tmp/err")
     code=$?
@@ -209,7 +209,37 @@ options_documented)
 $example
 ---
 $listed"
-  echo "drivemap: synopsis, options, statuses and the machine-file example agree with the page"
+  # Every other argument is a path: the page's "drivemap ." names the mount df names for it; a
+  # path that does not exist is named on stderr with status 1, the others still answered.
+  render "$page" | grep -qxE ' +\$ drivemap \.' || fail "drivemap.1 shows no drivemap . example"
+  target=$(cd "$src" && df --output=target . | sed 1d)
+  here=$(cd "$src" && LC_ALL=C.UTF-8 "$bin/drivemap" .) || fail "drivemap . failed"
+  case $here in
+    *"  $target  "*) ;;
+    *) fail "drivemap . says '$here', df names $target" ;;
+  esac
+  set +e
+  out=$(cd "$src" && "$bin/drivemap" "$tmp/missing" . 2>"$tmp/err")
+  code=$?
+  set -e
+  [ $code -eq 1 ] || fail "drivemap with a missing path exits $code, drivemap.1 promises 1"
+  [ "$out" = "$here" ] || fail "drivemap did not answer the other path after a missing one"
+  err_is "drivemap: $tmp/missing: No such file or directory"
+  # The drive fields the page describes (its tags: a short one shares the line with its text)
+  # are those drivemap --json writes, in its order.
+  documented=$(section "$page" DESCRIPTION |
+    awk '/The fields of a drive/ { on = 1; next } /^ +Texts are UTF-8/ { on = 0 }
+         on && match($0, /^       [a-z_]+(, [a-z_]+)*/) {
+           tag = substr($0, 8, RLENGTH - 7); gsub(/[ ,]+/, " ", tag); print tag }' | xargs)
+  written=$(cd "$src" && VOLSUM_MACHINE=examples/office.toml "$bin/drivemap" --json |
+    awk '/"drives"/ { on = 1; next } on && /^    }/ { exit }
+         on && match($0, /^      "[a-z_]+"/) { print substr($0, 8, RLENGTH - 8) }' | xargs)
+  [ -n "$written" ] || fail "drivemap --json wrote no drive"
+  [ "$documented" = "$written" ] || fail "drivemap.1's JSON fields are not those drivemap --json writes:
+$documented
+---
+$written"
+  echo "drivemap: synopsis, options, statuses, the machine-file example, PATH and the JSON fields agree with the page"
   ;;
 
 machine_keys_documented)
