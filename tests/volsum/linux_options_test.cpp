@@ -24,7 +24,7 @@ const Program kPrograms[] = {
     {VOLSUM_PATH, "volsum", "Usage: volsum [/k | /m] [/S | /A] [/T] [/?]"},
     {VOLSUM16_PATH, "volsum16", "Usage: volsum16 [/k | /m] [/S | /A] [/T] [/?]"},
     {VOLSUMD_PATH, "volsumd", "Usage: volsumd [/k | /m] [/S | /A] [/T] [/?]"},
-    {DRIVEMAP_PATH, "drivemap", "Usage: drivemap [--help]"},
+    {DRIVEMAP_PATH, "drivemap", "Usage: drivemap [--json] [--help]"},
 };
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
