@@ -11,8 +11,7 @@
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
-#include "platform/doscalls/doscalls.h"
-#include "platform/machine/machine.h"
+#include "platform/doscalls/doscalls.h"  // callsMachine(): the machine the calls answer from
 #include "texts/program_texts.h"
 
 namespace volsum::os2 {
