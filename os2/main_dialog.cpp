@@ -1,8 +1,10 @@
 // The main dialog (template 100): the task-list entry, the trimmed system menu, the listing and
 // the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101; the lines
-// over and under the list follow it when it scrolls sideways.
+// over and under the list follow it when it scrolls sideways. Over another machine the title
+// names it.
 
 #include <cstring>
+#include <string>
 
 #include "core/disk_survey.h"
 #include "core/size_calculator.h"
@@ -10,6 +12,7 @@
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
+#include "platform/doscalls/doscalls.h"  // callsMachine(): the machine the calls answer from
 #include "texts/program_texts.h"
 
 namespace volsum::os2 {
@@ -19,13 +22,25 @@ RefreshObserver gRefreshObserver = nullptr;
 
 void startUp(HWND window) {
   WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
-  addSwitchEntry(window, text(textid::kTitle));
+  const std::string title =
+      mainWindowTitle(text(textid::kTitle), volsum::doscalls::callsMachine().otherMachine());
+  addSwitchEntry(window, title.c_str());
   pruneSystemMenu(window);
-  WinSetWindowText(window, text(textid::kTitle));
+  WinSetWindowText(window, title.c_str());
   refreshAll(window);
 }
 
 }  // namespace
+
+std::string mainWindowTitle(const char* programTitle, const std::string& otherMachine) {
+  const std::string title = programTitle;
+  if (otherMachine.empty()) return title;
+  // What stands before the dash is the program's name: the machine takes the place of what
+  // follows it, so that the switch list's thirty characters still name the machine.
+  const std::size_t dash = title.find("- ");
+  if (dash == std::string::npos) return title + " - " + otherMachine;
+  return title.substr(0, dash + 2) + otherMachine;
+}
 
 void setRefreshObserver(RefreshObserver observer) { gRefreshObserver = observer; }
 

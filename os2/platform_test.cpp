@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/disk_survey.h"
 #include "core/test_support.h"
 #include "os2/pm_program.h"
 #include "platform/machine/fake_machine.h"
 #include "platform/pm/memory/memory_device.h"
+#include "platform/pm/window_system/system.h"
 #include "resources/program_resources.h"
 
 namespace volsum::os2 {
@@ -64,6 +66,60 @@ TEST(Platform, TheProgramRunsOnTheRecordATestBuilds) {
   ASSERT_NE(next, nullptr);
   ASSERT_NE(next->cellScreen(), nullptr);
   EXPECT_EQ(next->cellScreen()->size().col, 80);
+}
+
+// Over another machine the window's title (the frame's text, the window manager's title) and
+// the switch list's entry name it in place of the words after the program's name; over this
+// host or a machine file the program's own title stays.
+TEST(Platform, TheTitleNamesAnotherMachine) {
+  struct Case {
+    std::string machine;
+    std::string title;    // the frame's text
+    std::string switch_;  // the switch list's entry (thirty characters at most)
+  } cases[] = {
+      {"", "VOLSUM  - Disk free space", "VOLSUM  - Disk free space"},
+      {"web1:9100", "VOLSUM  - web1:9100", "VOLSUM  - web1:9100"},
+      {"storage-7.example.org:9100", "VOLSUM  - storage-7.example.org:9100",
+       "VOLSUM  - storage-7.example.or"},
+  };
+  for (const Case& c : cases) {
+    machine::testing::FakeMachine model;
+    model.addLocal('C', {512, 8, 100000, 25000}).fs = "EXT4";
+    model.machineName = c.machine;
+    auto memory = std::make_unique<pm::MemoryDevice>(132, 43);
+    pm::MemoryDevice* device = memory.get();
+    Platform platform;
+    platform.device = deviceOnce(std::move(memory));
+    platform.resources = &resources::volsumProgramResources();
+    platform.beep = countBeep;
+    platform.machine = &model;
+    std::string title, entry, screen;
+    {
+      const ScopedPlatform installed(platform);
+      device->then([&] {
+        char buffer[80] = {};
+        WinQueryWindowText(theDiskSurvey->dialogWindow, sizeof buffer, buffer);
+        title = buffer;
+        entry = pm::currentSystem()->shell().switches().back().data.szSwtitle;
+        screen = device->text();
+      });
+      device->pushBytes("\x1bq");  // Alt+Q: Quit
+      volsum::testing::restoreStoredTexts();
+      char name[] = "volsum";
+      char* argv[] = {name, nullptr};
+      EXPECT_EQ(volsumMain(1, argv), 0);
+    }
+    EXPECT_EQ(title, c.title) << c.machine;
+    EXPECT_EQ(entry, c.switch_) << c.machine;
+    EXPECT_NE(screen.find(c.title), std::string::npos) << screen;
+  }
+}
+
+TEST(Platform, TheTitleKeepsTheProgramsNameBeforeTheMachine) {
+  EXPECT_EQ(mainWindowTitle("VOLSUM16- Disk free space", "nas:9100"), "VOLSUM16- nas:9100");
+  EXPECT_EQ(mainWindowTitle("VOLSUM16- Disk free space", ""), "VOLSUM16- Disk free space");
+  EXPECT_EQ(mainWindowTitle("A title without a dash", "nas:9100"),
+            "A title without a dash - nas:9100");
 }
 
 TEST(Platform, ADeviceOnceIsGivenOnce) {

@@ -1,6 +1,8 @@
 #pragma once
 // The PM program's process-wide state and its dialog procedures.
 
+#include <string>
+
 #include "platform/pm/window_system/pm.h"
 
 namespace volsum::os2 {
@@ -16,6 +18,10 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
 /// The dialog procedure of the help dialog (template 101).
 MRESULT EXPENTRY helpDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+/// The main window's title (the frame's and the switch list's): the program's own title, or
+/// over another machine the program's name and that machine ("VOLSUM  - server:9100" for
+/// "VOLSUM  - Disk free space").
+std::string mainWindowTitle(const char* programTitle, const std::string& otherMachine);
 /// Removes every disabled item and every separator from the window's system menu.
 void pruneSystemMenu(HWND window);
 /// Survey, totals, an emptied list box and a new listing (and the gauge in the 32-bit build).

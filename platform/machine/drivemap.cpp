@@ -33,6 +33,9 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
     } else {
       out += !volume.allocation.fault ? "ready" : "not ready";
     }
+    // The whole label, last: it may hold blanks, and the listing shows only its first eleven
+    // bytes.
+    if (!volume.wholeLabel.empty()) out += "  label: " + volume.wholeLabel;
     out += "\n";
   }
   return out;
@@ -104,10 +107,10 @@ std::string driveMapUsage() {
          "       drivemap --version\n"
          "Lists the drive letters the programs see, one line each.\n"
          "On this host: letter, mount point, file system, source (device or server) and\n"
-         "whether the volume answers (\"ready\", \"not ready\"); volumes beyond Z: are shown\n"
-         "with \"--\". Memory and pseudo file systems get no letter; other mounts left\n"
-         "out follow with \"--\" and the reason (\"no device behind it\", \"an image file\n"
-         "system\").\n"
+         "whether the volume answers (\"ready\", \"not ready\"), then its whole label if it\n"
+         "has one (\"label: Backup 2024\"); volumes beyond Z: are shown with \"--\".\n"
+         "Memory and pseudo file systems get no letter; other mounts left out follow with\n"
+         "\"--\" and the reason (\"no device behind it\", \"an image file system\").\n"
          "With VOLSUM_MACHINE naming a machine file: that file's drives, each with its\n"
          "letter, file system and label (the remote name for a remote drive).\n"
          "With VOLSUM_MACHINE naming a metrics URL (http://server:9100/metrics): a line\n"

@@ -10,7 +10,8 @@
 namespace volsum::machine {
 
 /// One line per volume, in letter order, volumes beyond Z: last:
-/// "C:  /  EXT4  /dev/vda  ready". Code-page text as the model holds it, no control character;
+/// "C:  /  EXT4  /dev/vda  ready", and after it "  label: " and the whole label when the volume
+/// has one. Code-page text as the model holds it, no control character;
 /// whoever shows it converts it for its display.
 std::string driveMapText(const HostMachine& machine);
 /// The same lines for any list of host-style volumes (another machine's, from its metrics).

@@ -181,6 +181,47 @@ TEST(HostDrives, TextsInTheCodePageCutAfterConverting) {
             "cher");  // asked as the host spells it
 }
 
+// The drive answers with the first eleven bytes of its label, as the listing's column holds
+// them; drivemap's line (and so the desktop's line and the tooltip) ends with the whole label,
+// cleaned like every text the host gives.
+TEST(HostDrives, TheMapLineEndsWithTheWholeLabel) {
+  struct Case {
+    std::string label;       // as the host gives it (UTF-8)
+    std::string driveLabel;  // what the drive answers (code page)
+    std::string tail;        // what the map's line holds after "ready" (code page)
+  } cases[] = {
+      {"Backup of the office file server, 2024 Q1", "Backup of t",
+       "  label: Backup of the office file server, 2024 Q1"},
+      {"SYSTEM_DISK", "SYSTEM_DISK", "  label: SYSTEM_DISK"},
+      {"SYSTEM_DISK2", "SYSTEM_DISK", "  label: SYSTEM_DISK2"},
+      {"", "", ""},
+      {"a\x1b[2Jb\x07"
+       "c\nd\xC2\x9B"
+       "e",
+       "a?[2Jb?c?d?", "  label: a?[2Jb?c?d?e"},
+      {"Sicherung f\xC3\xBCr B\xC3\xBC"
+       "cher",
+       "Sicherung f",
+       "  label: Sicherung f\x81r B\x81"
+       "cher"},
+  };
+  for (const Case& c : cases) {
+    HostVolume disk;
+    disk.mount.target = "/mnt/backup";
+    disk.mount.source = "/dev/sdz2";
+    disk.mount.fstype = "ext4";
+    disk.mount.major = 8;
+    disk.letter = 'F';
+    VolumeAnswer answer;
+    answer.size = VolumeSize{4096, 1000, 250};
+    answer.superblock = Superblock{"ext4", "", c.label, ""};
+    const HostDrive drive = describeVolume(disk, "/nonexistent-sysfs", answer);
+    EXPECT_EQ(drive.drive.label, c.driveLabel) << c.label;
+    EXPECT_EQ(volumeMapText({drive}), "F:  /mnt/backup  EXT4  /dev/sdz2  ready" + c.tail + "\n")
+        << c.label;
+  }
+}
+
 // The lists hold the model's code-page text: the dialog's desktop draws them as they are, and
 // drivemap converts them for the locale (tested with the command itself).
 TEST(DriveMap, ListsHoldCodePageText) {

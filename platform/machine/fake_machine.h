@@ -34,6 +34,7 @@ class FakeMachine : public Machine {
   }
 
   std::vector<std::string> mapLines() const override { return lines; }
+  std::string otherMachine() const override { return machineName; }
 
   /// Adds a local drive with a geometry; returns it for further changes.
   Drive& addLocal(char letter, Geometry g) {
@@ -47,6 +48,7 @@ class FakeMachine : public Machine {
   std::map<char, Drive> drives;
   std::map<char, AllocationAnswer> answers;
   std::vector<std::string> lines;     ///< what mapLines() answers
+  std::string machineName;            ///< what otherMachine() answers
   std::function<void(char)> onTouch;  ///< called whenever a drive is looked up or asked
   int refreshes = 0;
   int allocationCalls = 0;

@@ -35,7 +35,8 @@ HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
     drive.data = drive.source.substr(0, 254);
   } else {
     drive.attach = Attach::Local;
-    drive.label = codePageText(superblock.label, 11);
+    host.wholeLabel = codePageText(superblock.label, std::string::npos);
+    drive.label = host.wholeLabel.substr(0, 11);
     drive.serial = serialFromUuid(superblock.type, superblock.uuid);
     drive.removable = volume.kind == VolumeKind::Optical ||
                       (mount.major != 0 && isRemovableDevice(mount.major, mount.minor, sysfsRoot));

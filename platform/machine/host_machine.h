@@ -18,8 +18,11 @@ namespace volsum::machine {
 struct HostDrive {
   Drive drive;  ///< letter 0 when no letter was left for it
   VolumeKind kind = VolumeKind::Local;
-  std::string key;              ///< identifies the volume across refreshes (device and mount point)
-  std::string path;             ///< the mount point as the system spells it (what statvfs is asked)
+  std::string key;   ///< identifies the volume across refreshes (device and mount point)
+  std::string path;  ///< the mount point as the system spells it (what statvfs is asked)
+  /// The volume's whole label, cleaned, in the code page: for people (drivemap, the tooltip);
+  /// drive.label holds what the drive answers, its first eleven bytes.
+  std::string wholeLabel;
   AllocationAnswer allocation;  ///< the answer of the last refresh (not ready: none in time)
 };
 

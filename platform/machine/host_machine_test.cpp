@@ -333,6 +333,9 @@ TEST_F(InnerHostInNamespace, LoopVolumesAgreeWithStatvfsAndDf) {
   EXPECT_NE(map.find(std::string(1, v1->drive.letter) + ":  " + m1 + "  EXT4  /dev/loop"),
             std::string::npos)
       << map;
+  // The map names the whole label that the drive answers cut.
+  EXPECT_NE(map.find(m2 + "  EXT4  /dev/loop"), std::string::npos) << map;
+  EXPECT_NE(map.find("  ready  label: BRAVO_LONG_LBL\n"), std::string::npos) << map;
 }
 
 /// A FUSE volume whose statfs never answers, beside an ext4 volume: surveys, then drivemap.

@@ -124,6 +124,9 @@ class Machine {
   /// Lines for people saying what the drives stand for (on the host which volume each letter
   /// is; for a machine file its description). Code-page text without control characters.
   virtual std::vector<std::string> mapLines() const = 0;
+  /// The other machine whose drives these are, as the window's title names it ("server:9100";
+  /// code-page text without control characters); "" for this host and for a machine file.
+  virtual std::string otherMachine() const { return {}; }
   /// The command that lists every drive in full where mapLines() may be cut short ("": none).
   virtual std::string mapCommand() const { return {}; }
   /// How many changed versions of the model's source were refused so far (a machine file

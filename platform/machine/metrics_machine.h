@@ -96,6 +96,8 @@ class MetricsMachine final : public Machine {
   /// "Machine: server:9100", then a line per volume as drivemap shows this host's.
   std::vector<std::string> mapLines() const override;
   std::string mapCommand() const override { return "drivemap"; }
+  /// name().
+  std::string otherMachine() const override { return name_; }
   int refusals() const override { return refusals_; }
   std::string lastRefusal() const override { return lastRefusal_; }
   std::string refusedSource() const override { return "answer"; }

@@ -263,6 +263,8 @@ TEST_P(RemoteDialog, NamesTheMachineAndKeepsTheLastFiguresWhenRefused) {
   const std::string good = s.capture();
   EXPECT_NE(good.find("C:  /  EXT4  /dev/sda2  ready"), std::string::npos) << good;
   EXPECT_NE(good.find("201,326,592"), std::string::npos) << good;
+  // The title names the machine as well (its user name and password never).
+  EXPECT_NE(good.find("- " + server.hostPort()), std::string::npos) << good;
 
   const std::string head = "machine http://" + server.hostPort() + "/metrics: ";
   server.reply(kHtml);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +55,54 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     at += to.size();
   }
 }
+
+// Another machine's metrics on 127.0.0.1: every request gets the same page.
+class MetricsServer {
+ public:
+  explicit MetricsServer(const std::string& body)
+      : reply_("HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~MetricsServer() {
+    stopping_ = true;
+    thread_.join();
+  }
+  MetricsServer(const MetricsServer&) = delete;
+  MetricsServer& operator=(const MetricsServer&) = delete;
+  std::string hostPort() const { return listener_.hostPort(); }
+  std::string url() const { return listener_.url(); }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd p{listener_.fd(), POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        pollfd c{client, POLLIN, 0};
+        if (::poll(&c, 1, 2000) <= 0) break;
+        const ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      for (std::size_t sent = 0; sent < reply_.size();) {
+        const ssize_t n = ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::close(client);
+    }
+  }
+
+  volsum::testing::LoopbackListener listener_;
+  const std::string reply_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
 
 // The windows' fonts are chosen here, not by the machine: one proportional and one monospaced
 // font and fixed rendering (tests/x11/fonts.conf), so that the pictures depend on the program
@@ -204,6 +253,28 @@ class VolsumWindow : public ::testing::Test {
     ASSERT_TRUE(server_->ok()) << server_->error();
     client_ = std::make_unique<XClient>(server_->name());
     ASSERT_TRUE(client_->ok()) << server_->log();
+  }
+
+  /// The picture of the window with the window manager's frame around it (the screen's
+  /// pixels there), or of the window alone without one.
+  RgbImage framePicture(unsigned long window) {
+    const WindowFacts f = client_->facts(window);
+    if (f.frameExtents.size() != 4) return client_->picture(window);
+    const RgbImage screen = client_->picture(client_->root());
+    // Extents: left, right, top, bottom.
+    const int x0 = std::max(0, f.x - static_cast<int>(f.frameExtents[0]));
+    const int y0 = std::max(0, f.y - static_cast<int>(f.frameExtents[2]));
+    const int x1 = std::min(screen.width, f.x + f.width + static_cast<int>(f.frameExtents[1]));
+    const int y1 = std::min(screen.height, f.y + f.height + static_cast<int>(f.frameExtents[3]));
+    RgbImage cut;
+    cut.width = std::max(0, x1 - x0);
+    cut.height = std::max(0, y1 - y0);
+    for (int y = y0; y < y1; ++y) {
+      const auto row =
+          screen.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * screen.width + x0) * 3;
+      cut.pixels.insert(cut.pixels.end(), row, row + static_cast<std::ptrdiff_t>(cut.width) * 3);
+    }
+    return cut;
   }
 
   /// Waits for the program to end; its status (nullopt: still running after 5 s).
@@ -621,6 +692,38 @@ TEST_F(VolsumWindow, AtTwiceTheResolutionTheScrollBarsArrowsGaugeAndIconGrowTwic
   EXPECT_GE(two.iconWidth, 2 * one.iconWidth);
   EXPECT_GE(two.iconHeight, 2 * one.iconHeight);
   EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
+// Over another machine the window manager's title names it (the program's name, then the
+// machine), and so does the tooltip over a drive's line. The pictures go to the test's output
+// for a look: the port differs from run to run, so there is no reference.
+TEST_F(VolsumWindow, OverAnotherMachineTheTitleAndTheTooltipNameIt) {
+  MetricsServer server(volsum::testing::nodeFileSystem("/dev/sda2", "ext4", "/", "4.87286128e+08",
+                                                       "2.01326592e+08") +
+                       volsum::testing::nodeFileSystem("/dev/sdb1", "xfs", "/srv/data",
+                                                       "1.073741824e+09", "9.58398464e+08"));
+  machine_ = server.url();  // what VOLSUM_MACHINE names
+  // Where the window manager is installed, it draws the title in the window's frame.
+  std::optional<WindowManager> wm;
+  if (WindowManager::installed()) wm.emplace(server_->name(), dir_.string());
+  start();
+  EXPECT_EQ(client_->title(window_), "VOLSUM  - " + server.hostPort());
+  const fs::path out = fs::path(VOLSUM_X11_OUTPUT);
+  fs::create_directories(out);
+  if (wm) {
+    ASSERT_TRUE(waitUntil([&] { return client_->facts(window_).frameExtents.size() == 4; }, 5s));
+  }
+  std::this_thread::sleep_for(500ms);  // drawn
+  EXPECT_TRUE(writePng((out / "remote-machine-main.png").string(), framePicture(window_)));
+  const auto [x, y] = pixelOf(20, kFirstLineY);
+  ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
+                                      std::to_string(x), std::to_string(y)}),
+            0);
+  const unsigned long tip = otherWindow();
+  ASSERT_NE(tip, 0u);
+  EXPECT_TRUE(client_->facts(tip).overrideRedirect);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(writePng((out / "remote-machine-tooltip.png").string(), client_->picture(tip)));
 }
 
 // A machine file refused at Refresh is said in the window: a strip below the dialog while the

@@ -482,6 +482,8 @@ void XClient::focus(unsigned long window) {
   XSync(display_, False);
 }
 
+unsigned long XClient::root() { return DefaultRootWindow(display_); }
+
 RgbImage XClient::picture(unsigned long window) {
   XWindowAttributes attributes{};
   RgbImage image;

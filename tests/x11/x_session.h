@@ -138,6 +138,8 @@ class XClient {
   std::pair<long, long> iconSize(unsigned long window);
   /// Gives the window the keyboard (there is no window manager to do it).
   void focus(unsigned long window);
+  /// The screen's root window: its picture is the whole screen.
+  unsigned long root();
   /// The window's picture now.
   RgbImage picture(unsigned long window);
   /// Waits until the window's picture is within tolerance of `expected`, or `timeout`; the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,67 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ScaledDesktopTest,
                          [](const ::testing::TestParamInfo<ScaleCase>& param) {
                            return "scale" + std::to_string(param.param.scale);
                          });
+
+// The tip over a drive's line is the desktop's line for its letter, whole (a long label at its
+// end too); a first line that names no drive (another machine) starts every letter's tip; one
+// line alone (a machine file) is every letter's tip.
+TEST_F(DesktopWindowsTest, ATipIsTheLettersWholeLineAfterTheLineThatHeadsThem) {
+  const std::string backup =
+      "D:  /mnt/backup  EXT4  /dev/sdb1  ready  label: Backup of the office file server, 2024 Q1";
+  struct Case {
+    std::vector<std::string> lines;
+    std::string item;  // the listing's line pointed at
+    std::string tip;   // "": none
+  } cases[] = {
+      {{"C:  /  EXT4  /dev/vda  ready", backup}, "  D:  backup", backup},
+      {{"Machine: web1:9100", "C:  /  EXT4  /dev/vda  ready", "D:  /data  EXT4  /dev/vdb  ready"},
+       "  D:  data",
+       "Machine: web1:9100  D:  /data  EXT4  /dev/vdb  ready"},
+      {{"Machine: web1:9100"}, "  D:  data", "Machine: web1:9100"},
+      {{"Machine file: An office of four drives"},
+       "  E:  cd",
+       "Machine file: An office of four drives"},
+      {{"C:  /  EXT4  /dev/vda  ready", "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out"},
+       "  C:  root",
+       "C:  /  EXT4  /dev/vda  ready"},
+      {{"C:  /  EXT4  /dev/vda  ready"}, "  E:  none", ""},
+  };
+  HWND dialog = loadMain();
+  ASSERT_NE(dialog, 0u);
+  HWND list = WinCreateWindow(dialog, WC_LISTBOX, "", WS_VISIBLE, 4, 4, 150, 60, dialog, HWND_TOP,
+                              7, nullptr, nullptr);
+  ASSERT_NE(list, 0u);
+  const int y = static_cast<int>(currentSystem()->window(dialog)->cy) - 60;
+  std::vector<std::optional<std::vector<std::string>>> tips(std::size(cases));
+  int x = 20;  // the pointer moves on each time
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    desk->then([&, list] {
+      WinSendMsg(list, LM_DELETEALL, MPVOID, MPVOID);
+      WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(c.item.c_str()));
+      setDesktopLines(c.lines);
+      desk->texts.erase(kTipWindow);
+    });
+    InputEvent over;
+    over.kind = InputEvent::Kind::Mouse;
+    over.mouse = MouseEvent{0, 0, 0, false, dialog, x++, y};
+    desk->push(over);
+    desk->then([&, i] {
+      if (desk->texts.count(kTipWindow) != 0) tips[i] = desk->texts[kTipWindow];
+    });
+  }
+  WinProcessDlg(dialog);
+  setDesktopLines({});
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (c.tip.empty()) {
+      EXPECT_FALSE(tips[i].has_value()) << c.item << ": " << tips[i]->front();
+    } else {
+      ASSERT_TRUE(tips[i].has_value()) << c.item;
+      EXPECT_EQ(*tips[i], std::vector<std::string>{c.tip});
+    }
+  }
+}
 
 }  // namespace
 }  // namespace volsum::pm

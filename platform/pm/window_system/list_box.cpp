@@ -277,15 +277,22 @@ bool listKey(HWND hwnd, ListExtra& e, USHORT fs, USHORT ch, USHORT vkey) {
 }
 
 // The desktop's line about the drive a listing line names (a letter and a colon after blanks):
-// the line for that letter, or the one line that says where all drives come from.
+// the line for that letter, or the one line that says where all drives come from. A first line
+// that names no drive ("Machine: server:9100") heads the others: the tip starts with it.
 std::string letterTip(const std::string& item) {
   std::size_t at = item.find_first_not_of(' ');
   if (at == std::string::npos || at + 1 >= item.size() || item[at + 1] != ':') return "";
   const char letter = item[at];
   if (letter < 'A' || letter > 'Z') return "";
   const std::vector<std::string>& lines = desktopLines();
+  const auto namesDrive = [](const std::string& line) {
+    return line.size() >= 2 && (line[1] == ':' || line.starts_with("--"));
+  };
+  const bool headed = !lines.empty() && !namesDrive(lines[0]);
   for (const std::string& line : lines) {
-    if (line.size() >= 2 && line[0] == letter && line[1] == ':') return line;
+    if (line.size() >= 2 && line[0] == letter && line[1] == ':') {
+      return headed ? lines[0] + "  " + line : line;
+    }
   }
   if (lines.size() == 1 && !(lines[0].size() >= 2 && lines[0][1] == ':')) return lines[0];
   return "";
