@@ -18,6 +18,7 @@
 #include "platform/machine/file_machine.h"
 #include "platform/machine/http_fetch.h"
 #include "platform/machine/metrics_machine.h"
+#include "platform/machine/prometheus_machine.h"
 
 namespace {
 
@@ -32,6 +33,31 @@ int put(const std::string& text) {
   if (error == 0 || error == EPIPE) return 0;
   std::fprintf(stderr, "drivemap: cannot write standard output: %s\n", std::strerror(error));
   return 1;
+}
+
+/// A machine of a metrics server's fleet, as an exporter's: "Machine: web1:9100" and its
+/// letters; without a machine in the URL, the fleet: a line per machine.
+int prometheusMap(const char* text) {
+  const volsum::machine::PrometheusUrl url = volsum::machine::parsePrometheusUrl(text);
+  if (url.error.empty() && url.instance.empty()) {
+    const volsum::machine::FleetRead fleet = volsum::machine::askFleet(url);
+    if (!fleet.ok) {
+      std::fprintf(stderr, "%s\n", fleet.refusal.c_str());
+      return 2;
+    }
+    if (fleet.machines.empty()) {
+      std::fprintf(stderr, "machines at %s: none with file-system series\n", url.shown.c_str());
+    }
+    return put(volsum::machine::fleetText(fleet.machines));
+  }
+  std::string refusal;
+  const auto machine = volsum::machine::PrometheusMachine::load(text, refusal);
+  if (!machine) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 2;
+  }
+  return put("Machine: " + machine->name() + "\n" +
+             volsum::machine::volumeMapText(machine->volumes()) + machine->leftOut());
 }
 
 }  // namespace
@@ -56,6 +82,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = std::getenv("VOLSUM_MACHINE");
+  if (path != nullptr && volsum::machine::isPrometheusUrl(path)) return prometheusMap(path);
   if (path != nullptr && volsum::machine::isHttpUrl(path)) {
     std::string refusal;
     const auto machine = volsum::machine::MetricsMachine::load(path, refusal);
