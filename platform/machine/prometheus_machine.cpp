@@ -337,7 +337,8 @@ std::string fleetText(const std::vector<FleetMachine>& machines) {
     out += shownName(machine.instance);
     out += "  ";
     out += machine.job.empty() ? std::string("-") : shownName(machine.job);
-    out += "  " + std::to_string(machine.volumes) + (machine.volumes == 1 ? " volume" : " volumes");
+    out += "  " + std::to_string(machine.volumes) +
+           (machine.volumes == 1 ? " file system" : " file systems");
     if (!machine.up) {
       out += "  not scraped lately";
     } else {

@@ -113,7 +113,7 @@ class PrometheusMachine final : public Machine {
 struct FleetMachine {
   std::string instance;
   std::string job;
-  std::uint64_t volumes = 0;  ///< size series within the last five minutes
+  std::uint64_t volumes = 0;  ///< file systems: size series within the last five minutes
   std::optional<bool> up;     ///< the last scrape worked; none: not scraped lately
   double age = -1;            ///< seconds since the last scrape; negative when unknown
 };
@@ -126,8 +126,9 @@ struct FleetRead {
 FleetRead readFleetAnswer(const PrometheusUrl& url, const FetchAnswer& answer);
 /// Asks the server for its fleet (one query), by fetch or the HTTP helper.
 FleetRead askFleet(const PrometheusUrl& url, const PrometheusMachine::Fetch& fetch = {});
-/// One line a machine: "web1:9100  node  3 volumes  scraped 12 s ago" (or "last scrape failed
-/// 12 s ago", "not scraped lately"). Code-page text without control characters.
+/// One line a machine: "web1:9100  node  3 file systems  scraped 12 s ago" (or "last scrape
+/// failed 12 s ago", "not scraped lately"): every file system the server has series of, those
+/// that get no letter (memory file systems) too. Code-page text without control characters.
 std::string fleetText(const std::vector<FleetMachine>& machines);
 
 }  // namespace volsum::machine

@@ -497,10 +497,10 @@ TEST(PrometheusFleetTest, ListsTheMachinesWithFileSystemSeries) {
             "[5m])),\"scrape\",\"volumes\",\"\",\"\") or label_replace(up{},\"scrape\",\"up\","
             "\"\",\"\") or label_replace(timestamp(up{}),\"scrape\",\"time\",\"\",\"\")");
   EXPECT_EQ(fleetText(fleet.machines),
-            "db1:9100  node  12 volumes  not scraped lately\n"
-            "web1:9100  node  1 volume  last scrape failed 30 s ago\n"
-            "web1:9100  other?[2J  2 volumes  scraped 10 min ago\n"
-            "web2:9100  node  3 volumes  scraped 4 s ago\n");
+            "db1:9100  node  12 file systems  not scraped lately\n"
+            "web1:9100  node  1 file system  last scrape failed 30 s ago\n"
+            "web1:9100  other?[2J  2 file systems  scraped 10 min ago\n"
+            "web2:9100  node  3 file systems  scraped 4 s ago\n");
 
   const FleetRead refused =
       readFleetAnswer(url, served(R"({"status":"error","errorType":"timeout","error":"t"})", 503));
