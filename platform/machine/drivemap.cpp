@@ -95,7 +95,9 @@ std::string driveMapUsage() {
          "letter, file system and label (the remote name for a remote drive).\n"
          "With VOLSUM_MACHINE naming a metrics URL (http://server:9100/metrics): a line\n"
          "\"Machine: server:9100\", then that machine's volumes and the mounts left out,\n"
-         "as for this host.\n"
+         "as for this host. The same over prometheus+http://prom:9090/?instance=web1:9100\n"
+         "(a machine of a metrics server); without ?instance=, one line a machine the\n"
+         "server has file-system series of: instance, job, file systems, last scrape.\n"
          "Exit status: 0, 1 when the list could not be written, 2 for a refused machine\n"
          "file, an unknown option or any other argument.\n";
 }
