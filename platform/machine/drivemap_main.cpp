@@ -22,6 +22,7 @@
 #include "platform/machine/file_machine.h"
 #include "platform/machine/http_fetch.h"
 #include "platform/machine/metrics_machine.h"
+#include "platform/machine/prometheus_machine.h"
 
 namespace {
 
@@ -75,6 +76,40 @@ int putJson(const std::string& text) {
   if (error == 0 || error == EPIPE) return 0;
   std::fprintf(stderr, "drivemap: cannot write standard output: %s\n", std::strerror(error));
   return 1;
+}
+
+/// A machine of a metrics server's fleet, as an exporter's: "Machine: web1:9100" and its
+/// letters; without a machine in the URL, the fleet: a line per machine.
+int prometheusMap(const char* text, const Request& request) {
+  namespace m = volsum::machine;
+  const m::PrometheusUrl url = m::parsePrometheusUrl(text);
+  if (url.error.empty() && url.instance.empty()) {
+    const m::FleetRead fleet = m::askFleet(url);
+    if (!fleet.ok) {
+      std::fprintf(stderr, "%s\n", fleet.refusal.c_str());
+      return 2;
+    }
+    if (fleet.machines.empty()) {
+      std::fprintf(stderr, "machines at %s: none with file-system series\n", url.shown.c_str());
+    }
+    return put(m::fleetText(fleet.machines));
+  }
+  std::string refusal;
+  const auto machine = m::PrometheusMachine::load(text, refusal);
+  if (!machine) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    return 2;
+  }
+  if (request.json) {
+    return putJson(m::driveReportJson(m::volumesReport(machine->volumes(), {}, machine->name())));
+  }
+  if (!request.paths.empty()) {
+    return answerPaths(request.paths, [&](const std::string& path) {
+      return m::volumesPathAnswer(machine->volumes(), {}, machine->name(), path);
+    });
+  }
+  return put("Machine: " + machine->name() + "\n" + m::volumeMapText(machine->volumes()) +
+             machine->leftOut());
 }
 
 int listRemote(const char* url, const Request& request) {
@@ -165,6 +200,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = std::getenv("VOLSUM_MACHINE");
+  if (path != nullptr && volsum::machine::isPrometheusUrl(path)) {
+    return prometheusMap(path, request);
+  }
   if (path != nullptr && volsum::machine::isHttpUrl(path)) return listRemote(path, request);
   if (path != nullptr && *path != '\0') return listFile(path, request);
   return listHost(request);

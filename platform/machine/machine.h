@@ -136,6 +136,9 @@ class Machine {
   /// What a refused version is of, as the desktop names it: "file" (a machine file), "answer"
   /// (another machine's metrics).
   virtual std::string refusedSource() const { return "file"; }
+  /// The machine as a title names it, with the age of its figures where its source knows it
+  /// ("web1:9100, scraped 12 s ago"); "" where the source gives none.
+  virtual std::string displayName() const { return {}; }
 };
 
 /// Opens the process's machine, once (later calls change nothing): the file named by

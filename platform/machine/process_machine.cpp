@@ -9,6 +9,7 @@
 #include "platform/machine/http_fetch.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/metrics_machine.h"
+#include "platform/machine/prometheus_machine.h"
 
 namespace volsum::machine {
 namespace {
@@ -22,7 +23,11 @@ const ProcessMachine& opened() {
   static const ProcessMachine process = [] {
     ProcessMachine p;
     const char* path = std::getenv("VOLSUM_MACHINE");
-    if (path != nullptr && isHttpUrl(path)) {
+    if (path != nullptr && isPrometheusUrl(path)) {
+      std::string refusal;
+      p.machine = PrometheusMachine::load(path, refusal);
+      if (!p.machine) p.refusal = refusal;
+    } else if (path != nullptr && isHttpUrl(path)) {
       std::string refusal;
       p.machine = MetricsMachine::load(path, refusal);
       if (!p.machine) p.refusal = refusal;

@@ -1,0 +1,353 @@
+#include "platform/machine/prometheus_machine.h"
+
+#include <charconv>
+#include <deque>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/machine/deadline_statvfs.h"
+#include "platform/machine/drivemap.h"
+#include "platform/machine/machine_file.h"
+#include "platform/machine/metrics_text.h"
+#include "platform/machine/system_text.h"
+
+namespace volsum::machine {
+namespace {
+
+/// A time or value of the answer as a number; nullopt when it is none.
+std::optional<double> number(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+/// A label value written as a metrics page writes it (between its quotes): backslash, quote
+/// and line feed escaped, so that the mapping reads back the value itself.
+void appendEscaped(std::string& out, std::string_view value) {
+  for (const char c : value) {
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+}
+
+/// The fetch the sources use unless given another: the HTTP helper, within the deadline and
+/// the exporter source's size limit.
+PrometheusMachine::Fetch defaultFetch() {
+  return [](const std::string& target) {
+    return fetchUrl(target, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath());
+  };
+}
+
+std::string shownName(std::string_view text) { return codePageText(text, std::string::npos); }
+
+}  // namespace
+
+std::string prometheusRefusalHead(const PrometheusUrl& url) {
+  return "machine " + cleanSystemText(url.instance) + " at " + url.shown + ": ";
+}
+
+PrometheusRead readPrometheusAnswer(const PrometheusUrl& url, const FetchAnswer& answer,
+                                    const std::vector<HostDrive>& before, DeviceNumbers& devices) {
+  PrometheusRead read;
+  const std::string head = prometheusRefusalHead(url);
+  const QueryAnswer query = readQueryAnswer(answer);
+  if (!query.ok) {
+    read.refusal = head + query.refusal;
+    return read;
+  }
+  const std::vector<std::string_view>& names = mappedSeries();
+  std::vector<const QuerySample*> fileSystems;
+  const QuerySample* up = nullptr;
+  const QuerySample* scraped = nullptr;
+  std::set<std::string> jobs;
+  for (const QuerySample& sample : query.samples) {
+    const std::string& name = sample.label("__name__");
+    if (name == "up") {
+      up = &sample;
+      jobs.insert(sample.label("job"));
+    } else if (name.empty() && sample.label("scrape") == "time") {
+      scraped = &sample;
+    } else {
+      for (const std::string_view mapped : names) {
+        if (name == mapped) fileSystems.push_back(&sample);
+      }
+    }
+  }
+  if (url.job.empty() && jobs.size() > 1) {
+    std::string list;
+    for (const std::string& job : jobs) {
+      if (list.size() > 4 * kRefusalQuoteBytes) {
+        list += ", ...";
+        break;
+      }
+      list += (list.empty() ? "" : ", ") + refusalQuote(job);
+    }
+    read.refusal = head + "scraped by several jobs (" + list + "): name one with &job=";
+    return read;
+  }
+  if (up != nullptr && scraped != nullptr) {
+    if (const auto at = number(scraped->value)) read.age = scraped->time - *at;
+  }
+  if (up == nullptr && fileSystems.empty()) {
+    read.absent = true;
+    read.refusal = head + "the server has no recent figures of it";
+    return read;
+  }
+  if (up != nullptr) {
+    const std::optional<MetricValue> value = parseMetricValue(up->value);
+    if (!value || value->exact != std::optional<std::uint64_t>(1)) {
+      read.refusal = head + "the server's last scrape of it failed";
+      if (read.age >= 0) read.refusal += " " + ageText(read.age) + " ago";
+      read.refusal += " (up is " + refusalQuote(up->value) + ")";
+      return read;
+    }
+  }
+  bool any = false;
+  for (const QuerySample* sample : fileSystems) {
+    const std::string& name = sample->label("__name__");
+    any = any || name == names[0] || name == names[2];
+  }
+  if (!any) {
+    read.refusal = head + "the server has no file-system series (node_filesystem_size_bytes) of it";
+    return read;
+  }
+  // The same records as a metrics page gives: the name, the labels the mapping reads in the
+  // page's escapes, the value as the page's number rules take it.
+  std::vector<std::string> labelTexts;
+  labelTexts.reserve(fileSystems.size());
+  std::vector<MetricSample> samples;
+  samples.reserve(fileSystems.size());
+  for (const QuerySample* sample : fileSystems) {
+    std::string& labels = labelTexts.emplace_back();
+    for (const char* key : {"device", "fstype", "mountpoint"}) {
+      for (const auto& [name, value] : sample->labels) {
+        if (name != key) continue;
+        labels += labels.empty() ? "" : ",";
+        labels += name + "=\"";
+        appendEscaped(labels, value);
+        labels += '"';
+      }
+    }
+    MetricSample& record = samples.emplace_back();
+    for (const std::string_view mapped : names) {
+      if (sample->label("__name__") == mapped) record.name = mapped;
+    }
+    record.value = parseMetricValue(sample->value).value_or(MetricValue{});
+  }
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i].labels = labelTexts[i];
+  read.volumes = volumesFromMetrics(samples, before, devices, &read.leftOut, &read.unlettered);
+  return read;
+}
+
+std::string absenceRefusal(const PrometheusUrl& url, const FetchAnswer& seriesAnswer) {
+  const std::string head = prometheusRefusalHead(url);
+  const QueryAnswer series = readQueryAnswer(seriesAnswer, true);
+  if (!series.ok) {
+    return head +
+           "the server has no recent figures of it (asking whether it knows it: " + series.refusal +
+           ")";
+  }
+  if (!series.samples.empty()) {
+    return head +
+           "not scraped lately: the server's figures of it are older than its staleness "
+           "window";
+  }
+  std::string refusal = head + "the server knows no such machine";
+  if (!url.job.empty()) refusal += " in job " + refusalQuote(url.job);
+  return refusal;
+}
+
+PrometheusRead PrometheusMachine::ask(const PrometheusUrl& url, const Fetch& fetch,
+                                      const std::vector<HostDrive>& before,
+                                      DeviceNumbers& devices) {
+  PrometheusRead read =
+      readPrometheusAnswer(url, fetch(queryUrl(url, machineQuery(url))), before, devices);
+  if (read.absent) read.refusal = absenceRefusal(url, fetch(seriesUrl(url)));
+  return read;
+}
+
+std::unique_ptr<PrometheusMachine> PrometheusMachine::load(const std::string& text,
+                                                           std::string& refusal, Fetch fetch) {
+  PrometheusUrl url = parsePrometheusUrl(text);
+  if (!url.error.empty()) {
+    refusal = "machine " + url.shown + ": " + url.error;
+    return nullptr;
+  }
+  if (url.instance.empty()) {
+    refusal = "machine " + url.shown +
+              ": the URL names no machine (add ?instance=host:port; drivemap lists them)";
+    return nullptr;
+  }
+  if (!fetch) fetch = defaultFetch();
+  DeviceNumbers devices;
+  PrometheusRead read = ask(url, fetch, {}, devices);
+  if (!read.volumes) {
+    refusal = read.refusal;
+    return nullptr;
+  }
+  const Clock::time_point fetched = Clock::now();
+  return std::unique_ptr<PrometheusMachine>(new PrometheusMachine(
+      std::move(url), std::move(fetch), std::move(read), std::move(devices), fetched));
+}
+
+PrometheusMachine::PrometheusMachine(PrometheusUrl url, Fetch fetch, PrometheusRead read,
+                                     DeviceNumbers devices, Clock::time_point fetched)
+    : url_(std::move(url)),
+      name_(shownName(url_.instance)),
+      fetch_(std::move(fetch)),
+      volumes_(std::move(*read.volumes)),
+      unlettered_(std::move(read.unlettered)),
+      leftOut_(std::move(read.leftOut)),
+      devices_(std::move(devices)),
+      age_(read.age),
+      fetched_(fetched) {
+  info_.description = "the machine " + cleanSystemText(url_.instance) + " at " + url_.shown;
+  info_.longNames = true;
+  info_.extendedFree = true;
+}
+
+void PrometheusMachine::refresh() {
+  if (fresh_) {
+    fresh_ = false;  // the first survey lists what load() read a moment ago
+    return;
+  }
+  PrometheusRead read = ask(url_, fetch_, volumes_, devices_);
+  if (!read.volumes) {
+    // The last good volumes stay, figures, age and all; whoever shows the model says why.
+    lastRefusal_ = read.refusal;
+    ++refusals_;
+    return;
+  }
+  lastRefusal_.clear();
+  volumes_ = std::move(*read.volumes);
+  unlettered_ = std::move(read.unlettered);
+  allMade_ = false;
+  all_.clear();
+  leftOut_ = std::move(read.leftOut);
+  age_ = read.age;
+  fetched_ = Clock::now();
+}
+
+std::string PrometheusMachine::displayNameAt(Clock::time_point now) const {
+  if (age_ < 0) return name_;
+  const double since = std::chrono::duration<double>(now - fetched_).count();
+  return name_ + ", scraped " + ageText(age_ + (since > 0 ? since : 0)) + " ago";
+}
+
+std::vector<std::string> PrometheusMachine::mapLines() const {
+  std::vector<std::string> lines = {"Machine: " + displayName()};
+  if (!lastRefusal_.empty()) return lines;
+  const std::string text = volumeMapText(volumes());
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+const std::vector<HostDrive>& PrometheusMachine::volumes() const {
+  if (!allMade_) {
+    all_ = volumes_;
+    all_.reserve(volumes_.size() + unlettered_.size());
+    for (const HostVolume& volume : unlettered_) {
+      all_.push_back(describeVolume(volume, "/sys", std::nullopt));
+    }
+    allMade_ = true;
+  }
+  return all_;
+}
+
+const Drive* PrometheusMachine::drive(char letter) const {
+  if (letter < 'C' || letter > 'Z') return nullptr;
+  for (const HostDrive& volume : volumes_) {
+    if (volume.drive.letter == letter) return &volume.drive;
+  }
+  return nullptr;
+}
+
+AllocationAnswer PrometheusMachine::allocation(char letter) {
+  if (letter >= 'C' && letter <= 'Z') {
+    for (const HostDrive& volume : volumes_) {
+      if (volume.drive.letter == letter) return volume.allocation;
+    }
+  }
+  return AllocationAnswer{Fault::noDrive(), Geometry{}};
+}
+
+FleetRead readFleetAnswer(const PrometheusUrl& url, const FetchAnswer& answer) {
+  FleetRead read;
+  const QueryAnswer query = readQueryAnswer(answer);
+  if (!query.ok) {
+    read.refusal = "machines at " + url.shown + ": " + query.refusal;
+    return read;
+  }
+  std::map<std::pair<std::string, std::string>, FleetMachine> machines;
+  std::map<std::pair<std::string, std::string>, double> scraped;
+  for (const QuerySample& sample : query.samples) {
+    const std::string& kind = sample.label("scrape");
+    const std::pair<std::string, std::string> key(sample.label("instance"), sample.label("job"));
+    if (kind == "volumes") {
+      const std::optional<MetricValue> count = parseMetricValue(sample.value);
+      if (!count || !count->exact || *count->exact == 0) continue;
+      FleetMachine& machine = machines[key];
+      machine.instance = key.first;
+      machine.job = key.second;
+      machine.volumes = *count->exact;
+    } else if (kind == "up") {
+      scraped.emplace(key, -1);  // known to be scraped; the time follows
+    } else if (kind == "time") {
+      if (const auto at = number(sample.value)) scraped[key] = sample.time - *at;
+    }
+  }
+  for (const QuerySample& sample : query.samples) {
+    if (sample.label("scrape") != "up") continue;
+    const auto it = machines.find({sample.label("instance"), sample.label("job")});
+    if (it == machines.end()) continue;
+    const std::optional<MetricValue> up = parseMetricValue(sample.value);
+    it->second.up = up && up->exact == std::optional<std::uint64_t>(1);
+    if (const auto age = scraped.find(it->first); age != scraped.end()) {
+      it->second.age = age->second;
+    }
+  }
+  read.machines.reserve(machines.size());
+  for (auto& [key, machine] : machines) read.machines.push_back(std::move(machine));
+  read.ok = true;
+  return read;
+}
+
+FleetRead askFleet(const PrometheusUrl& url, const PrometheusMachine::Fetch& fetch) {
+  const std::string target = queryUrl(url, fleetQuery(url));
+  return readFleetAnswer(url, fetch ? fetch(target) : defaultFetch()(target));
+}
+
+std::string fleetText(const std::vector<FleetMachine>& machines) {
+  std::string out;
+  for (const FleetMachine& machine : machines) {
+    out += shownName(machine.instance);
+    out += "  ";
+    out += machine.job.empty() ? std::string("-") : shownName(machine.job);
+    out += "  " + std::to_string(machine.volumes) +
+           (machine.volumes == 1 ? " file system" : " file systems");
+    if (!machine.up) {
+      out += "  not scraped lately";
+    } else {
+      out += *machine.up ? "  scraped" : "  last scrape failed";
+      if (machine.age >= 0) out += " " + ageText(machine.age) + " ago";
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace volsum::machine
