@@ -74,6 +74,11 @@ void refreshAll(HWND window) {
   theDiskSurvey->dialogWindow = window;
   theDiskSurvey->buildListing();
   refreshGauge(window);
+  // Over a machine of a metrics server the title says how old its figures are.
+  const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
+  if (const std::string aged = machine.displayName(); !aged.empty()) {
+    WinSetWindowText(window, mainWindowTitle(text(textid::kTitle), aged).c_str());
+  }
   if (gRefreshObserver != nullptr) gRefreshObserver();
 }
 

@@ -74,6 +74,8 @@ class PrometheusMachine final : public Machine {
   std::string lastRefusal() const override { return lastRefusal_; }
   std::string refusedSource() const override { return "answer"; }
   std::string displayName() const override { return displayNameAt(Clock::now()); }
+  /// The machine's instance, as the title names it.
+  std::string otherMachine() const override { return name_; }
 
   /// "web1:9100, scraped 12 s ago": the age of the last good figures at now (the server's
   /// age of them plus the time since they were fetched); "web1:9100" when the server gave no

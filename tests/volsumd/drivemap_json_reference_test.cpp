@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -42,15 +41,33 @@ TEST(DriveMapJsonAgainstVolsumd, BytesAndTotalsAreVolsumdsFigures) {
   };
   std::map<std::string, Figures> listed;
   Figures total{0, 0};
-  const std::regex drive(R"(^  ([C-Z]):\s*>?\s*([0-9,]+|Unknown)\s+>?\s*([0-9,]+|Unknown)\s)");
-  const std::regex totals(R"(^Total\s+([0-9,]+|Unknown)\s+([0-9,]+|Unknown)\s)");
+  // The listing's words, blank-separated: "C:", then each size after an optional '>' mark.
+  const auto sizesAfter = [](std::istringstream& words, std::string* first, std::string* second) {
+    std::string w;
+    for (std::string* out : {first, second}) {
+      if (!(words >> w)) return false;
+      if (w == ">" && !(words >> w)) return false;
+      if (w.starts_with('>')) w.erase(0, 1);
+      if (w.empty() ||
+          (w != "Unknown" && w.find_first_not_of("0123456789,") != std::string::npos)) {
+        return false;
+      }
+      *out = w;
+    }
+    return true;
+  };
   std::istringstream in(listing.out);
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, drive)) {
-      listed[m[1]] = {cellBytes(m[2]), cellBytes(m[3])};
-    } else if (std::regex_search(line, m, totals)) {
-      total = {cellBytes(m[1]), cellBytes(m[2])};
+    std::istringstream words(line);
+    std::string head, capacity, free;
+    if (!(words >> head)) continue;
+    const bool isDrive = line.starts_with("  ") && head.size() == 2 && head[1] == ':' &&
+                         head[0] >= 'C' && head[0] <= 'Z';
+    if (isDrive && sizesAfter(words, &capacity, &free)) {
+      listed[head.substr(0, 1)] = {cellBytes(capacity), cellBytes(free)};
+    } else if (line.starts_with("Total") && head == "Total" &&
+               sizesAfter(words, &capacity, &free)) {
+      total = {cellBytes(capacity), cellBytes(free)};
     }
   }
   ASSERT_NE(total.capacity, 0u) << listing.out;
