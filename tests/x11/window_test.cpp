@@ -491,34 +491,11 @@ TEST_F(VolsumWindow, PointingAtADriveLineShowsWhatItsLetterIsInATooltip) {
 // A remote machine may name a mount point longer than any screen is wide (a server's answer
 // may hold megabytes): pointing at its line shows a tip cut to the screen, and the window stays.
 TEST_F(VolsumWindow, AMountPointLongerThanTheScreenShowsInATipCutToIt) {
-  testing::LoopbackListener listener;
-  ASSERT_GT(listener.port(), 0);
-  const std::string page =
+  MetricsServer server(
       testing::nodeFileSystem("/dev/sda1", "ext4", "/", "100000000000", "50000000000") +
       testing::nodeFileSystem("/dev/sdb1", "ext4", "/" + std::string(500000, 'm'), "2000000000",
-                              "1000000000");
-  const std::string reply =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4\r\n"
-      "Content-Length: " +
-      std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
-  std::atomic<bool> stop{false};
-  std::thread answering([&] {
-    while (!stop) {
-      pollfd p{listener.fd(), POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const int c = accept(listener.fd(), nullptr, nullptr);
-      if (c < 0) continue;
-      char request[4096];
-      (void)read(c, request, sizeof request);
-      for (std::size_t at = 0; at < reply.size();) {
-        const ssize_t n = write(c, reply.data() + at, reply.size() - at);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-      }
-      close(c);
-    }
-  });
-  start({"VOLSUM_MACHINE=" + listener.url()});
+                              "1000000000"));
+  start({"VOLSUM_MACHINE=" + server.url()});
   const auto [x, y] = pixelOf(20, kFirstLineY - 8);  // the second drive, D:
   ASSERT_EQ(xdotool(server_->name(), {"mousemove", "--window", std::to_string(window_),
                                       std::to_string(x), std::to_string(y)}),
@@ -529,8 +506,6 @@ TEST_F(VolsumWindow, AMountPointLongerThanTheScreenShowsInATipCutToIt) {
     EXPECT_LE(client_->facts(tip).width, 1280);
   }
   EXPECT_FALSE(program_->wait(500ms).has_value()) << program_->errors();
-  stop = true;
-  answering.join();
 }
 
 // What the window's picture shows of the parts drawn at the pixel scale, measured from the
