@@ -354,8 +354,7 @@ MetricsMachine::MetricsMachine(std::string url, Fetch fetch, MetricsRead read,
       name_(codePageText(machineName(url_), std::string::npos)),
       fetch_(std::move(fetch)),
       info_(metricsMachineInfo(url_)),
-      volumes_(std::move(*read.volumes)),
-      unlettered_(std::move(read.unlettered)),
+      volumes_(std::move(*read.volumes), std::move(read.unlettered)),
       leftOut_(std::move(read.leftOut)),
       leftOutMounts_(std::move(read.leftOutMounts)),
       devices_(std::move(devices)) {}
@@ -366,7 +365,7 @@ void MetricsMachine::refresh() {
     return;
   }
   // A refused answer leaves the device numbers as they are, with the last good volumes.
-  MetricsRead read = fetchAndRead(url_, fetch_, volumes_, devices_);
+  MetricsRead read = fetchAndRead(url_, fetch_, volumes_.lettered(), devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;
@@ -374,34 +373,34 @@ void MetricsMachine::refresh() {
     return;
   }
   lastRefusal_.clear();
-  volumes_ = std::move(*read.volumes);
-  unlettered_ = std::move(read.unlettered);
-  allMade_ = false;
-  all_.clear();
+  volumes_.replace(std::move(*read.volumes), std::move(read.unlettered));
   leftOut_ = std::move(read.leftOut);
   leftOutMounts_ = std::move(read.leftOutMounts);
 }
 
 std::vector<std::string> MetricsMachine::mapLines() const {
-  std::vector<std::string> lines = {"Machine: " + name_};
-  // While the last answer stands refused, the notice of why comes first: the letters of the
-  // last good answer are drivemap's to show.
-  if (!lastRefusal_.empty()) return lines;
-  const std::string text = volumeMapText(volumes());
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
+  return volumes_.mapLines("Machine: " + name_, !lastRefusal_.empty());
 }
 
-const std::vector<HostDrive>& MetricsMachine::volumes() const {
+const std::vector<HostDrive>& MetricsMachine::volumes() const { return volumes_.all(); }
+
+const Drive* MetricsMachine::drive(char letter) const { return volumes_.drive(letter); }
+
+AllocationAnswer MetricsMachine::allocation(char letter) { return volumes_.allocation(letter); }
+
+void RemoteVolumes::replace(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered) {
+  lettered_ = std::move(lettered);
+  unlettered_ = std::move(unlettered);
+  allMade_ = false;
+  all_.clear();
+}
+
+const std::vector<HostDrive>& RemoteVolumes::all() const {
   if (!allMade_) {
-    all_ = volumes_;
-    all_.reserve(volumes_.size() + unlettered_.size());
-    // Nothing is read from this machine's /sys, and a volume without a letter has no figures.
+    all_ = lettered_;
+    all_.reserve(lettered_.size() + unlettered_.size());
+    // Nothing is read from the other machine's /sys, and a volume without a letter has no
+    // figures.
     for (const HostVolume& volume : unlettered_) {
       all_.push_back(describeVolume(volume, "/sys", std::nullopt));
     }
@@ -410,21 +409,36 @@ const std::vector<HostDrive>& MetricsMachine::volumes() const {
   return all_;
 }
 
-const Drive* MetricsMachine::drive(char letter) const {
+const Drive* RemoteVolumes::drive(char letter) const {
   if (letter < 'C' || letter > 'Z') return nullptr;
-  for (const HostDrive& volume : volumes_) {
+  for (const HostDrive& volume : lettered_) {
     if (volume.drive.letter == letter) return &volume.drive;
   }
   return nullptr;
 }
 
-AllocationAnswer MetricsMachine::allocation(char letter) {
+AllocationAnswer RemoteVolumes::allocation(char letter) const {
   if (letter >= 'C' && letter <= 'Z') {
-    for (const HostDrive& volume : volumes_) {
+    for (const HostDrive& volume : lettered_) {
       if (volume.drive.letter == letter) return volume.allocation;
     }
   }
   return AllocationAnswer{Fault::noDrive(), Geometry{}};
+}
+
+std::vector<std::string> RemoteVolumes::mapLines(const std::string& heading, bool refused) const {
+  std::vector<std::string> lines = {heading};
+  // While the last answer stands refused, the notice of why comes first: the letters of the
+  // last good answer are drivemap's to show.
+  if (refused) return lines;
+  const std::string text = volumeMapText(all());
+  for (std::size_t from = 0; from < text.size();) {
+    std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace volsum::machine

@@ -79,6 +79,34 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
                               const MetricsParse* parsed = nullptr);
 
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
+/// The volumes of another machine as its last good answer maps them: the lettered ones in
+/// letter order, and those beyond Z: (described only when first shown: most programs never
+/// show them). Each remote source keeps one.
+class RemoteVolumes {
+ public:
+  RemoteVolumes() = default;
+  RemoteVolumes(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered)
+      : lettered_(std::move(lettered)), unlettered_(std::move(unlettered)) {}
+  /// Takes a new answer's volumes in place of the last.
+  void replace(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered);
+  /// The lettered volumes, in letter order.
+  const std::vector<HostDrive>& lettered() const { return lettered_; }
+  /// Every volume in letter order, those beyond Z: last (letter 0).
+  const std::vector<HostDrive>& all() const;
+  /// The drive of a letter (null for none) and its allocation answer (no drive: that fault).
+  const Drive* drive(char letter) const;
+  AllocationAnswer allocation(char letter) const;
+  /// `heading`, then (unless the last answer stands refused) a line per lettered volume as
+  /// drivemap shows this host's.
+  std::vector<std::string> mapLines(const std::string& heading, bool refused) const;
+
+ private:
+  std::vector<HostDrive> lettered_;
+  std::vector<HostVolume> unlettered_;
+  mutable std::vector<HostDrive> all_;  ///< lettered_ and then unlettered_, described
+  mutable bool allMade_ = false;
+};
+
 /// answer that is refused keeps the last good volumes, and lastRefusal() says why.
 class MetricsMachine final : public Machine {
  public:
@@ -122,10 +150,7 @@ class MetricsMachine final : public Machine {
   std::string name_;
   Fetch fetch_;  ///< empty: the HTTP helper
   MachineInfo info_;
-  std::vector<HostDrive> volumes_;  ///< the lettered volumes, in letter order
-  std::vector<HostVolume> unlettered_;
-  mutable std::vector<HostDrive> all_;  ///< volumes_ and then unlettered_, described
-  mutable bool allMade_ = false;
+  RemoteVolumes volumes_;
   std::string leftOut_;
   std::vector<LeftOutMount> leftOutMounts_;
   DeviceNumbers devices_;

@@ -204,8 +204,7 @@ PrometheusMachine::PrometheusMachine(PrometheusUrl url, Fetch fetch, PrometheusR
     : url_(std::move(url)),
       name_(shownName(url_.instance)),
       fetch_(std::move(fetch)),
-      volumes_(std::move(*read.volumes)),
-      unlettered_(std::move(read.unlettered)),
+      volumes_(std::move(*read.volumes), std::move(read.unlettered)),
       leftOut_(std::move(read.leftOut)),
       devices_(std::move(devices)),
       age_(read.age),
@@ -220,7 +219,7 @@ void PrometheusMachine::refresh() {
     fresh_ = false;  // the first survey lists what load() read a moment ago
     return;
   }
-  PrometheusRead read = ask(url_, fetch_, volumes_, devices_);
+  PrometheusRead read = ask(url_, fetch_, volumes_.lettered(), devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures, age and all; whoever shows the model says why.
     lastRefusal_ = read.refusal;
@@ -228,10 +227,7 @@ void PrometheusMachine::refresh() {
     return;
   }
   lastRefusal_.clear();
-  volumes_ = std::move(*read.volumes);
-  unlettered_ = std::move(read.unlettered);
-  allMade_ = false;
-  all_.clear();
+  volumes_.replace(std::move(*read.volumes), std::move(read.unlettered));
   leftOut_ = std::move(read.leftOut);
   age_ = read.age;
   fetched_ = Clock::now();
@@ -244,46 +240,14 @@ std::string PrometheusMachine::displayNameAt(Clock::time_point now) const {
 }
 
 std::vector<std::string> PrometheusMachine::mapLines() const {
-  std::vector<std::string> lines = {"Machine: " + displayName()};
-  if (!lastRefusal_.empty()) return lines;
-  const std::string text = volumeMapText(volumes());
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(from, end - from));
-    from = end + 1;
-  }
-  return lines;
+  return volumes_.mapLines("Machine: " + displayName(), !lastRefusal_.empty());
 }
 
-const std::vector<HostDrive>& PrometheusMachine::volumes() const {
-  if (!allMade_) {
-    all_ = volumes_;
-    all_.reserve(volumes_.size() + unlettered_.size());
-    for (const HostVolume& volume : unlettered_) {
-      all_.push_back(describeVolume(volume, "/sys", std::nullopt));
-    }
-    allMade_ = true;
-  }
-  return all_;
-}
+const std::vector<HostDrive>& PrometheusMachine::volumes() const { return volumes_.all(); }
 
-const Drive* PrometheusMachine::drive(char letter) const {
-  if (letter < 'C' || letter > 'Z') return nullptr;
-  for (const HostDrive& volume : volumes_) {
-    if (volume.drive.letter == letter) return &volume.drive;
-  }
-  return nullptr;
-}
+const Drive* PrometheusMachine::drive(char letter) const { return volumes_.drive(letter); }
 
-AllocationAnswer PrometheusMachine::allocation(char letter) {
-  if (letter >= 'C' && letter <= 'Z') {
-    for (const HostDrive& volume : volumes_) {
-      if (volume.drive.letter == letter) return volume.allocation;
-    }
-  }
-  return AllocationAnswer{Fault::noDrive(), Geometry{}};
-}
+AllocationAnswer PrometheusMachine::allocation(char letter) { return volumes_.allocation(letter); }
 
 FleetRead readFleetAnswer(const PrometheusUrl& url, const FetchAnswer& answer) {
   FleetRead read;

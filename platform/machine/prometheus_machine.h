@@ -98,10 +98,7 @@ class PrometheusMachine final : public Machine {
   std::string name_;
   Fetch fetch_;
   MachineInfo info_;
-  std::vector<HostDrive> volumes_;
-  std::vector<HostVolume> unlettered_;
-  mutable std::vector<HostDrive> all_;
-  mutable bool allMade_ = false;
+  RemoteVolumes volumes_;
   std::string leftOut_;
   DeviceNumbers devices_;
   double age_ = -1;            ///< the server's age of the figures when they were fetched
