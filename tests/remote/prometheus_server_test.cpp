@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/remote/exporter_support.h"
 #include "tests/support/command.h"
 #include "tests/support/inner_half.h"
 #include "tests/support/loopback.h"
@@ -46,57 +47,18 @@ constexpr const char* kStateVariable = "VOLSUM_TEST_FLEET_STATE";
 constexpr const char* kPortVariable = "VOLSUM_TEST_FLEET_PORT";
 constexpr const char* kSizesVariable = "VOLSUM_TEST_FLEET_SIZES";
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using volsum::testing::freeLoopbackPort;
+using volsum::testing::loopbackPortAnswers;
+using volsum::testing::notBelow;
 
-int freePort() { return volsum::testing::LoopbackListener().port(); }
+std::string readFile(const std::string& path) { return volsum::testing::readWholeFile(path); }
+int freePort() { return freeLoopbackPort(); }
+bool portAnswers(int port) { return loopbackPortAnswers(port); }
 
-bool portAnswers(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool connected =
-      fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  if (fd >= 0) ::close(fd);
-  return connected;
-}
-
-/// An RE2 pattern matching every path not below directory (the exporter's mount exclusion).
-std::string notBelow(const std::string& directory) {
-  const std::string prefix = directory + "/";
-  const auto hex = [](char c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned char>(c));
-    return std::string(text);
-  };
-  std::string pattern = "^(?:";
-  std::string head;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (i > 0) pattern += "|";
-    pattern += head + "$|" + head + "[^" + hex(prefix[i]) + "]";
-    head += hex(prefix[i]);
-  }
-  return pattern + ")";
-}
-
+/// Why this machine cannot run the test ("" when it can).
 std::string fleetUnavailable() {
-  if (::geteuid() != 0) return "mounting needs root";
-  if (::access(kServer, X_OK) != 0)
-    return std::string("no ") + kServer + " (Debian package prometheus)";
-  if (::access(kExporter, X_OK) != 0) {
-    return std::string("no ") + kExporter + " (Debian package prometheus-node-exporter)";
-  }
-  if (::access("/dev/loop-control", R_OK | W_OK) != 0) return "no loop devices here";
-  if (!runArgv({"mkfs.ext4", "-V"}, {}, milliseconds(10000)).ok()) return "no mkfs.ext4 here";
-  if (!runArgv({"unshare", "-m", "-p", "-f", "--mount-proc", "true"}, {}, milliseconds(10000))
-           .ok()) {
-    return "unshare -m -p -f --mount-proc is not available here";
-  }
-  return "";
+  return volsum::testing::exporterTestUnavailable(
+      {std::string(kServer) + " prometheus", std::string(kExporter) + " prometheus-node-exporter"});
 }
 
 /// A program run beside the test with its output in a file; ended (SIGTERM, then SIGKILL after
