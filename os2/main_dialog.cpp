@@ -1,5 +1,6 @@
 // The main dialog (template 100): the task-list entry, the trimmed system menu, the listing and
-// the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101.
+// the gauge, refreshed on the Refresh button and by itself when the machine's drives change;
+// Esc only beeps; Help opens dialog 101.
 
 #include <cstring>
 
@@ -9,6 +10,8 @@
 #include "os2/gauge.h"
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
+#include "platform/doscalls/doscalls.h"
+#include "platform/machine/machine.h"
 #include "texts/program_texts.h"
 
 namespace volsum::os2 {
@@ -16,12 +19,40 @@ namespace {
 
 RefreshObserver gRefreshObserver = nullptr;
 
+// The timer that asks the machine whether its drives changed: a few times a second, so that a
+// burst of mounts makes a few refreshes, not one a mount.
+constexpr ULONG kFollowTimer = 1;
+constexpr ULONG kFollowInterval = 250;  // ms
+
 void startUp(HWND window) {
   WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
   addSwitchEntry(window, text(textid::kTitle));
   pruneSystemMenu(window);
   WinSetWindowText(window, text(textid::kTitle));
   refreshAll(window);
+  WinStartTimer(anchorBlock, window, kFollowTimer, kFollowInterval);
+}
+
+// The refresh the machine asks for: the same as Refresh, with the list's first line shown, its
+// cursor and the focus as they were (as far as the new listing has the lines).
+void followChange(HWND window) {
+  const HWND list = WinWindowFromID(window, kListBox);
+  const HWND focus = WinQueryFocus(HWND_DESKTOP);
+  const auto top =
+      static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, MPVOID, MPVOID)));
+  const auto cursor = static_cast<SHORT>(
+      SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+  refreshAll(window);
+  const auto count =
+      static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
+  if (cursor >= 0 && cursor < count) {
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(cursor), MPFROMLONG(TRUE));
+  }
+  if (top >= 0) WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(top), MPVOID);
+  if (focus != NULLHANDLE && focus != WinQueryFocus(HWND_DESKTOP) &&
+      WinIsWindow(anchorBlock, focus)) {
+    WinSetFocus(HWND_DESKTOP, focus);
+  }
 }
 
 }  // namespace
@@ -85,6 +116,12 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) 
       return MRFROMLONG(0);
     case WM_DRAWITEM:
       return drawGaugeItem(window, msg, mp1, mp2);
+    case WM_TIMER:
+      if (LONGFROMMP(mp1) == static_cast<LONG>(kFollowTimer) &&
+          doscalls::callsMachine().sourceChanged()) {
+        followChange(window);
+      }
+      return MRFROMLONG(0);
     default:
       return WinDefDlgProc(window, msg, mp1, mp2);
   }

@@ -1,5 +1,6 @@
 #include "platform/pm/x11/x11_device.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -723,7 +724,7 @@ void X11Device::forget(std::uint32_t frame) {
   XFlush(s.display);
 }
 
-InputEvent X11Device::waitEvent() {
+InputEvent X11Device::waitEvent(int timeoutMs) {
   State& s = *s_;
   auto frameEvent = [](FrameEvent::What what, std::uint32_t frame, int x = 0, int y = 0) {
     InputEvent e;
@@ -731,7 +732,19 @@ InputEvent X11Device::waitEvent() {
     e.frame = FrameEvent{what, frame, x, y};
     return e;
   };
+  const std::int64_t deadline = timeoutMs < 0 ? -1 : clockMs() + timeoutMs;
   for (;;) {
+    // With a time to wait: the connection polled until an event is there or the time passed.
+    if (deadline >= 0 && XPending(s.display) == 0) {
+      pollfd connection{ConnectionNumber(s.display), POLLIN, 0};
+      const auto left = static_cast<int>(std::max<std::int64_t>(deadline - clockMs(), 0));
+      if (poll(&connection, 1, left) == 0) {
+        InputEvent timeout;
+        timeout.kind = InputEvent::Kind::Timeout;
+        return timeout;
+      }
+      if (XPending(s.display) == 0) continue;  // a signal, or bytes that made no event
+    }
     XEvent event;
     XNextEvent(s.display, &event);
     std::uint32_t frame = 0;
