@@ -142,7 +142,10 @@ bool mountTableChanged(int fd) {
 
 }  // namespace
 
-bool HostMachine::sourceChanged() { return surveys_ > 0 && mountTableChanged(mountWatch_); }
+bool HostMachine::sourceChanged() {
+  if (surveys_ > 0 && !mountsChanged_) mountsChanged_ = mountTableChanged(mountWatch_);
+  return mountsChanged_;
+}
 
 bool answersAtOnce(const HostVolume& volume) {
   const MountEntry& mount = volume.mount;
@@ -154,6 +157,7 @@ void HostMachine::refresh() {
   ++surveys_;
   // The changes so far are in the table read now: sourceChanged() tells of later ones.
   mountTableChanged(mountWatch_);
+  mountsChanged_ = false;
   std::vector<MountEntry> mounts = readMountTable(mountTable_);
   struct stat root {};
   struct statfs rootFs {};

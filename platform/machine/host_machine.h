@@ -78,7 +78,8 @@ class HostMachine final : public Machine {
   int surveys_ = 0;
   std::string mountTable_;
   std::string sysfsRoot_;
-  int mountWatch_ = -1;  ///< the mount table held open, whose poll tells of a change
+  int mountWatch_ = -1;         ///< the mount table held open, whose poll tells of a change
+  bool mountsChanged_ = false;  ///< a change was seen since the last refresh
   DeadlineStatvfs asker_;
   std::vector<HostDrive> volumes_;
 };
