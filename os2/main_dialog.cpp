@@ -11,7 +11,6 @@
 #include "os2/pm_program.h"
 #include "os2/system_calls.h"
 #include "platform/doscalls/doscalls.h"
-#include "platform/machine/machine.h"
 #include "texts/program_texts.h"
 
 namespace volsum::os2 {
@@ -117,8 +116,7 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) 
     case WM_DRAWITEM:
       return drawGaugeItem(window, msg, mp1, mp2);
     case WM_TIMER:
-      if (LONGFROMMP(mp1) == static_cast<LONG>(kFollowTimer) &&
-          doscalls::callsMachine().sourceChanged()) {
+      if (LONGFROMMP(mp1) == static_cast<LONG>(kFollowTimer) && doscalls::callsMachineChanged()) {
         followChange(window);
       }
       return MRFROMLONG(0);
