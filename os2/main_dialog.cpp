@@ -1,7 +1,7 @@
 // The main dialog (template 100): the task-list entry, the trimmed system menu, the listing and
-// the gauge, refreshed on the Refresh button; Esc only beeps; Help opens dialog 101; the lines
-// over and under the list follow it when it scrolls sideways. Over another machine the title
-// names it.
+// the gauge, refreshed on the Refresh button and by itself when the machine's drives change;
+// Esc only beeps; Help opens dialog 101; the lines over and under the list follow it when it
+// scrolls sideways. Over another machine the title names it.
 
 #include <cstring>
 #include <string>
@@ -20,6 +20,11 @@ namespace {
 
 RefreshObserver gRefreshObserver = nullptr;
 
+// The timer that asks the machine whether its drives changed: a few times a second, so that a
+// burst of mounts makes a few refreshes, not one a mount.
+constexpr ULONG kFollowTimer = 1;
+constexpr ULONG kFollowInterval = 250;  // ms
+
 void startUp(HWND window) {
   WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
   const std::string title =
@@ -28,6 +33,29 @@ void startUp(HWND window) {
   pruneSystemMenu(window);
   WinSetWindowText(window, title.c_str());
   refreshAll(window);
+  WinStartTimer(anchorBlock, window, kFollowTimer, kFollowInterval);
+}
+
+// The refresh the machine asks for: the same as Refresh, with the list's first line shown, its
+// cursor and the focus as they were (as far as the new listing has the lines).
+void followChange(HWND window) {
+  const HWND list = WinWindowFromID(window, kListBox);
+  const HWND focus = WinQueryFocus(HWND_DESKTOP);
+  const auto top =
+      static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYTOPINDEX, MPVOID, MPVOID)));
+  const auto cursor = static_cast<SHORT>(
+      SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+  refreshAll(window);
+  const auto count =
+      static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID)));
+  if (cursor >= 0 && cursor < count) {
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(cursor), MPFROMLONG(TRUE));
+  }
+  if (top >= 0) WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(top), MPVOID);
+  if (focus != NULLHANDLE && focus != WinQueryFocus(HWND_DESKTOP) &&
+      WinIsWindow(anchorBlock, focus)) {
+    WinSetFocus(HWND_DESKTOP, focus);
+  }
 }
 
 }  // namespace
@@ -112,6 +140,11 @@ MRESULT EXPENTRY mainDialogProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) 
       return MRFROMLONG(0);
     case WM_DRAWITEM:
       return drawGaugeItem(window, msg, mp1, mp2);
+    case WM_TIMER:
+      if (LONGFROMMP(mp1) == static_cast<LONG>(kFollowTimer) && doscalls::callsMachineChanged()) {
+        followChange(window);
+      }
+      return MRFROMLONG(0);
     default:
       return WinDefDlgProc(window, msg, mp1, mp2);
   }

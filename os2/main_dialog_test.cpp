@@ -6,6 +6,7 @@
 #include "core/big_size.h"
 #include "core/disk_survey.h"
 #include "core/test_support.h"
+#include "os2/dialog_ids.h"
 #include "os2/gauge.h"
 #include "os2/program_test_support.h"
 #include "os2/system_calls.h"
@@ -130,6 +131,65 @@ TEST_F(MainDialog, RefreshFollowsTheMachineAndTheUnitNeverFalls) {
   });
   keys("\x1bq");
   run();
+}
+
+// The dialog follows its machine file by itself: within a timer's tick of the file changing the
+// listing is new, with the list's first line, its cursor and the focus where they were; while
+// the file stays as it is, nothing is surveyed again.
+TEST_F(MainDialog, FollowsAChangedMachineFileKeepingTheViewAndTheFocus) {
+  useMachine("tests/machines/survey-office.toml");
+  start(60, 24);
+  struct View {
+    HWND list = 0;
+    int top = 0, cursor = 0, items = 0;
+    bool listFocused = false;
+    std::string first;
+  };
+  auto view = [] {
+    View v;
+    const HWND dialog = WinQueryActiveWindow(HWND_DESKTOP);
+    v.list = WinWindowFromID(dialog, volsum::os2::kListBox);
+    v.top = SHORT1FROMMR(WinSendMsg(v.list, LM_QUERYTOPINDEX, MPVOID, MPVOID));
+    v.cursor = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendMsg(v.list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID)));
+    v.items = SHORT1FROMMR(WinSendMsg(v.list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    v.listFocused = WinQueryFocus(HWND_DESKTOP) == v.list;
+    char text[80] = "";
+    WinSendMsg(v.list, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof text), MPFROMP(text));
+    v.first = text;
+    return v;
+  };
+  then([&] { WinSetFocus(HWND_DESKTOP, view().list); });
+  keys("\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B");  // Down, nine times
+  View before;
+  then([&] {
+    before = view();
+    EXPECT_TRUE(before.listFocused);
+    EXPECT_EQ(before.cursor, 8);  // the first Down puts it on the first line
+    EXPECT_GT(before.top, 0) << "the list should have scrolled to show its cursor";
+    // A mark a survey would wipe out: the first line's text.
+    WinSendMsg(before.list, LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP("unsurveyed"));
+  });
+  device->elapse(2000);  // eight ticks, the file as it was
+  then([&] {
+    EXPECT_EQ(view().first, "unsurveyed");
+    EXPECT_EQ(countRows("Z:"), 0);
+    appendToMachine(
+        "\n[drive.Z]\nattach = \"remote\"\nfs = \"LAN\"\ndata = \"\\\\\\\\SRV\\\\Z\"\n"
+        "bytes_per_sector = 512\nsectors_per_unit = 64\nunits_total = 4000\nunits_free = 1000\n");
+  });
+  device->elapse(250);  // at most one tick
+  then([&] {
+    const View after = view();
+    EXPECT_NE(after.first, "unsurveyed") << "the change was not followed";
+    EXPECT_EQ(after.items, before.items + 1);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.cursor, before.cursor);
+    EXPECT_TRUE(after.listFocused);
+    EXPECT_EQ(countRows("Z:"), 1) << screen();
+  });
+  keys("\x1bq");
+  EXPECT_EQ(run(), 0);
 }
 
 TEST_F(MainDialog, HelpOpensAndEscClosesItTwiceAlike) {

@@ -88,6 +88,9 @@ class ScopedCallsMachine {
 const std::optional<std::string>& openCallsMachine();
 /// The machine the calls answer from: the one set, else machine::processMachine().
 machine::Machine& callsMachine();
+/// Whether the machine the calls answer from changed since its last survey, by a cheap look
+/// (the host's mount table, a machine file's stamp); a remote machine never says so.
+bool callsMachineChanged();
 /// Makes the calls answer from model (nullptr: from the process's machine again); the model
 /// must outlive its use.
 void setCallsMachine(machine::Machine* model);

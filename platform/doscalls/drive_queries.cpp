@@ -88,6 +88,8 @@ machine::Machine& callsMachine() {
   return gCallsMachine != nullptr ? *gCallsMachine : machine::processMachine();
 }
 
+bool callsMachineChanged() { return callsMachine().sourceChanged(); }
+
 const std::optional<std::string>& openCallsMachine() {
   static const std::optional<std::string> none;
   return gCallsMachine != nullptr ? none : machine::openProcessMachine();

@@ -34,6 +34,8 @@ void FileMachine::refresh() {
   model_ = std::move(*read.model);
 }
 
+bool FileMachine::sourceChanged() { return fileStampOf(path_) != stamp_; }
+
 const FileDrive* FileMachine::fileDrive(char letter) const {
   if (letter < 'C' || letter > 'Z') return nullptr;
   const auto& slot = model_.drives[static_cast<std::size_t>(letter - 'A')];

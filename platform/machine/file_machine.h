@@ -19,6 +19,8 @@ class FileMachine final : public Machine {
   static std::unique_ptr<FileMachine> load(const std::string& path, std::string& refusal);
 
   void refresh() override;
+  /// The file's stamp is not the one last read (a refused version counts as read).
+  bool sourceChanged() override;
   const MachineInfo& info() const override { return model_.info; }
   const Drive* drive(char letter) const override;
   AllocationAnswer allocation(char letter) override;

@@ -1,8 +1,11 @@
 #include "platform/machine/host_machine.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -120,6 +123,29 @@ HostMachine::HostMachine(std::chrono::milliseconds deadline, std::string mountTa
   info_.description = "this Linux host";
   info_.longNames = true;
   info_.extendedFree = true;
+  mountWatch_ = ::open(mountTable_.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+HostMachine::~HostMachine() {
+  if (mountWatch_ >= 0) ::close(mountWatch_);
+}
+
+namespace {
+
+// Whether the mount table open on fd changed since the last look (which this look is): the
+// kernel marks the table's poll with POLLPRI and POLLERR once for each round of changes.
+bool mountTableChanged(int fd) {
+  if (fd < 0) return false;
+  pollfd watch{fd, POLLPRI, 0};
+  if (::poll(&watch, 1, 0) <= 0) return false;
+  return (watch.revents & (POLLPRI | POLLERR)) != 0;
+}
+
+}  // namespace
+
+bool HostMachine::sourceChanged() {
+  if (surveys_ > 0 && !mountsChanged_) mountsChanged_ = mountTableChanged(mountWatch_);
+  return mountsChanged_;
 }
 
 bool answersAtOnce(const HostVolume& volume) {
@@ -130,6 +156,9 @@ bool answersAtOnce(const HostVolume& volume) {
 
 void HostMachine::refresh() {
   ++surveys_;
+  // The changes so far are in the table read now: sourceChanged() tells of later ones.
+  mountTableChanged(mountWatch_);
+  mountsChanged_ = false;
   std::vector<MountEntry> mounts = readMountTable(mountTable_);
   struct stat root {};
   struct statfs rootFs {};

@@ -40,8 +40,15 @@ class HostMachine final : public Machine {
   explicit HostMachine(std::chrono::milliseconds deadline = deadlineFromEnvironment(),
                        std::string mountTable = "/proc/self/mountinfo",
                        std::string sysfsRoot = "/sys");
+  ~HostMachine() override;
+  HostMachine(const HostMachine&) = delete;
+  HostMachine& operator=(const HostMachine&) = delete;
 
   void refresh() override;
+  /// The mount table changed since the last refresh: a mount, an unmount, a remount or a move
+  /// in this process's mount namespace, as poll(2) on the open table reports it (a table that
+  /// is a plain file never changes this way). False before the first survey.
+  bool sourceChanged() override;
   const MachineInfo& info() const override { return info_; }
   /// Surveys made so far: for tests.
   int surveys() const { return surveys_; }
@@ -74,6 +81,8 @@ class HostMachine final : public Machine {
   int surveys_ = 0;
   std::string mountTable_;
   std::string sysfsRoot_;
+  int mountWatch_ = -1;         ///< the mount table held open, whose poll tells of a change
+  bool mountsChanged_ = false;  ///< a change was seen since the last refresh
   DeadlineStatvfs asker_;
   std::vector<HostDrive> volumes_;
 };

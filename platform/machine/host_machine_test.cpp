@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -54,6 +55,10 @@ TEST(HostInPrivateNamespace, DriveMapPathNamesTheMountDfNames) {
 TEST(HostInPrivateNamespace, CIsTheRootInAChroot) { runInNamespace("CIsTheRootInAChroot"); }
 TEST(HostInPrivateNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
   runInNamespace("AMemoryMountWithAnEmptySourceHidesTheVolumeBelow");
+}
+
+TEST(HostInPrivateNamespace, TheMountTableTellsOfEachChangeUntilTheNextRefresh) {
+  runInNamespace("TheMountTableTellsOfEachChangeUntilTheNextRefresh");
 }
 
 TEST(HostInPrivateNamespace, BtrfsSubvolumesAreOneLetteredVolume) {
@@ -490,6 +495,61 @@ TEST_F(InnerHostInNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
   EXPECT_NE(map.out.find(std::string(1, letter) + ":  " + m2 + "  EXT4  /dev/loop"),
             std::string::npos)
       << map.out;
+}
+
+// The question the dialog asks a few times a second: a mount, a remount and an unmount in this
+// namespace each make the table changed until the next refresh, which then shows the change.
+TEST_F(InnerHostInNamespace, TheMountTableTellsOfEachChangeUntilTheNextRefresh) {
+  HostMachine machine(std::chrono::milliseconds(2000));
+  const std::string target = mountPoint("m1");
+  mount({"-t", "tmpfs", "-o", "size=1m", "scratch"}, mountPoint("t"));
+  EXPECT_FALSE(machine.sourceChanged()) << "before the first survey there is nothing to redo";
+  machine.refresh();
+  EXPECT_FALSE(machine.sourceChanged());
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool lettered;  // the volume at target has a letter after the refresh
+  };
+  const Step steps[] = {
+      {"a loop ext4 volume mounted",
+       [&] { mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0"); }, true},
+      {"remounted read-only",
+       [&] {
+         mount({"-o", "remount,ro"}, target);
+       },
+       true},
+      {"unmounted", [&] { EXPECT_TRUE(scratch_->unmount(target)); }, false},
+      {"a memory file system mounted (no letter)",
+       [&] {
+         mount({"-t", "tmpfs", "-o", "size=1m", "other"}, target);
+       },
+       false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(machine.sourceChanged());
+    EXPECT_TRUE(machine.sourceChanged()) << "asked again before a refresh";
+    machine.refresh();
+    EXPECT_FALSE(machine.sourceChanged());
+    const HostDrive* volume = volumeAt(machine, target);
+    EXPECT_EQ(volume != nullptr && volume->drive.letter != 0, step.lettered)
+        << driveMapText(machine);
+  }
+}
+
+// A mount table that is a plain file (a test's) never tells of a change by poll.
+TEST(HostSurveys, AMountTableThatIsAPlainFileNeverSaysItChanged) {
+  char pattern[] = "/tmp/volsum-mountinfo-XXXXXX";
+  const int fd = mkstemp(pattern);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  HostMachine machine(std::chrono::milliseconds(2000), pattern);
+  machine.refresh();
+  std::ofstream(pattern) << "25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n";
+  EXPECT_FALSE(machine.sourceChanged());
+  std::remove(pattern);
 }
 
 // A btrfs volume (major 0 like every btrfs) mounted whole and as a subvolume elsewhere: one

@@ -115,6 +115,10 @@ class Machine {
   /// Brings the model up to date; called when a survey starts (a changed machine file is
   /// re-read, the host's mount table is read again).
   virtual void refresh() = 0;
+  /// Whether the source changed since the last refresh, as far as a cheap look tells (no
+  /// survey): the host's mount table, a machine file's stamp. A machine asked over the network
+  /// answers false: it is asked at refresh only. Asked often (a dialog's timer).
+  virtual bool sourceChanged() { return false; }
   virtual const MachineInfo& info() const = 0;
   /// The drive behind a letter, or nullptr when the letter has no drive (or is outside C–Z).
   virtual const Drive* drive(char letter) const = 0;

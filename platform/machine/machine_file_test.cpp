@@ -300,6 +300,37 @@ TEST_F(FileMachineTest, ReReadsOnChangeAndKeepsTheLastGoodModel) {
   EXPECT_EQ(machine->refusals(), 1);
 }
 
+// The dialog's cheap question between refreshes: whether the file is another version than the
+// one last read, good or refused, without reading it.
+TEST_F(FileMachineTest, SourceChangedSaysWhetherARefreshWouldReadTheFileAgain) {
+  write("[drive.C]\nfs = \"HPFS\"\n", 1000);
+  std::string refusal;
+  auto machine = FileMachine::load(path_, refusal);
+  ASSERT_TRUE(machine) << refusal;
+  EXPECT_FALSE(machine->sourceChanged());
+  write("[drive.C]\nfs = \"FAT1\"\n", 1001);  // the same size, a later time
+  EXPECT_TRUE(machine->sourceChanged());
+  EXPECT_TRUE(machine->sourceChanged());  // asking is not reading
+  EXPECT_EQ(machine->drive('C')->fs, "HPFS");
+  machine->refresh();
+  EXPECT_EQ(machine->drive('C')->fs, "FAT1");
+  EXPECT_FALSE(machine->sourceChanged());
+  write("[drive.C]\nfs = \"FAT1\"\n[drive.D]\nlable = \"x\"\n", 1002);  // refused
+  EXPECT_TRUE(machine->sourceChanged());
+  machine->refresh();
+  EXPECT_EQ(machine->refusals(), 1);
+  EXPECT_FALSE(machine->sourceChanged());  // a refused version is not asked for again
+  ASSERT_EQ(std::remove(path_.c_str()), 0);
+  EXPECT_TRUE(machine->sourceChanged());  // gone is a change too: the refresh says so
+  machine->refresh();
+  EXPECT_FALSE(machine->sourceChanged());
+  write("[drive.E]\nfs = \"JFS\"\n", 1003);
+  EXPECT_TRUE(machine->sourceChanged());
+  machine->refresh();
+  EXPECT_NE(machine->drive('E'), nullptr);
+  EXPECT_FALSE(machine->sourceChanged());
+}
+
 // A replacement by rename keeps nothing of the old file but may keep its size and modification
 // time (a copy that keeps the times, moved over it): its new inode is the change.
 TEST_F(FileMachineTest, ARenameOverTheFileIsAChangeEvenWithTheSameSizeAndTime) {

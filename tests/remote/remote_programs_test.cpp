@@ -64,6 +64,8 @@ class TestServer {
     const std::lock_guard<std::mutex> lock(mutex_);
     reply_ = std::move(raw);
   }
+  /// Connections answered so far.
+  int requests() const { return requests_; }
   void metrics(const std::string& body, const std::string& type = "text/plain; version=0.0.4") {
     reply("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -81,6 +83,7 @@ class TestServer {
       if (::poll(&p, 1, 50) <= 0 || silent_) continue;
       const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) continue;
+      ++requests_;
       std::string request;
       char buffer[4096];
       while (request.find("\r\n\r\n") == std::string::npos) {
@@ -108,6 +111,7 @@ class TestServer {
   volsum::testing::LoopbackListener listener_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<int> requests_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::string reply_;
@@ -389,6 +393,34 @@ pid_t startWithDefaultSignals(const std::vector<std::string>& argv,
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return spawned == 0 ? pid : -1;
+}
+
+// The dialog follows the host's mounts and a machine file by itself, but another machine is
+// asked at Refresh only: while the dialog stands open its server hears nothing.
+TEST_P(RemoteDialog, AsksTheServerAtRefreshOnly) {
+  VOLSUM_SKIP_WITHOUT_TMUX();
+  TestServer server;
+  server.metrics(kFirst);
+  server.start();
+  TmuxSession s({.cols = 80, .rows = 24});
+  ASSERT_TRUE(s.start({GetParam()}, {"VOLSUM_MACHINE=http://" + server.hostPort() + "/metrics",
+                                     "TERM=xterm-256color", "LC_ALL=C.UTF-8", "DISPLAY"}))
+      << s.error();
+  ASSERT_TRUE(s.waitFor("nas:/export/home")) << s.capture();
+  ASSERT_TRUE(s.waitFor("Refresh")) << s.capture();
+  const int atStart = server.requests();
+  EXPECT_EQ(atStart, 1);
+  // Long enough for several of the dialog's looks at its machine.
+  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(server.requests(), atStart);
+  server.metrics(kSecond);
+  s.keys("Enter");  // Refresh
+  EXPECT_TRUE(s.waitFor("100,663,296")) << s.capture();
+  EXPECT_EQ(server.requests(), atStart + 1);
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_EQ(server.requests(), atStart + 1);
+  s.keys("M-q");
+  EXPECT_EQ(s.exitStatus(), 0);
 }
 
 TEST(RemoteMachine, TheHelperEndsWithTheProgram) {

@@ -392,6 +392,19 @@ TEST_F(VolsumWindow, RefreshShowsTheChangedMachineFile) {
   EXPECT_GT(compareImages(before, after, kFuzz).blocks, 0);
 }
 
+// The window's wait for events ends in time for the dialog's look at its machine: the changed
+// file shows with no key pressed, as Refresh shows it.
+TEST_F(VolsumWindow, TheChangedMachineFileShowsWithNoKeyPressed) {
+  start();
+  expectPicture("main");
+  std::string text = readFile(machine_);
+  replaceAll(text, "label = \"SYSTEM\"", "label = \"WINDOWS\"");
+  replaceAll(text, "units_free = 1000\n", "units_free = 40000\n");
+  std::ofstream(machine_) << text;
+  expectPicture("refreshed");
+  EXPECT_FALSE(program_->wait(0ms).has_value());
+}
+
 TEST_F(VolsumWindow, TheWheelScrollsTheList) {
   start();
   expectPicture("main");

@@ -14,6 +14,10 @@ void MemoryDevice::then(std::function<void()> step) {
   script_.push_back(Step{InputEvent{}, std::move(step)});
 }
 
+void MemoryDevice::elapse(int ms) {
+  if (ms > 0) script_.push_back(Step{InputEvent{}, {}, ms});
+}
+
 void MemoryDevice::resize(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
@@ -28,8 +32,23 @@ void MemoryDevice::present(const CellGrid& grid, std::optional<CellPos> cursor) 
   ++presents_;
 }
 
-InputEvent MemoryDevice::waitEvent() {
+InputEvent MemoryDevice::waitEvent(int timeoutMs) {
   while (!script_.empty()) {
+    if (Step& front = script_.front(); front.elapse > 0) {
+      if (timeoutMs < 0 || front.elapse < timeoutMs) {
+        // The whole pause passes within the wait.
+        clock_ += front.elapse;
+        timeoutMs = timeoutMs < 0 ? timeoutMs : timeoutMs - front.elapse;
+        script_.pop_front();
+        continue;
+      }
+      clock_ += timeoutMs;
+      front.elapse -= timeoutMs;
+      if (front.elapse == 0) script_.pop_front();
+      InputEvent timeout;
+      timeout.kind = InputEvent::Kind::Timeout;
+      return timeout;
+    }
     Step step = std::move(script_.front());
     script_.pop_front();
     if (step.action) {

@@ -1,6 +1,6 @@
 #pragma once
-// A device in memory for tests: a fixed grid, input from a script of events and bytes, and the
-// last picture kept for reading.
+// A device in memory for tests: a fixed grid, input from a script of events, bytes and time
+// passing on a clock of its own, and the last picture kept for reading.
 
 #include <deque>
 #include <functional>
@@ -24,6 +24,9 @@ class MemoryDevice : public Device, public CellScreen {
   void pushBytes(std::string_view bytes);
   /// Queues a step that runs when the script reaches it (the screen is current then).
   void then(std::function<void()> step);
+  /// Queues ms milliseconds of its clock passing with no input: a wait with a shorter time ends
+  /// with Kind::Timeout when that time has passed, the rest of it left for the next wait.
+  void elapse(int ms);
   /// Changes the size now; a Resize event is queued.
   void resize(int cols, int rows);
 
@@ -41,13 +44,15 @@ class MemoryDevice : public Device, public CellScreen {
   CellScreen* cellScreen() override { return this; }
   CellPos size() override { return CellPos{cols_, rows_}; }
   void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
-  InputEvent waitEvent() override;
+  InputEvent waitEvent(int timeoutMs) override;
+  std::int64_t clockMs() override { return clock_; }
   void beep(unsigned frequency, unsigned duration) override;
 
  private:
   struct Step {
     InputEvent event;
     std::function<void()> action;
+    int elapse = 0;  ///< not 0: this much time passes instead
   };
   int cols_, rows_;
   std::deque<Step> script_;
@@ -55,6 +60,7 @@ class MemoryDevice : public Device, public CellScreen {
   std::optional<CellPos> cursor_;
   std::vector<std::pair<unsigned, unsigned>> beeps_;
   int presents_ = 0;
+  std::int64_t clock_ = 0;
 };
 
 }  // namespace volsum::pm

@@ -40,6 +40,7 @@ inline constexpr ULONG WM_WHEEL = 24;  ///< mp1: the pointer position, mp2: +1 d
 inline constexpr ULONG WM_SETWINDOWPARAMS = 25;
 inline constexpr ULONG WM_PRESPARAMCHANGED = 26;
 inline constexpr ULONG WM_MOUSEMOVE = 27;  ///< mp1: the pointer position (no button pressed)
+inline constexpr ULONG WM_TIMER = 28;      ///< mp1: the timer's id (WinStartTimer)
 inline constexpr ULONG WM_USER = 0x1000;
 
 // Window styles (high word: all windows; low word: the class's own).

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -373,15 +374,23 @@ void TerminalDevice::present(const CellGrid& grid, std::optional<CellPos> cursor
   refresh();
 }
 
-InputEvent TerminalDevice::waitEvent() {
+InputEvent TerminalDevice::waitEvent(int timeoutMs) {
+  const std::int64_t deadline = timeoutMs < 0 ? -1 : clockMs() + timeoutMs;
   for (;;) {
     if (!pending_.empty()) {
       InputEvent e = pending_.front();
       pending_.erase(pending_.begin());
       return e;
     }
+    // The time left of the caller's wait, and the lone ESC's own shorter wait.
+    int wait = -1;
+    if (deadline >= 0) {
+      wait = static_cast<int>(std::max<std::int64_t>(deadline - clockMs(), 0));
+    }
+    const bool escapeWait = parser_.pending() && (wait < 0 || kEscapeDelay <= wait);
+    if (escapeWait) wait = kEscapeDelay;
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gState.wakePipe[0], POLLIN, 0}};
-    int ready = poll(fds, gState.wakePipe[0] >= 0 ? 2 : 1, parser_.pending() ? kEscapeDelay : -1);
+    int ready = poll(fds, gState.wakePipe[0] >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
       InputEvent end;
@@ -389,8 +398,13 @@ InputEvent TerminalDevice::waitEvent() {
       return end;
     }
     if (ready == 0) {
-      parser_.flush(pending_);
-      continue;
+      if (escapeWait) {
+        parser_.flush(pending_);
+        continue;
+      }
+      InputEvent timeout;  // bytes of a sequence not yet ended wait for the next call
+      timeout.kind = InputEvent::Kind::Timeout;
+      return timeout;
     }
     if (gState.wakePipe[0] >= 0 && (fds[1].revents & POLLIN) != 0) {
       char reasons[16];

@@ -30,7 +30,7 @@ class TerminalDevice : public Device, public CellScreen {
   CellScreen* cellScreen() override { return this; }
   CellPos size() override;
   void present(const CellGrid& grid, std::optional<CellPos> cursor) override;
-  InputEvent waitEvent() override;
+  InputEvent waitEvent(int timeoutMs) override;
   void beep(unsigned frequency, unsigned duration) override;
 
  private:

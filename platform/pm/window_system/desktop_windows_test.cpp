@@ -27,7 +27,7 @@ namespace {
 // input from a script.
 class FakeDesktop : public Device, public DesktopWindows, public Canvas {
  public:
-  InputEvent waitEvent() override {
+  InputEvent waitEvent(int) override {
     while (!script.empty()) {
       auto step = std::move(script.front());
       script.pop_front();

@@ -12,7 +12,7 @@ class SilentDevice : public Device, public CellScreen {
   CellScreen* cellScreen() override { return this; }
   CellPos size() override { return CellPos{80, 25}; }
   void present(const CellGrid&, std::optional<CellPos>) override {}
-  InputEvent waitEvent() override {
+  InputEvent waitEvent(int) override {
     InputEvent e;
     e.kind = InputEvent::Kind::End;
     return e;

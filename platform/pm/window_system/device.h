@@ -2,6 +2,8 @@
 // A place the window system draws on and reads input from: one screen of cells (the terminal,
 // a memory grid) or windows of its own on a desktop, drawn in pixels (X).
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +36,16 @@ class CellScreen {
 class Device {
  public:
   virtual ~Device() = default;
-  /// Waits for the next input event; Kind::End when no input will ever come again.
-  virtual InputEvent waitEvent() = 0;
+  /// Waits for the next input event, at most timeoutMs milliseconds of clockMs() (below 0: as
+  /// long as it takes); Kind::Timeout when that time passed first, Kind::End when no input will
+  /// ever come again.
+  virtual InputEvent waitEvent(int timeoutMs) = 0;
+  /// A clock in milliseconds that never goes back, which the waits' time is counted on (the
+  /// system's steady clock; a device in memory keeps its own).
+  virtual std::int64_t clockMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
   /// Sounds the bell (frequency in Hz, duration in ms, as a hint).
   virtual void beep(unsigned frequency, unsigned duration) = 0;
   /// A device that shows one screen of cells.

@@ -1,6 +1,6 @@
 #pragma once
 // What a device reports: keys, mouse buttons, a new size, what happened to a window of its
-// own, or the end of its input.
+// own, the end of its input, or that the time it was given to wait passed.
 
 #include <cstdint>
 
@@ -76,9 +76,17 @@ struct FrameEvent {
   friend bool operator==(const FrameEvent&, const FrameEvent&) = default;
 };
 
-/// One input event.
+/// One input event. Timeout: the wait's time passed with no input.
 struct InputEvent {
-  enum class Kind : std::uint8_t { Key, Mouse, Resize, Redraw, End, Frame } kind = Kind::Key;
+  enum class Kind : std::uint8_t {
+    Key,
+    Mouse,
+    Resize,
+    Redraw,
+    End,
+    Frame,
+    Timeout
+  } kind = Kind::Key;
   KeyEvent key;
   MouseEvent mouse;
   FrameEvent frame;

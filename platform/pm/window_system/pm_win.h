@@ -23,6 +23,13 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 /// Posts WM_QUIT, which makes WinGetMsg return FALSE.
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+/// Starts (or restarts) timer idTimer of hwnd: WM_TIMER with the id is posted to hwnd every
+/// dtTimeout milliseconds, when no other message is waiting (one at a time: a late timer is not
+/// made up for). Returns idTimer, 0 for an invalid window or id 0.
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
+/// Stops a timer of hwnd; FALSE when it was not running. Destroying the window stops its timers.
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+
 /// Registers a window class with its window procedure.
 BOOL WinRegisterClass(HAB hab, PCSZ pszClass, PFNWP pfnWndProc, ULONG flStyle, ULONG cbData);
 /// Creates a window; x, y, cx, cy in pixels relative to the parent. 0 on failure.

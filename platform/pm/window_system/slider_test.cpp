@@ -410,7 +410,7 @@ TEST_F(MovableSliderTest, APressAndTheKeysMoveTheArmAndTellTheOwner) {
 // pixels a character), fills kept as pixels, input from a script.
 class PixelDesktop : public Device, public DesktopWindows, public Canvas {
  public:
-  InputEvent waitEvent() override {
+  InputEvent waitEvent(int) override {
     while (!script.empty()) {
       auto step = std::move(script.front());
       script.pop_front();

@@ -100,6 +100,7 @@ void System::destroy(HWND hwnd) {
     it = it->second.hwnd == hwnd ? spaces_.erase(it) : std::next(it);
   }
   if (hooks_.forget != nullptr) hooks_.forget(hwnd);
+  std::erase_if(timers_, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
   frameDesktop_->forget(hwnd);
   bool wasActive = active_ == hwnd;
   if (focus_ == hwnd) focus_ = 0;
@@ -112,8 +113,9 @@ void System::destroy(HWND hwnd) {
 MRESULT System::send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Window* w = window(hwnd);
   if (w == nullptr || w->proc == nullptr) return nullptr;
-  // A paint changes nothing, and a pointer moving over a window only what it asks for (a tip).
-  if (msg != WM_PAINT && msg != WM_MOUSEMOVE) dirty_ = true;
+  // A paint changes nothing, and a pointer moving over a window or a timer's tick only what it
+  // asks for (a tip; what the messages it sends change).
+  if (msg != WM_PAINT && msg != WM_MOUSEMOVE && msg != WM_TIMER) dirty_ = true;
   return w->proc(hwnd, msg, mp1, mp2);
 }
 
@@ -128,6 +130,47 @@ bool System::post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return true;
 }
 
+bool System::startTimer(HWND hwnd, ULONG id, ULONG intervalMs) {
+  if (id == 0 || hwnd == HWND_DESKTOP || window(hwnd) == nullptr) return false;
+  auto it = std::find_if(timers_.begin(), timers_.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == timers_.end()) it = timers_.insert(timers_.end(), Timer{hwnd, id, 0, 0, 0});
+  it->interval = intervalMs;
+  it->due = device_->clockMs() + intervalMs;
+  it->order = ++timersStarted_;
+  return true;
+}
+
+bool System::stopTimer(HWND hwnd, ULONG id) {
+  return std::erase_if(timers_, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
+}
+
+bool System::postDueTimers() {
+  if (timers_.empty()) return false;
+  const std::int64_t now = device_->clockMs();
+  std::vector<Timer*> due;
+  for (Timer& t : timers_) {
+    if (t.due <= now) due.push_back(&t);
+  }
+  std::sort(due.begin(), due.end(), [](const Timer* a, const Timer* b) {
+    return a->due != b->due ? a->due < b->due : a->order < b->order;
+  });
+  for (Timer* t : due) {
+    post(t->hwnd, WM_TIMER, MPFROMLONG(t->id), MPVOID);
+    // From now, not from when it was due: a wait that overran makes one message, not a burst.
+    t->due = now + std::max<std::int64_t>(t->interval, 1);
+  }
+  return !due.empty();
+}
+
+int System::timeUntilNextTimer() {
+  if (timers_.empty()) return -1;
+  std::int64_t next = timers_.front().due;
+  for (const Timer& t : timers_) next = std::min(next, t.due);
+  const std::int64_t wait = next - device_->clockMs();
+  return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 24 * 60 * 60 * 1000));
+}
+
 bool System::getMessage(QMSG& msg) {
   for (;;) {
     if (queue_.pop(msg)) return msg.msg != WM_QUIT;
@@ -136,13 +179,16 @@ bool System::getMessage(QMSG& msg) {
       msg.msg = WM_QUIT;
       return false;
     }
+    // A timer's message comes only when no other message waits, and before the next input.
+    if (postDueTimers()) continue;
     if (dirty_) render();
-    InputEvent e = device_->waitEvent();
+    InputEvent e = device_->waitEvent(timeUntilNextTimer());
     closing_.reset();
     if (e.kind == InputEvent::Kind::End) {
       queue_.quit();
       continue;
     }
+    if (e.kind == InputEvent::Kind::Timeout) continue;
     dispatchInput(e);
   }
 }

@@ -163,6 +163,10 @@ class System {
   bool getMessage(QMSG& msg);
   /// Makes every later getMessage answer WM_QUIT.
   void postQuit() { queue_.quit(); }
+  /// Starts or restarts a window's timer (WinStartTimer); false for an unknown window or id 0.
+  bool startTimer(HWND hwnd, ULONG id, ULONG intervalMs);
+  /// Stops a window's timer; false when it was not running.
+  bool stopTimer(HWND hwnd, ULONG id);
 
   // Geometry.
   /// Lower left of the window in desktop pixels.
@@ -260,6 +264,19 @@ class System {
 
  private:
   void routeKey(const KeyEvent& key);
+  /// Posts WM_TIMER for every timer that is due (earliest first) and sets each one's next time;
+  /// false when none was.
+  bool postDueTimers();
+  /// Milliseconds until the next timer is due (0: one is), -1 without timers.
+  int timeUntilNextTimer();
+
+  struct Timer {
+    HWND hwnd = 0;
+    ULONG id = 0;
+    ULONG interval = 0;       ///< ms
+    std::int64_t due = 0;     ///< on the device's clock
+    std::uint64_t order = 0;  ///< when it was (re)started: timers due together go in this order
+  };
 
   SystemHooks hooks_;
   std::unique_ptr<Device> device_;
@@ -277,6 +294,8 @@ class System {
   HPS lastSpace_ = 0;
   std::unique_ptr<Tracker> tracker_;
   std::unique_ptr<Tracker> closing_;
+  std::vector<Timer> timers_;
+  std::uint64_t timersStarted_ = 0;
 };
 
 /// The running window system, or null outside WinInitialize ... WinTerminate.

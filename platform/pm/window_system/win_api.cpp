@@ -93,6 +93,16 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return s->post(0, msg, mp1, mp2) ? TRUE : FALSE;
 }
 
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
+  System* s = currentSystem();
+  return s != nullptr && s->startTimer(hwnd, idTimer, dtTimeout) ? idTimer : 0;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
+  System* s = currentSystem();
+  return s != nullptr && s->stopTimer(hwnd, idTimer) ? TRUE : FALSE;
+}
+
 BOOL WinRegisterClass(HAB, PCSZ pszClass, PFNWP pfnWndProc, ULONG, ULONG) {
   System* s = currentSystem();
   if (s == nullptr || pszClass == nullptr || pfnWndProc == nullptr) return FALSE;

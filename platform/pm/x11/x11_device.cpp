@@ -140,7 +140,10 @@ void X11Device::forget(std::uint32_t frame) {
   XFlush(s.x.display);
 }
 
-InputEvent X11Device::waitEvent() { return nextInputEvent(s_->x, s_->frames, s_->wm); }
+InputEvent X11Device::waitEvent(int timeoutMs) {
+  const std::int64_t deadline = timeoutMs < 0 ? -1 : clockMs() + timeoutMs;
+  return nextInputEvent(s_->x, s_->frames, s_->wm, deadline);
+}
 
 void X11Device::beep(unsigned, unsigned) {
   XBell(s_->x.display, 0);

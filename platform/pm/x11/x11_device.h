@@ -24,7 +24,7 @@ class X11Device : public Device, public DesktopWindows {
   X11Device& operator=(const X11Device&) = delete;
 
   // Device.
-  InputEvent waitEvent() override;
+  InputEvent waitEvent(int timeoutMs) override;
   void beep(unsigned frequency, unsigned duration) override;
   DesktopWindows* desktopWindows() override { return this; }
 

@@ -1,5 +1,9 @@
 #include "platform/pm/x11/x11_events.h"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace volsum::pm::x11 {
@@ -14,8 +18,23 @@ InputEvent frameEvent(FrameEvent::What what, std::uint32_t frame, int x = 0, int
 
 }  // namespace
 
-InputEvent nextInputEvent(const Connection& x, FrameWindows& frames, const WindowManager& wm) {
+InputEvent nextInputEvent(const Connection& x, FrameWindows& frames, const WindowManager& wm,
+                          std::int64_t deadlineMs) {
   for (;;) {
+    // With a time to wait: the connection polled until an event is there or the time passed.
+    if (deadlineMs >= 0 && XPending(x.display) == 0) {
+      pollfd connection{ConnectionNumber(x.display), POLLIN, 0};
+      const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count();
+      const auto left = static_cast<int>(std::max<std::int64_t>(deadlineMs - now, 0));
+      if (poll(&connection, 1, left) == 0) {
+        InputEvent timeout;
+        timeout.kind = InputEvent::Kind::Timeout;
+        return timeout;
+      }
+      if (XPending(x.display) == 0) continue;  // a signal, or bytes that made no event
+    }
     XEvent event;
     XNextEvent(x.display, &event);
     std::uint32_t frame = 0;
