@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/pm/window_system/fake_desktop.h"
 #include "platform/pm/window_system/frame.h"
 #include "platform/pm/window_system/pixel_painter.h"
 #include "platform/pm/window_system/system.h"
@@ -406,72 +407,7 @@ TEST_F(MovableSliderTest, APressAndTheKeysMoveTheArmAndTellTheOwner) {
 
 // ---- the same slider in pixels ----------------------------------------------------------------
 
-// A desktop in memory whose frames are windows of their own: fixed font measures (7 x 17
-// pixels a character), fills kept as pixels, input from a script.
-class PixelDesktop : public Device, public DesktopWindows, public Canvas {
- public:
-  InputEvent waitEvent(int) override {
-    while (!script.empty()) {
-      auto step = std::move(script.front());
-      script.pop_front();
-      step();
-    }
-    InputEvent end;
-    end.kind = InputEvent::Kind::End;
-    return end;
-  }
-  void beep(unsigned, unsigned) override {}
-  DesktopWindows* desktopWindows() override { return this; }
-
-  int screenWidth() override { return 1280; }
-  int screenHeight() override { return 800; }
-  FontMetrics metrics(const FontRequest&) override { return FontMetrics{13, 4, 7}; }
-  int textWidth(const FontRequest&, std::u32string_view chars) override {
-    return 7 * static_cast<int>(chars.size());
-  }
-  Canvas& draw(std::uint32_t frame, const FramePlacement& p) override {
-    Picture& picture = pictures[frame];
-    picture.width = p.width;
-    picture.height = p.height;
-    picture.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height),
-                          Rgb{1, 2, 3});
-    clip = PixelRect{0, 0, p.width, p.height};
-    current = frame;
-    return *this;
-  }
-  void show(std::uint32_t) override {}
-  void hide(std::uint32_t) override {}
-  void iconify(std::uint32_t) override {}
-  void move(std::uint32_t) override {}
-  void focus(std::uint32_t) override {}
-  void forget(std::uint32_t) override {}
-
-  void setClip(const PixelRect& r) override { clip = r; }
-  void fill(const PixelRect& r, Rgb colour) override {
-    Picture& picture = pictures[current];
-    const PixelRect c = r.intersect(clip).intersect(PixelRect{0, 0, picture.width, picture.height});
-    for (int y = c.y; y < c.bottom(); ++y) {
-      for (int x = c.x; x < c.right(); ++x) picture.at(x, y) = colour;
-    }
-  }
-  void text(int, int, std::u32string_view, const FontRequest&, Rgb) override {}
-  void image(const IconImage&, const PixelRect&) override {}
-  void triangle(int, int, int, int, int, int, Rgb) override {}
-
-  struct Picture {
-    int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb& at(int x, int y) {
-      return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                    static_cast<std::size_t>(x)];
-    }
-  };
-
-  std::deque<std::function<void()>> script;
-  std::map<std::uint32_t, Picture> pictures;
-  PixelRect clip;
-  std::uint32_t current = 0;
-};
+using PixelDesktop = FakeDesktop;
 
 class PixelSliderTest : public ::testing::Test {
  protected:
@@ -512,7 +448,7 @@ TEST_F(PixelSliderTest, TickPositionsArmPositionsAndPressesAgreeWithThePaintedTi
   std::vector<int> arms;
   std::pair<int, int> range;
   int shaftTop = -1, sliderWidth = 0;
-  desk->script.push_back([&] {
+  desk->then([&] {
     PixelDesktop::Picture& picture = desk->pictures[dialogWindow];
     const Window& w = *currentSystem()->window(hwnd);
     const int left = static_cast<int>(w.x);
