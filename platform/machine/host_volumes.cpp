@@ -113,21 +113,24 @@ std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
   // relative or empty one (never in a real table) is placed after it by its flag. Of the
   // mounts of one point the last mounted is the visible one: the last of its run here. One
   // sort of indices serves both, the mounts are not moved.
-  std::vector<std::size_t> byPoint(mounts.size());
-  for (std::size_t i = 0; i < mounts.size(); ++i) byPoint[i] = i;
-  std::sort(byPoint.begin(), byPoint.end(), [&mounts](std::size_t a, std::size_t b) {
-    const std::string& ta = mounts[a].target;
-    const std::string& tb = mounts[b].target;
-    const bool ra = ta == "/";
-    const bool rb = tb == "/";
-    if (ra != rb) return ra;
-    const int order = ta.compare(tb);
-    return order != 0 ? order < 0 : a < b;
+  struct Point {
+    std::string_view target;
+    bool other;  ///< not "/"
+    std::size_t index;
+  };
+  std::vector<Point> byPoint(mounts.size());
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    byPoint[i] = Point{mounts[i].target, mounts[i].target != "/", i};
+  }
+  std::sort(byPoint.begin(), byPoint.end(), [](const Point& a, const Point& b) {
+    if (a.other != b.other) return b.other;
+    const int order = a.target.compare(b.target);
+    return order != 0 ? order < 0 : a.index < b.index;
   });
   std::vector<bool> shown(mounts.size());
   for (std::size_t k = 0; k < byPoint.size(); ++k) {
-    if (k + 1 == byPoint.size() || mounts[byPoint[k + 1]].target != mounts[byPoint[k]].target) {
-      shown[byPoint[k]] = true;
+    if (k + 1 == byPoint.size() || byPoint[k + 1].target != byPoint[k].target) {
+      shown[byPoint[k].index] = true;
     }
   }
 
@@ -174,7 +177,8 @@ std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
 
   std::vector<LetterChoice> choices;
   char letter = 'C';
-  for (const std::size_t index : byPoint) {
+  for (const Point& point : byPoint) {
+    const std::size_t index = point.index;
     if (chosen[index] == kNotChosen) continue;
     choices.push_back(LetterChoice{index, chosen[index], letter <= 'Z' ? letter++ : '\0'});
   }
