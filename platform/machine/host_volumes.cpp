@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/machine/mount_info.h"
@@ -110,70 +108,89 @@ VolumeKind volumeKind(const MountEntry& mount) {
   return namesDevice(mount) ? VolumeKind::Local : VolumeKind::None;
 }
 
-std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
-  // The visible mount of each point is the last one mounted there. Hashed: a thousand mount
-  // points under one long directory would cost a tree of long common prefixes to compare.
-  std::unordered_map<std::string_view, std::size_t> visible;
-  visible.reserve(mounts.size());
-  for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
-  // Taken in mount-table order (originals before their binds), marked rather than sorted.
+std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
+  // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
+  // relative or empty one (never in a real table) is placed after it by its flag. Of the
+  // mounts of one point the last mounted is the visible one: the last of its run here. One
+  // sort of indices serves both, the mounts are not moved.
+  struct Point {
+    std::string_view target;
+    bool other;  ///< not "/"
+    std::size_t index;
+  };
+  std::vector<Point> byPoint(mounts.size());
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    byPoint[i] = Point{mounts[i].target, mounts[i].target != "/", i};
+  }
+  std::sort(byPoint.begin(), byPoint.end(), [](const Point& a, const Point& b) {
+    if (a.other != b.other) return b.other;
+    const int order = a.target.compare(b.target);
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
   std::vector<bool> shown(mounts.size());
-  for (const auto& [target, index] : visible) shown[index] = true;
+  for (std::size_t k = 0; k < byPoint.size(); ++k) {
+    if (k + 1 == byPoint.size() || byPoint[k + 1].target != byPoint[k].target) {
+      shown[byPoint[k].index] = true;
+    }
+  }
 
   // One device, one volume: a bind mount or a second mount of the same file system (the same
   // superblock, whatever directory of it is mounted) would count its space twice. The volume
   // is "/" for the root's device, else the earliest mount of the whole file system (root
-  // directory "/"), else the earliest mount of the device.
-  using Device = std::pair<std::uint32_t, std::uint32_t>;
-  // Chosen by index, and sorted as indices: the mounts are copied once, into the answer.
-  struct Choice {
+  // directory "/"), else the earliest mount of the device. The candidates are sorted by
+  // device, then in table order, and each device's run is taken as the table gives it.
+  struct Candidate {
+    std::uint64_t device;
     std::size_t index;
     VolumeKind kind;
   };
-  std::map<Device, Choice> chosen;
-  auto better = [](const MountEntry& candidate, const MountEntry& current) {
-    if (current.target == "/") return false;
-    if (candidate.target == "/") return true;
-    return candidate.root == "/" && current.root != "/";
-  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(mounts.size());
   for (std::size_t index = 0; index < mounts.size(); ++index) {
     if (!shown[index]) continue;
     const MountEntry& mount = mounts[index];
     VolumeKind kind = volumeKind(mount);
     if (mount.target == "/" && kind == VolumeKind::None) kind = VolumeKind::Local;
     if (kind == VolumeKind::None) continue;
-    const Device device{mount.major, mount.minor};
-    const auto it = chosen.find(device);
-    if (it == chosen.end()) {
-      chosen.emplace(device, Choice{index, kind});
-    } else if (better(mount, mounts[it->second.index])) {
-      it->second = Choice{index, kind};
+    const std::uint64_t device = (std::uint64_t{mount.major} << 32) | mount.minor;
+    candidates.push_back(Candidate{device, index, kind});
+  }
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.device != b.device ? a.device < b.device : a.index < b.index;
+  });
+  auto better = [](const MountEntry& candidate, const MountEntry& current) {
+    if (current.target == "/") return false;
+    if (candidate.target == "/") return true;
+    return candidate.root == "/" && current.root != "/";
+  };
+  constexpr VolumeKind kNotChosen = VolumeKind::None;
+  std::vector<VolumeKind> chosen(mounts.size(), kNotChosen);
+  for (std::size_t k = 0; k < candidates.size();) {
+    std::size_t best = k;
+    std::size_t next = k + 1;
+    for (; next < candidates.size() && candidates[next].device == candidates[k].device; ++next) {
+      if (better(mounts[candidates[next].index], mounts[candidates[best].index])) best = next;
     }
+    chosen[candidates[best].index] = candidates[best].kind;
+    k = next;
   }
 
-  // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
-  // relative or empty one (never in a real table) is placed after it by its flag.
-  struct Ordered {
-    std::string_view target;
-    bool root;
-    Choice choice;
-  };
-  std::vector<Ordered> order;
-  order.reserve(chosen.size());
-  for (const auto& [device, choice] : chosen) {
-    const std::string& target = mounts[choice.index].target;
-    order.push_back(Ordered{target, target == "/", choice});
+  std::vector<LetterChoice> choices;
+  char letter = 'C';
+  for (const Point& point : byPoint) {
+    const std::size_t index = point.index;
+    if (chosen[index] == kNotChosen) continue;
+    choices.push_back(LetterChoice{index, chosen[index], letter <= 'Z' ? letter++ : '\0'});
   }
-  std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
-    if (a.root != b.root) return a.root;
-    return a.target < b.target;
-  });
+  return choices;
+}
+
+std::vector<HostVolume> assignLetters(const std::vector<MountEntry>& mounts) {
+  const std::vector<LetterChoice> choices = chooseLetters(mounts);
   std::vector<HostVolume> volumes;
-  volumes.reserve(order.size());
-  char next = 'C';
-  for (const Ordered& o : order) {
-    volumes.push_back(
-        HostVolume{mounts[o.choice.index], o.choice.kind, next <= 'Z' ? next++ : '\0'});
+  volumes.reserve(choices.size());
+  for (const LetterChoice& choice : choices) {
+    volumes.push_back(HostVolume{mounts[choice.index], choice.kind, choice.letter});
   }
   return volumes;
 }

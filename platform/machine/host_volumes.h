@@ -3,6 +3,7 @@
 // in mount-point order, D: to Z:. Pure rules over a mount list, so they can be tested without
 // mounting anything.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,18 @@ struct HostVolume {
   VolumeKind kind = VolumeKind::Local;
   char letter = 0;  ///< 'C' … 'Z'; 0: no letter left (the 25th volume and beyond)
 };
+
+/// A volume of a mount table: which mount (its index in the table), of what kind, with which
+/// letter (0: none left).
+struct LetterChoice {
+  std::size_t index = 0;
+  VolumeKind kind = VolumeKind::Local;
+  char letter = 0;
+};
+
+/// The volumes assignLetters picks, in its order, as indices into the table: for one who
+/// keeps the table's strings (moving them out) rather than copying them.
+std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts);
 
 /// Picks the volumes of a mount table (in table order) and gives them letters: "/" first
 /// whatever its type, then by mount point. A mount hidden under a later mount of the same

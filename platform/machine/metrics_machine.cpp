@@ -202,30 +202,8 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   keys = {};
   unescaped = {};
 
-  std::vector<HostVolume> lettered = assignLetters(mounts);
-  keepLetters(lettered, before);
-  std::vector<HostDrive> volumes;
-  volumes.reserve(std::min<std::size_t>(lettered.size(), 24));
-  if (unlettered != nullptr) unlettered->clear();
-  for (HostVolume& volume : lettered) {
-    if (volume.letter == 0 && unlettered != nullptr) {
-      unlettered->push_back(std::move(volume));
-      continue;
-    }
-    std::optional<VolumeAnswer> answer;
-    if (volume.letter != 0) {
-      // The series of this mount: of two with the same device and mount point, the last.
-      for (std::size_t i = mounts.size(); i-- > 0;) {
-        const MountEntry& m = mounts[i];
-        if (m.minor == volume.mount.minor && m.target == volume.mount.target) {
-          answer = answerOf(series[i]);
-          break;
-        }
-      }
-    }
-    // Nothing is read from this machine's /sys: the major number 0 keeps it out.
-    volumes.push_back(describeVolume(volume, "/sys", answer));
-  }
+  // The drops are told first, while the table is whole; the volumes then take their mounts'
+  // strings out of it rather than copying them.
   if (leftOut != nullptr) {
     leftOut->clear();
     // As drivemap shows this host's: a mount that is no pseudo file system, yet no volume.
@@ -238,6 +216,31 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     }
   }
   if (leftOutList != nullptr) *leftOutList = leftOutMounts(mounts);
+  const std::vector<LetterChoice> choices = chooseLetters(mounts);
+  std::vector<HostVolume> lettered;
+  lettered.reserve(choices.size());
+  for (const LetterChoice& choice : choices) {
+    lettered.push_back(HostVolume{std::move(mounts[choice.index]), choice.kind, choice.letter});
+  }
+  keepLetters(lettered, before);
+  std::vector<HostDrive> volumes;
+  volumes.reserve(std::min<std::size_t>(lettered.size(), 24));
+  if (unlettered != nullptr) {
+    unlettered->clear();
+    unlettered->reserve(lettered.size() - std::min<std::size_t>(lettered.size(), 24));
+  }
+  for (std::size_t k = 0; k < lettered.size(); ++k) {
+    HostVolume& volume = lettered[k];
+    if (volume.letter == 0 && unlettered != nullptr) {
+      unlettered->push_back(std::move(volume));
+      continue;
+    }
+    // The series of this mount: the visible mount of its point is the last series naming it.
+    std::optional<VolumeAnswer> answer;
+    if (volume.letter != 0) answer = answerOf(series[choices[k].index]);
+    // Nothing is read from this machine's /sys: the major number 0 keeps it out.
+    volumes.push_back(describeVolume(volume, "/sys", answer));
+  }
   return volumes;
 }
 
