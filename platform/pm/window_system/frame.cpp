@@ -103,16 +103,6 @@ DialogState* dialogState(HWND frame) {
   return f == nullptr ? nullptr : &f->dialog;
 }
 
-CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
-  System* s = currentSystem();
-  POINTL o = s->desktopOrigin(hwnd);
-  LONG dx = o.x + x, dy = o.y + y;
-  int col = static_cast<int>(floorDiv(dx, kCellWidth));
-  int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(dy, kCellHeight));
-  CellRect r = s->cellRect(hwnd);
-  return CellPos{col - r.col0, row - r.row0};
-}
-
 namespace {
 
 // A new frame: its system menu, and the title bar and the minimise and maximise buttons
@@ -189,16 +179,17 @@ void systemCommand(HWND hwnd, USHORT command) {
   }
 }
 
-// A click on the frame's own title bar (at a point of the frame's window): its buttons, or
-// the start of a drag.
+// A click on the frame's own title bar (at a point of the frame's window; the title bar is in
+// cells, on the drawn desktop): its buttons, or the start of a drag.
 void titleBarClick(HWND hwnd, LONG x, LONG y) {
   System* s = currentSystem();
+  if (s->frameDesktop().decorates(hwnd)) return;  // the window manager's title bar
   Window* w = s->window(hwnd);
-  const CellPos cell = cellOfPoint(hwnd, x, y);
-  if (cell.row != 0) return;
+  const SurfacePoint cell = s->metrics().unitAt(hwnd, x, y);
+  if (cell.y != 0) return;
   const CellRect r = s->cellRect(hwnd);
   const TitleLayout t = layoutOf(hwnd, r.col1 - r.col0);
-  auto within = [&](int start) { return start >= 0 && cell.col >= start && cell.col < start + 3; };
+  auto within = [&](int start) { return start >= 0 && cell.x >= start && cell.x < start + 3; };
   if (within(t.sysMenu)) {
     openSystemMenu(hwnd);
   } else if (within(t.minButton)) {
@@ -207,7 +198,7 @@ void titleBarClick(HWND hwnd, LONG x, LONG y) {
     const USHORT cmd = (w->style & WS_MAXIMIZED) != 0 ? SC_RESTORE : SC_MAXIMIZE;
     s->post(hwnd, WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
   } else {
-    s->startDrag(hwnd, r.col0 + cell.col, r.row0 + cell.row);
+    s->startDrag(hwnd, r.col0 + cell.x, r.row0 + cell.y);
   }
 }
 

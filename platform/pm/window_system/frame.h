@@ -31,7 +31,4 @@ void restoreFrame(HWND frame);
 inline constexpr LONG kFrameInsetX = kCellWidth;
 inline constexpr LONG kFrameInsetY = kCellHeight;
 
-/// The window cell (x from the left, y from the top) that a window pixel point falls in.
-CellPos cellOfPoint(HWND hwnd, LONG x, LONG y);
-
 }  // namespace volsum::pm

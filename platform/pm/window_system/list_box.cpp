@@ -420,7 +420,7 @@ void buttonDown(HWND hwnd, ListExtra& e, int x, int y) {
   s->setFocus(hwnd);
   e.drag = ListExtra::Drag::None;
   const Layout l = layoutOf(hwnd);
-  const SurfacePoint at = s->metrics().pointOf(hwnd, x, y);
+  const SurfacePoint at = s->metrics().unitAt(hwnd, x, y);
   const int n = static_cast<int>(e.items.size());
   BarPart part = BarPart::None;
   bool onVertical = false, onHorizontal = false;
@@ -471,7 +471,7 @@ void dragThumb(ListExtra& e, const Layout& l, SurfacePoint at) {
 void mouseMove(HWND hwnd, ListExtra& e, int x, int y) {
   System* s = currentSystem();
   const Layout l = layoutOf(hwnd);
-  const SurfacePoint at = s->metrics().pointOf(hwnd, x, y);
+  const SurfacePoint at = s->metrics().unitAt(hwnd, x, y);
   if (e.drag != ListExtra::Drag::None) {
     dragThumb(e, l, at);
     return;

@@ -19,6 +19,17 @@
 namespace volsum::pm::testing {
 namespace {
 
+// The window cell (x from the left, y from the top) that a window pixel point falls in: a cell
+// is 8 x 16 pixels from the desktop's lower left (worked out here, apart from the surface).
+CellPos cellOfPoint(HWND hwnd, LONG x, LONG y) {
+  System* s = currentSystem();
+  const POINTL o = s->desktopOrigin(hwnd);
+  const int col = static_cast<int>(floorDiv(o.x + x, kCellWidth));
+  const int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(o.y + y, kCellHeight));
+  const CellRect r = s->cellRect(hwnd);
+  return CellPos{col - r.col0, row - r.row0};
+}
+
 class SliderTest : public PmTest {
  protected:
   void SetUp() override {

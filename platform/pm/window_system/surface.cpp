@@ -33,7 +33,6 @@ char32_t tickGlyph(int eighths) {
              : static_cast<char32_t>(U'▁' + static_cast<char32_t>(std::max(eighths, 1) - 1));
 }
 
-// for the list box:
 // A scroll bar's track; in cells its parts are marks in a darker grey on it.
 constexpr Rgb kBarColor{220, 220, 220};
 constexpr Rgb kCellBarMark{96, 96, 96};
@@ -89,20 +88,10 @@ class CellMetrics final : public SurfaceMetrics {
     return s->visibleRect(hwnd).col1 - s->cellRect(hwnd).col0;
   }
 
-  // for the list box:
-  SurfacePoint pointOf(HWND hwnd, int x, int y) override {
-    System* s = currentSystem();
-    const POINTL o = s->desktopOrigin(hwnd);
-    const int col = static_cast<int>(floorDiv(o.x + x, kCellWidth));
-    const int row = s->desktopRows() - 1 - static_cast<int>(floorDiv(o.y + y, kCellHeight));
-    const CellRect r = s->cellRect(hwnd);
-    return SurfacePoint{col - r.col0, row - r.row0};
-  }
   /// An arrow is one cell (on a bar one cell long both arrows share it).
   int scrollArrowLength(const Rect&, bool) override { return 1; }
   int shortestThumb() override { return 1; }
 
-  // for the slider:
   int pixelsPerUnitAcross() override { return kCellWidth; }
   int pixelsPerUnitDown() override { return kCellHeight; }
   POINTL windowPoint(HWND hwnd, int x, int y) override {
@@ -245,7 +234,6 @@ class CellSurface final : public Surface {
     }
   }
 
-  // for the list box:
   void scrollBarPart(const Rect& r, ScrollBarPart part, bool) override {
     char32_t mark = U' ';
     switch (part) {
@@ -273,7 +261,6 @@ class CellSurface final : public Surface {
     painter_.fill(r.x, r.y, r.width, r.height, kBarColor, mark, kCellBarMark);
   }
 
-  // for the slider:
   RECTL windowRect(const Rect& r) override {
     return painter_.pixelRect(r.x, r.y, r.width, r.height);
   }
@@ -381,17 +368,12 @@ class PixelMetrics final : public SurfaceMetrics {
     return POINTL{x - r.x, r.bottom() - 1 - y};
   }
 
-  // for the list box:
-  SurfacePoint pointOf(HWND hwnd, int x, int y) override {
-    return SurfacePoint{x, height(hwnd) - 1 - y};
-  }
   /// The arrows are square buttons, at most half the bar each.
   int scrollArrowLength(const Rect& bar, bool vertical) override {
     return vertical ? std::min(bar.width, bar.height / 2) : std::min(bar.height, bar.width / 2);
   }
   int shortestThumb() override { return 8 * pixelScale(); }
 
-  // for the slider:
   int pixelsPerUnitAcross() override { return 1; }
   int pixelsPerUnitDown() override { return 1; }
   POINTL windowPoint(HWND hwnd, int x, int y) override { return POINTL{x, height(hwnd) - y}; }
@@ -451,7 +433,6 @@ class PixelSurface final : public Surface {
 
   Rect fromWindow(const RECTL& r) override { return painter_.fromPm(r); }
   void fillWindowRect(const RECTL& r, Rgb colour) override { painter_.fill(fromWindow(r), colour); }
-  // for the list box:
   // The track is flat; the arrows are raised buttons with a triangle pointing their way (grey
   // where the bar cannot scroll), the thumb a raised button, the corner the dialog's colour.
   void scrollBarPart(const Rect& r, ScrollBarPart part, bool active) override {
@@ -485,7 +466,6 @@ class PixelSurface final : public Surface {
     }
   }
 
-  // for the slider:
   RECTL windowRect(const Rect& r) override { return painter_.pmRect(r); }
 
   // A program's tick length is in pixels at the pixel scale 1: the line, its width and its gap

@@ -34,8 +34,7 @@ enum class BoxType : std::uint8_t {
   Popup,          ///< a pop-up menu
   Frame,          ///< a frame's border with its title bar across the top (`under`: the bar)
   Group,          ///< a group box's lines (`under`: the colour of the lines where they are drawn)
-  // for the slider:
-  SliderArm,  ///< a slider's arm
+  SliderArm,      ///< a slider's arm
 };
 
 /// The colours a box is asked for: the face inside it, the colour of what it stands on (its
@@ -64,7 +63,6 @@ enum class FocusStyle : std::uint8_t {
   Line,   ///< along a line of a list: that line underlined, or a dotted rectangle around it
 };
 
-// for the list box:
 /// The parts of a scroll bar: the track along it, the arrows at its ends (pointing up, down,
 /// left or right), the thumb, and the corner where a vertical and a horizontal bar meet.
 enum class ScrollBarPart : std::uint8_t {
@@ -112,16 +110,11 @@ class SurfaceMetrics {
   /// surface (the middle of a cell).
   virtual POINTL toWindow(HWND hwnd, int x, int y) = 0;
 
-  // for the list box:
-  /// The point a pointer position in a window's coordinates (origin lower left) falls on, in
-  /// this surface's units from the window's top left.
-  virtual SurfacePoint pointOf(HWND hwnd, int x, int y) = 0;
   /// The length of each arrow at the ends of a scroll bar over `bar`, and the shortest its
   /// thumb gets.
   virtual int scrollArrowLength(const Rect& bar, bool vertical) = 0;
   virtual int shortestThumb() = 0;
 
-  // for the slider:
   /// The window pixels one unit spans across and down (a cell 8 x 16, a pixel 1 x 1): what
   /// turns a program's measures in pixels into units.
   virtual int pixelsPerUnitAcross() = 0;
@@ -166,14 +159,12 @@ class Surface {
   /// Fills such a rectangle with a colour, through (WinFillRect).
   virtual void fillWindowRect(const RECTL& r, Rgb colour) = 0;
 
-  // for the list box:
   /// A part of a scroll bar over `r`; `active`: the bar can scroll (its arrows show it).
   virtual void scrollBarPart(const Rect& r, ScrollBarPart part, bool active) = 0;
 
   /// The surface of a presentation space (a surface that draws nothing for an unknown one).
   static std::unique_ptr<Surface> of(HPS hps);
 
-  // for the slider:
   /// A rectangle in the window's own pixels, origin at its lower left (what an owner drawing a
   /// part is given).
   virtual RECTL windowRect(const Rect& r) = 0;
