@@ -1,8 +1,10 @@
 #include "tests/remote/exporter_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/command.h"
 #include "tests/support/loopback.h"
@@ -71,6 +74,56 @@ std::string exporterTestUnavailable(const std::vector<std::string>& needed) {
     return "unshare -m -p -f --mount-proc is not available here";
   }
   return "";
+}
+
+Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& log, int stdinFd) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (stdinFd >= 0) {
+      ::dup2(stdinFd, 0);
+    } else {
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+    }
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  started_ = pid_ > 0;
+}
+
+bool Background::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = status;
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+int Background::finish(std::chrono::milliseconds limit, int signal) {
+  using std::chrono::steady_clock;
+  if (pid_ > 0 && signal != 0) ::kill(pid_, signal);
+  const auto due = steady_clock::now() + limit;
+  while (running() && steady_clock::now() < due) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+    return -1;
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 }  // namespace volsum::testing

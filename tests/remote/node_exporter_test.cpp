@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -62,62 +63,36 @@ class InnerHalfProcess {
   InnerHalfProcess(const std::string& state, int port) {
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return;
-    const std::string self = volsum::testing::selfPath();
-    const std::string log = state + "/inner.log";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(input[0], 0);
-      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      ::setenv("VOLSUM_TEST_INNER_HALF", "1", 1);
-      ::setenv(kStateVariable, state.c_str(), 1);
-      ::setenv(kPortVariable, std::to_string(port).c_str(), 1);
-      const std::string filter = "--gtest_filter=InnerNodeExporter.ServesItsVolumes";
-      ::execlp("unshare", "unshare", "-m", "-p", "-f", "--mount-proc", "--propagation", "private",
-               "--kill-child", self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(input[0]);
     input_ = input[1];
+    process_ = std::make_unique<volsum::testing::Background>(
+        std::vector<std::string>{"unshare", "-m", "-p", "-f", "--mount-proc", "--propagation",
+                                 "private", "--kill-child", volsum::testing::selfPath(),
+                                 "--gtest_filter=InnerNodeExporter.ServesItsVolumes"},
+        std::vector<std::string>{"VOLSUM_TEST_INNER_HALF=1",
+                                 std::string(kStateVariable) + "=" + state,
+                                 std::string(kPortVariable) + "=" + std::to_string(port)},
+        state + "/inner.log", input[0]);
+    ::close(input[0]);
   }
   ~InnerHalfProcess() { finish(milliseconds(1)); }
   InnerHalfProcess(const InnerHalfProcess&) = delete;
   InnerHalfProcess& operator=(const InnerHalfProcess&) = delete;
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return process_ != nullptr && process_->started(); }
   /// True while it runs.
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      status_ = status;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  /// Tells it to end (its standard input closes) and waits for it, killing it after limit.
-  /// Its exit status, -1 when it had to be killed.
+  bool running() { return process_ != nullptr && process_->running(); }
+  /// Tells it to end (its standard input closes) and waits for it, killing it after limit
+  /// (unshare; --kill-child takes the namespace's PID 1 with it). Its exit status, -1 when it
+  /// had to be killed.
   int finish(milliseconds limit) {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
-    const auto due = steady_clock::now() + limit;
-    while (running() && steady_clock::now() < due) std::this_thread::sleep_for(milliseconds(20));
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);  // unshare; --kill-child takes the namespace's PID 1 with it
-      ::waitpid(pid_, &status_, 0);
-      pid_ = -1;
-      return -1;
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    return process_ == nullptr ? -1 : process_->finish(limit, 0);
   }
 
  private:
-  pid_t pid_ = -1;
   int input_ = -1;
-  int status_ = 0;
+  std::unique_ptr<volsum::testing::Background> process_;
 };
 
 /// A listing cell as the plain listing writes a byte count: 12,345,678.

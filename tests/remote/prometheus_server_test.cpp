@@ -61,64 +61,7 @@ std::string fleetUnavailable() {
       {std::string(kServer) + " prometheus", std::string(kExporter) + " prometheus-node-exporter"});
 }
 
-/// A program run beside the test with its output in a file; ended (SIGTERM, then SIGKILL after
-/// limit) and reaped by finish() or when it goes.
-class Background {
- public:
-  Background(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-             const std::string& log, int stdinFd = -1) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (stdinFd >= 0) {
-        ::dup2(stdinFd, 0);
-      } else {
-        const int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-      }
-      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(out, 1);
-      ::dup2(out, 2);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execvp(args[0], args.data());
-      ::_exit(127);
-    }
-  }
-  ~Background() { finish(milliseconds(10000)); }
-  Background(const Background&) = delete;
-  Background& operator=(const Background&) = delete;
-
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  /// Waits up to limit for it to end by itself (after sending signal, 0 for none), then kills
-  /// it. Its exit status; -1 when it had to be killed or died of a signal.
-  int finish(milliseconds limit, int signal = SIGTERM) {
-    if (pid_ > 0 && signal != 0) ::kill(pid_, signal);
-    const auto due = steady_clock::now() + limit;
-    while (running() && steady_clock::now() < due) std::this_thread::sleep_for(milliseconds(20));
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status_, 0);
-      pid_ = -1;
-      return -1;
-    }
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-};
+using volsum::testing::Background;
 
 /// One machine: the inner half under unshare as PID 1 of its namespaces, with volumes of
 /// the given sizes and an exporter on port. It ends when its standard input closes.
