@@ -357,32 +357,25 @@ MetricsMachine::MetricsMachine(std::string url, Fetch fetch, MetricsRead read,
       name_(codePageText(machineName(url_), std::string::npos)),
       fetch_(std::move(fetch)),
       info_(metricsMachineInfo(url_)),
-      volumes_(std::move(*read.volumes), std::move(read.unlettered)),
-      leftOut_(std::move(read.leftOut)),
+      volumes_(std::move(*read.volumes), std::move(read.unlettered), std::move(read.leftOut)),
       leftOutMounts_(std::move(read.leftOutMounts)),
       devices_(std::move(devices)) {}
 
 void MetricsMachine::refresh() {
-  if (fresh_) {
-    fresh_ = false;  // the first survey lists what load() read a moment ago
-    return;
-  }
+  if (volumes_.firstSurvey()) return;  // it lists what load() read a moment ago
   // A refused answer leaves the device numbers as they are, with the last good volumes.
   MetricsRead read = fetchAndRead(url_, fetch_, volumes_.lettered(), devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures and all; whoever shows the model says why.
-    lastRefusal_ = read.refusal;
-    ++refusals_;
+    volumes_.refuse(std::move(read.refusal));
     return;
   }
-  lastRefusal_.clear();
-  volumes_.replace(std::move(*read.volumes), std::move(read.unlettered));
-  leftOut_ = std::move(read.leftOut);
+  volumes_.take(std::move(*read.volumes), std::move(read.unlettered), std::move(read.leftOut));
   leftOutMounts_ = std::move(read.leftOutMounts);
 }
 
 std::vector<std::string> MetricsMachine::mapLines() const {
-  return volumes_.mapLines("Machine: " + name_, !lastRefusal_.empty());
+  return volumes_.mapLines("Machine: " + name_);
 }
 
 const std::vector<HostDrive>& MetricsMachine::volumes() const { return volumes_.all(); }
@@ -391,9 +384,12 @@ const Drive* MetricsMachine::drive(char letter) const { return volumes_.drive(le
 
 AllocationAnswer MetricsMachine::allocation(char letter) { return volumes_.allocation(letter); }
 
-void RemoteVolumes::replace(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered) {
+void RemoteVolumes::take(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered,
+                         std::string leftOut) {
+  lastRefusal_.clear();
   lettered_ = std::move(lettered);
   unlettered_ = std::move(unlettered);
+  leftOut_ = std::move(leftOut);
   allMade_ = false;
   all_.clear();
 }
@@ -429,11 +425,11 @@ AllocationAnswer RemoteVolumes::allocation(char letter) const {
   return AllocationAnswer{Fault::noDrive(), Geometry{}};
 }
 
-std::vector<std::string> RemoteVolumes::mapLines(const std::string& heading, bool refused) const {
+std::vector<std::string> RemoteVolumes::mapLines(const std::string& heading) const {
   std::vector<std::string> lines = {heading};
   // While the last answer stands refused, the notice of why comes first: the letters of the
   // last good answer are drivemap's to show.
-  if (refused) return lines;
+  if (!lastRefusal_.empty()) return lines;
   const std::string text = volumeMapText(all());
   for (std::size_t from = 0; from < text.size();) {
     std::size_t end = text.find('\n', from);

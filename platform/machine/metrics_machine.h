@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/drivemap.h"
@@ -81,14 +82,29 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
 /// A Machine over a metrics URL. Each refresh asks the server again, within the deadline; an
 /// The volumes of another machine as its last good answer maps them: the lettered ones in
 /// letter order, and those beyond Z: (described only when first shown: most programs never
-/// show them). Each remote source keeps one.
+/// show them), with drivemap's lines of the mounts left out; and the answers refused since.
+/// Each remote source keeps one.
 class RemoteVolumes {
  public:
   RemoteVolumes() = default;
-  RemoteVolumes(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered)
-      : lettered_(std::move(lettered)), unlettered_(std::move(unlettered)) {}
+  RemoteVolumes(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered,
+                std::string leftOut)
+      : lettered_(std::move(lettered)),
+        unlettered_(std::move(unlettered)),
+        leftOut_(std::move(leftOut)) {}
+  /// True once, at the first survey: it lists what the source's load() read a moment ago.
+  bool firstSurvey() { return std::exchange(fresh_, false); }
   /// Takes a new answer's volumes in place of the last.
-  void replace(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered);
+  void take(std::vector<HostDrive> lettered, std::vector<HostVolume> unlettered,
+            std::string leftOut);
+  /// Keeps the last good volumes and says why the newest answer was refused.
+  void refuse(std::string why) {
+    lastRefusal_ = std::move(why);
+    ++refusals_;
+  }
+  const std::string& lastRefusal() const { return lastRefusal_; }
+  int refusals() const { return refusals_; }
+  const std::string& leftOut() const { return leftOut_; }
   /// The lettered volumes, in letter order.
   const std::vector<HostDrive>& lettered() const { return lettered_; }
   /// Every volume in letter order, those beyond Z: last (letter 0).
@@ -98,13 +114,17 @@ class RemoteVolumes {
   AllocationAnswer allocation(char letter) const;
   /// `heading`, then (unless the last answer stands refused) a line per lettered volume as
   /// drivemap shows this host's.
-  std::vector<std::string> mapLines(const std::string& heading, bool refused) const;
+  std::vector<std::string> mapLines(const std::string& heading) const;
 
  private:
   std::vector<HostDrive> lettered_;
   std::vector<HostVolume> unlettered_;
+  std::string leftOut_;
   mutable std::vector<HostDrive> all_;  ///< lettered_ and then unlettered_, described
   mutable bool allMade_ = false;
+  bool fresh_ = true;
+  std::string lastRefusal_;
+  int refusals_ = 0;
 };
 
 /// answer that is refused keeps the last good volumes, and lastRefusal() says why.
@@ -126,8 +146,8 @@ class MetricsMachine final : public Machine {
   std::string mapCommand() const override { return "drivemap"; }
   /// name().
   std::string otherMachine() const override { return name_; }
-  int refusals() const override { return refusals_; }
-  std::string lastRefusal() const override { return lastRefusal_; }
+  int refusals() const override { return volumes_.refusals(); }
+  std::string lastRefusal() const override { return volumes_.lastRefusal(); }
   std::string refusedSource() const override { return "answer"; }
 
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
@@ -135,7 +155,7 @@ class MetricsMachine final : public Machine {
   const std::vector<HostDrive>& volumes() const;
   /// drivemap's lines for the mounts of the last good answer left out of the letters although
   /// they are no pseudo file systems, as for this host (see leftOutText); "" for none.
-  const std::string& leftOut() const { return leftOut_; }
+  const std::string& leftOut() const { return volumes_.leftOut(); }
   /// The mounts of leftOut(), one each, as the answer spells them: for drivemap --json.
   const std::vector<LeftOutMount>& leftOutMounts() const { return leftOutMounts_; }
   /// How many device texts the source holds between Refreshes: those of the last good answer.
@@ -151,12 +171,8 @@ class MetricsMachine final : public Machine {
   Fetch fetch_;  ///< empty: the HTTP helper
   MachineInfo info_;
   RemoteVolumes volumes_;
-  std::string leftOut_;
   std::vector<LeftOutMount> leftOutMounts_;
   DeviceNumbers devices_;
-  bool fresh_ = true;  ///< volumes_ were read by load(): the first survey needs no second read
-  std::string lastRefusal_;
-  int refusals_ = 0;
 };
 
 /// The machine's facts: what a remote Linux machine's file systems answer, as the host's do.

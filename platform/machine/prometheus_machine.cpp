@@ -204,8 +204,7 @@ PrometheusMachine::PrometheusMachine(PrometheusUrl url, Fetch fetch, PrometheusR
     : url_(std::move(url)),
       name_(shownName(url_.instance)),
       fetch_(std::move(fetch)),
-      volumes_(std::move(*read.volumes), std::move(read.unlettered)),
-      leftOut_(std::move(read.leftOut)),
+      volumes_(std::move(*read.volumes), std::move(read.unlettered), std::move(read.leftOut)),
       devices_(std::move(devices)),
       age_(read.age),
       fetched_(fetched) {
@@ -215,20 +214,14 @@ PrometheusMachine::PrometheusMachine(PrometheusUrl url, Fetch fetch, PrometheusR
 }
 
 void PrometheusMachine::refresh() {
-  if (fresh_) {
-    fresh_ = false;  // the first survey lists what load() read a moment ago
-    return;
-  }
+  if (volumes_.firstSurvey()) return;  // it lists what load() read a moment ago
   PrometheusRead read = ask(url_, fetch_, volumes_.lettered(), devices_);
   if (!read.volumes) {
     // The last good volumes stay, figures, age and all; whoever shows the model says why.
-    lastRefusal_ = read.refusal;
-    ++refusals_;
+    volumes_.refuse(std::move(read.refusal));
     return;
   }
-  lastRefusal_.clear();
-  volumes_.replace(std::move(*read.volumes), std::move(read.unlettered));
-  leftOut_ = std::move(read.leftOut);
+  volumes_.take(std::move(*read.volumes), std::move(read.unlettered), std::move(read.leftOut));
   age_ = read.age;
   fetched_ = Clock::now();
 }
@@ -240,7 +233,7 @@ std::string PrometheusMachine::displayNameAt(Clock::time_point now) const {
 }
 
 std::vector<std::string> PrometheusMachine::mapLines() const {
-  return volumes_.mapLines("Machine: " + displayName(), !lastRefusal_.empty());
+  return volumes_.mapLines("Machine: " + displayName());
 }
 
 const std::vector<HostDrive>& PrometheusMachine::volumes() const { return volumes_.all(); }

@@ -70,8 +70,8 @@ class PrometheusMachine final : public Machine {
   /// "Machine: web1:9100, scraped 12 s ago", then a line per volume as drivemap shows them.
   std::vector<std::string> mapLines() const override;
   std::string mapCommand() const override { return "drivemap"; }
-  int refusals() const override { return refusals_; }
-  std::string lastRefusal() const override { return lastRefusal_; }
+  int refusals() const override { return volumes_.refusals(); }
+  std::string lastRefusal() const override { return volumes_.lastRefusal(); }
   std::string refusedSource() const override { return "answer"; }
   std::string displayName() const override { return displayNameAt(Clock::now()); }
   /// The machine's instance, as the title names it.
@@ -83,7 +83,7 @@ class PrometheusMachine final : public Machine {
   std::string displayNameAt(Clock::time_point now) const;
   /// Every volume in letter order, those beyond Z: last (letter 0): for drivemap.
   const std::vector<HostDrive>& volumes() const;
-  const std::string& leftOut() const { return leftOut_; }
+  const std::string& leftOut() const { return volumes_.leftOut(); }
   /// "web1:9100": the machine as drivemap names it.
   const std::string& name() const { return name_; }
 
@@ -99,13 +99,9 @@ class PrometheusMachine final : public Machine {
   Fetch fetch_;
   MachineInfo info_;
   RemoteVolumes volumes_;
-  std::string leftOut_;
   DeviceNumbers devices_;
   double age_ = -1;            ///< the server's age of the figures when they were fetched
   Clock::time_point fetched_;  ///< when they were
-  bool fresh_ = true;
-  std::string lastRefusal_;
-  int refusals_ = 0;
 };
 
 /// One machine of the fleet: an instance and job with file-system series.
