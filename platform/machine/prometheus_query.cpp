@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/machine/http_fetch.h"
 #include "platform/machine/machine_file.h"
 #include "platform/machine/system_text.h"
 
@@ -12,37 +13,6 @@ namespace volsum::machine {
 namespace {
 
 constexpr std::string_view kPrefix = "prometheus+";
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char l = lower(c);
-  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-}
-
-/// A query parameter's name or value with its %XX escapes undone ('+' stays itself).
-std::string decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -76,9 +46,9 @@ PrometheusUrl parsePrometheusUrl(std::string_view url) {
     params = amp == std::string_view::npos ? std::string_view() : params.substr(amp + 1);
     if (param.empty()) continue;
     const std::size_t equals = param.find('=');
-    const std::string name = decoded(param.substr(0, equals));
+    const std::string name = percentDecoded(param.substr(0, equals));
     const std::string value =
-        equals == std::string_view::npos ? std::string() : decoded(param.substr(equals + 1));
+        equals == std::string_view::npos ? std::string() : percentDecoded(param.substr(equals + 1));
     if (name == "instance") {
       parsed.instance = value;
     } else if (name == "job") {
