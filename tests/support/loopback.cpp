@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace volsum::testing {
@@ -69,6 +71,63 @@ std::string compressedText(const std::string& text, Compression how, std::size_t
   } while (cut ? z.avail_out == 0 : status != Z_STREAM_END);
   deflateEnd(&z);
   return out;
+}
+
+void LoopbackServer::start() {
+  thread_ = std::thread([this] { serve(); });
+}
+
+void LoopbackServer::stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  listener_.close();
+}
+
+void LoopbackServer::reply(std::string raw) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  reply_ = std::move(raw);
+}
+
+void LoopbackServer::metrics(const std::string& body, const std::string& type) {
+  reply("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+void LoopbackServer::serve() {
+  using std::chrono::milliseconds;
+  while (!stopping_) {
+    if (silent_) {
+      std::this_thread::sleep_for(milliseconds(20));
+      continue;
+    }
+    pollfd p{listener_.fd(), POLLIN, 0};
+    // Asked again after the wait: a connection that came after silence() stays unanswered.
+    if (::poll(&p, 1, 50) <= 0 || silent_) continue;
+    const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    ++requests_;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      pollfd c{client, POLLIN, 0};
+      if (::poll(&c, 1, 2000) <= 0) break;
+      const ssize_t n = ::read(client, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string raw;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      raw = reply_;
+    }
+    std::size_t sent = 0;
+    while (sent < raw.size()) {
+      const ssize_t n = ::send(client, raw.data() + sent, raw.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    ::close(client);
+  }
 }
 
 }  // namespace volsum::testing

@@ -3,8 +3,11 @@
 // at a port of the kernel's choosing, the file-system series a node exporter serves, and an
 // answer's body compressed as a server sends it.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace volsum::testing {
 
@@ -31,6 +34,45 @@ class LoopbackListener {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+/// An HTTP server on 127.0.0.1 for the remote machine's tests: every request is read to its
+/// blank line and answered with the reply set last, on a thread of its own once start() is
+/// called (until then the socket listens and nobody answers: the kernel accepts connections
+/// into its backlog).
+class LoopbackServer {
+ public:
+  LoopbackServer() = default;
+  ~LoopbackServer() { stop(); }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int port() const { return listener_.port(); }
+  std::string hostPort() const { return listener_.hostPort(); }
+  /// "http://127.0.0.1:PORT/metrics".
+  std::string url() const { return listener_.url(); }
+  void start();
+  /// Stops answering and closes the socket: the port is dead from now on.
+  void stop();
+  /// From now on connections are left in the backlog, never answered (true), or answered again.
+  void silence(bool silent) { silent_ = silent; }
+  /// The whole reply, status line and all.
+  void reply(std::string raw);
+  /// Connections answered so far.
+  int requests() const { return requests_; }
+  /// A 200 reply with a metrics page.
+  void metrics(const std::string& body, const std::string& type = "text/plain; version=0.0.4");
+
+ private:
+  void serve();
+
+  LoopbackListener listener_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> silent_{false};
+  std::atomic<int> requests_{0};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::string reply_;
 };
 
 /// The series of one file system as a node exporter writes them (by name: available bytes,

@@ -59,49 +59,15 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 // Another machine's metrics on 127.0.0.1: every request gets the same page.
 class MetricsServer {
  public:
-  explicit MetricsServer(const std::string& body)
-      : reply_("HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) {
-    thread_ = std::thread([this] { serve(); });
+  explicit MetricsServer(const std::string& body) {
+    server_.metrics(body);
+    server_.start();
   }
-  ~MetricsServer() {
-    stopping_ = true;
-    thread_.join();
-  }
-  MetricsServer(const MetricsServer&) = delete;
-  MetricsServer& operator=(const MetricsServer&) = delete;
-  std::string hostPort() const { return listener_.hostPort(); }
-  std::string url() const { return listener_.url(); }
+  std::string hostPort() const { return server_.hostPort(); }
+  std::string url() const { return server_.url(); }
 
  private:
-  void serve() {
-    while (!stopping_) {
-      pollfd p{listener_.fd(), POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int client = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) continue;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd c{client, POLLIN, 0};
-        if (::poll(&c, 1, 2000) <= 0) break;
-        const ssize_t n = ::read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      for (std::size_t sent = 0; sent < reply_.size();) {
-        const ssize_t n = ::send(client, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
-      ::close(client);
-    }
-  }
-
-  volsum::testing::LoopbackListener listener_;
-  const std::string reply_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  volsum::testing::LoopbackServer server_;
 };
 
 // The windows' fonts are chosen here, not by the machine: one proportional and one monospaced
