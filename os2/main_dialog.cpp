@@ -25,10 +25,15 @@ RefreshObserver gRefreshObserver = nullptr;
 constexpr ULONG kFollowTimer = 1;
 constexpr ULONG kFollowInterval = 250;  // ms
 
+// The window's title: the program's, naming the other machine whose drives these are (with the
+// age of its figures where the machine's source knows it).
+std::string windowTitle() {
+  return mainWindowTitle(text(textid::kTitle), volsum::doscalls::callsMachine().displayName());
+}
+
 void startUp(HWND window) {
   WinSendMsg(window, WM_SETICON, MPFROMLONG(applicationIcon), MPVOID);
-  const std::string title =
-      mainWindowTitle(text(textid::kTitle), volsum::doscalls::callsMachine().otherMachine());
+  const std::string title = windowTitle();
   addSwitchEntry(window, title.c_str());
   pruneSystemMenu(window);
   WinSetWindowText(window, title.c_str());
@@ -103,9 +108,8 @@ void refreshAll(HWND window) {
   theDiskSurvey->buildListing();
   refreshGauge(window);
   // Over a machine of a metrics server the title says how old its figures are.
-  const volsum::machine::Machine& machine = volsum::doscalls::callsMachine();
-  if (const std::string aged = machine.displayName(); !aged.empty()) {
-    WinSetWindowText(window, mainWindowTitle(text(textid::kTitle), aged).c_str());
+  if (!volsum::doscalls::callsMachine().otherMachine().empty()) {
+    WinSetWindowText(window, windowTitle().c_str());
   }
   if (gRefreshObserver != nullptr) gRefreshObserver();
 }

@@ -141,8 +141,8 @@ class Machine {
   /// (another machine's metrics).
   virtual std::string refusedSource() const { return "file"; }
   /// The machine as a title names it, with the age of its figures where its source knows it
-  /// ("web1:9100, scraped 12 s ago"); "" where the source gives none.
-  virtual std::string displayName() const { return {}; }
+  /// ("web1:9100, scraped 12 s ago"); otherMachine() where the source knows no age.
+  virtual std::string displayName() const { return otherMachine(); }
 };
 
 /// Opens the process's machine, once (later calls change nothing): the file named by
