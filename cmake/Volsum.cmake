@@ -24,15 +24,25 @@ endif()
 # static programs instead, the C library included (no dynamic loader, about 1 MiB less memory;
 # their libraries then come from archives, and the layers look at it), but never for the
 # package. Tests always keep the shared libraries.
-# What the shared C++ runtime costs a start: loading libstdc++ binds about 1,650 of its own names
-# (1.5 M of the 2.0 M instructions of `volsumd /T`, the listing itself 0.26 M) and brings about
-# 1.6 MiB of resident memory with libm and libgcc_s; a program of ours adds little to it, as it
-# exports none of its own names and binds lazily only what it calls (binding every library's
-# calls at start, LD_BIND_NOW, costs 1 M instructions more).
 option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package)" OFF)
+# The C++ runtime (libstdc++, and libgcc's unwinder) is the one library the programs take in
+# from its archive in every build but the sanitizer and fuzz ones, the package's included: the
+# shared runtime binds about 1,650 of its own names at every start (1.5 M of the 2.0 M
+# instructions of `volsumd /T`, the listing itself 0.26 M, and about 1.6 MiB of resident memory
+# with libm and libgcc_s), which no setting of the program can spare (lazy binding, visibility,
+# exported names: these are the runtime's own relocations). Taken from the archive, a program
+# holds only the parts of the runtime it calls and binds none of them. The C library and every
+# other library stay shared. The device modules keep the shared runtime: it is loaded when a
+# window or the terminal dialog opens, and nothing of the runtime's state crosses between a
+# program and a module (their interface is plain records, strings and functions; neither
+# throws into the other).
+option(VOLSUM_STATIC_CXX_RUNTIME "Link the programs' C++ runtime from its archive" ON)
 if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
   set(VOLSUM_STATIC_PROGRAMS OFF)
+endif()
+if(VOLSUM_SANITIZE OR VOLSUM_FUZZ)
+  set(VOLSUM_STATIC_CXX_RUNTIME OFF)
 endif()
 if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
   # Debian's hardening: checked string and memory calls where the compiler optimises, a guard
@@ -46,9 +56,17 @@ if(VOLSUM_STATIC_PROGRAMS)
   add_link_options(-static-libstdc++ -static-libgcc)
 endif()
 
+# volsum_cxx_runtime(target) : a program's C++ runtime from its archive where the build asks so.
+function(volsum_cxx_runtime target)
+  if(VOLSUM_STATIC_CXX_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # volsum_static_program(target) : links a program whole and stripped where programs are static
 # (off a terminal the PM programs run the DOS program they carry: their start is its start).
 function(volsum_static_program target)
+  volsum_cxx_runtime(${target})
   if(VOLSUM_STATIC_PROGRAMS)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections -s)
   endif()

@@ -1,6 +1,9 @@
 #include "platform/machine/prometheus_machine.h"
 
-#include <charconv>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -15,14 +18,68 @@
 namespace volsum::machine {
 namespace {
 
-/// A time or value of the answer as a number; nullopt when it is none.
-std::optional<double> number(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end) return std::nullopt;
+/// Whether text is a number as std::from_chars reads one in its general form: an optional
+/// minus, digits with an optional point (at least one digit in all) and an optional exponent,
+/// or inf, infinity or nan (nan(chars) included), in any case. No blank, plus sign or 0x.
+bool numberText(std::string_view text) {
+  std::size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  const auto lower = [&](std::size_t at) {
+    return static_cast<char>(text[at] | 0x20);  // letters only: compared with lower case
+  };
+  const auto word = [&](std::string_view w) {
+    if (text.size() - i < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if (lower(i + k) != w[k]) return false;
+    }
+    return true;
+  };
+  if (word("infinity")) return text.size() - i == 8;
+  if (word("inf")) return text.size() - i == 3;
+  if (word("nan")) {
+    i += 3;
+    if (i == text.size()) return true;
+    if (text[i] != '(' || text.back() != ')') return false;
+    for (std::size_t k = i + 1; k + 1 < text.size(); ++k) {
+      const char c = text[k];
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    }
+    return true;
+  }
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  std::size_t mantissa = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < text.size() && lower(i) == 'e') {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    // An exponent without digits is not part of the number: from_chars stops before it.
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> answerNumber(std::string_view text) {
+  if (!numberText(text)) return std::nullopt;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (cLocale == locale_t{}) return std::nullopt;
+  const std::string copy(text);  // strtod_l wants the text ended by a NUL
+  char* stop = nullptr;
+  errno = 0;
+  const double value = strtod_l(copy.c_str(), &stop, cLocale);
+  if (errno == ERANGE || stop != copy.c_str() + copy.size()) return std::nullopt;
   return value;
 }
+
+namespace {
 
 /// A label value written as a metrics page writes it (between its quotes): backslash, quote
 /// and line feed escaped, so that the mapping reads back the value itself.
@@ -95,7 +152,7 @@ PrometheusRead readPrometheusAnswer(const PrometheusUrl& url, const FetchAnswer&
     return read;
   }
   if (up != nullptr && scraped != nullptr) {
-    if (const auto at = number(scraped->value)) read.age = scraped->time - *at;
+    if (const auto at = answerNumber(scraped->value)) read.age = scraped->time - *at;
   }
   if (up == nullptr && fileSystems.empty()) {
     read.absent = true;
@@ -264,7 +321,7 @@ FleetRead readFleetAnswer(const PrometheusUrl& url, const FetchAnswer& answer) {
     } else if (kind == "up") {
       scraped.emplace(key, -1);  // known to be scraped; the time follows
     } else if (kind == "time") {
-      if (const auto at = number(sample.value)) scraped[key] = sample.time - *at;
+      if (const auto at = answerNumber(sample.value)) scraped[key] = sample.time - *at;
     }
   }
   for (const QuerySample& sample : query.samples) {

@@ -126,4 +126,11 @@ FleetRead askFleet(const PrometheusUrl& url, const PrometheusMachine::Fetch& fet
 /// that get no letter (memory file systems) too. Code-page text without control characters.
 std::string fleetText(const std::vector<FleetMachine>& machines);
 
+/// A time or value of the server's answer as a number: what std::from_chars reads in its
+/// general form (no blank, plus sign or 0x; inf and nan in any case), correctly rounded and
+/// with a point for the decimal point whatever the user's locale; nullopt when the text is no
+/// such number or out of the range of a double. Read by the C library (the C++ library's own
+/// reader would load the maths library at every start for its rounding-mode calls).
+std::optional<double> answerNumber(std::string_view text);
+
 }  // namespace volsum::machine

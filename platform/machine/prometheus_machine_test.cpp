@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -511,6 +517,55 @@ TEST(PrometheusFleetTest, ListsTheMachinesWithFileSystemSeries) {
   const PrometheusUrl nodes = parsePrometheusUrl("prometheus+http://prom:9090/?job=node");
   EXPECT_NE(fleetQuery(nodes).find("node_filesystem_size_bytes{job=\"node\"}[5m]"),
             std::string::npos);
+}
+
+TEST(PrometheusMachineTest, AnswerNumbersReadAsFromCharsReadsThem) {
+  // The C++ library's reader is the reference: the same texts taken, the same doubles, bit for
+  // bit; nullopt wherever it stops early, fails or is out of range.
+  const std::vector<std::string> texts = {
+      "0", "-0", "1", "1735862400.123", "1.5e12", "1E+3", "2.5e-3", ".5", "5.", "-.5e1",
+      "9007199254740993", "0.1", "123456789012345678901234567890", "1e308", "1e309", "-1e309",
+      "1e-400", "NaN", "nan", "-nan", "nan(123)", "nan()", "inf", "-Inf", "INFINITY",
+      "infinity", "infinit", "+Inf", "+1", " 1", "1 ", "", "-", ".", "e5", "1e", "1e+",
+      "0x10", "1.2.3", "1,5", "nan(", "nan(a b)", "1e5x", "--1", "Inf ", "in"};
+  for (const std::string& text : texts) {
+    double expected = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, expected);
+    const std::optional<double> read = answerNumber(text);
+    if (error != std::errc() || stop != end) {
+      EXPECT_FALSE(read.has_value()) << '"' << text << "\" gave " << *read;
+      continue;
+    }
+    ASSERT_TRUE(read.has_value()) << '"' << text << '"';
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(*read)) << text;
+    } else {
+      EXPECT_EQ(std::memcmp(&expected, &*read, sizeof expected), 0)
+          << '"' << text << "\": " << *read << " against " << expected;
+    }
+  }
+}
+
+TEST(PrometheusMachineTest, AnswerNumbersKeepTheirPointInACommaLocale) {
+  // A user's locale whose decimal point is a comma changes nothing. The locale is compiled
+  // for the test (the machine need not have it).
+  char folder[] = "/tmp/volsum-locale.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder +
+                              "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "localedef cannot compile de_DE here";
+  }
+  setenv("LOCPATH", folder, 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(answerNumber("1735862400.5"), 1735862400.5);
+  EXPECT_EQ(answerNumber("1,5"), std::nullopt);
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
