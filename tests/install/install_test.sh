@@ -646,6 +646,27 @@ $(head -20 "$tmp/own")
   echo "the programs export no name of their own"
   ;;
 
+program_libraries)
+  # The programs start on the C library alone: the C++ runtime is in them (its shared object
+  # binds about 1,650 of its own names at every start), and nothing pulls in the maths library.
+  # The device modules, loaded when a window or the terminal dialog opens, keep the shared
+  # runtime.
+  cache=$build/CMakeCache.txt
+  grep -qE '^VOLSUM_(SANITIZE|FUZZ):BOOL=ON' "$cache" &&
+    skip "the sanitizer and fuzz builds link the shared C++ runtime"
+  grep -q '^VOLSUM_STATIC_CXX_RUNTIME:BOOL=OFF' "$cache" && skip "built with the shared C++ runtime"
+  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
+    [ -f "$bin/$program" ] || fail "no $bin/$program"
+    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for lib in $needed; do
+      case $lib in
+      libstdc++.so.* | libgcc_s.so.* | libm.so.*) fail "$program loads $lib at start" ;;
+      esac
+    done
+    echo "$program: $(echo $needed)"
+  done
+  ;;
+
 x11_module_missing)
   need tmux tmux
   # A program whose X module is not where it looks (a copy of it, alone in a folder whose name
