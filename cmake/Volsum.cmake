@@ -32,10 +32,11 @@ option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package
 # with libm and libgcc_s), which no setting of the program can spare (lazy binding, visibility,
 # exported names: these are the runtime's own relocations). Taken from the archive, a program
 # holds only the parts of the runtime it calls and binds none of them. The C library and every
-# other library stay shared. The device modules keep the shared runtime: it is loaded when a
-# window or the terminal dialog opens, and nothing of the runtime's state crosses between a
-# program and a module (their interface is plain records, strings and functions; neither
-# throws into the other).
+# other library stay shared. The device modules take the runtime in too, each its own copy and
+# none of its names exported, so that no process loads the shared runtime: nothing of the
+# runtime's state crosses between a program and a module (their interface is plain records,
+# strings, functions and objects with virtual calls, all allocated by the C library's malloc;
+# neither throws into the other).
 option(VOLSUM_STATIC_CXX_RUNTIME "Link the programs' C++ runtime from its archive" ON)
 if(VOLSUM_STATIC_PROGRAMS AND (VOLSUM_SANITIZE OR VOLSUM_FUZZ))
   message(STATUS "VOLSUM_STATIC_PROGRAMS is off in the sanitizer and fuzz builds")
@@ -121,6 +122,9 @@ function(volsum_module name)
   # (the sanitizer and fuzz builds leave their runtimes' names to the program).
   if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
+  if(VOLSUM_STATIC_CXX_RUNTIME)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc LINKER:--exclude-libs,ALL)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_SYSTEM_LIBS} volsum_warnings)
 endfunction()

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
@@ -522,12 +522,52 @@ TEST(PrometheusFleetTest, ListsTheMachinesWithFileSystemSeries) {
 TEST(PrometheusMachineTest, AnswerNumbersReadAsFromCharsReadsThem) {
   // The C++ library's reader is the reference: the same texts taken, the same doubles, bit for
   // bit; nullopt wherever it stops early, fails or is out of range.
-  const std::vector<std::string> texts = {
-      "0", "-0", "1", "1735862400.123", "1.5e12", "1E+3", "2.5e-3", ".5", "5.", "-.5e1",
-      "9007199254740993", "0.1", "123456789012345678901234567890", "1e308", "1e309", "-1e309",
-      "1e-400", "NaN", "nan", "-nan", "nan(123)", "nan()", "inf", "-Inf", "INFINITY",
-      "infinity", "infinit", "+Inf", "+1", " 1", "1 ", "", "-", ".", "e5", "1e", "1e+",
-      "0x10", "1.2.3", "1,5", "nan(", "nan(a b)", "1e5x", "--1", "Inf ", "in"};
+  const std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "1",
+                                          "1735862400.123",
+                                          "1.5e12",
+                                          "1E+3",
+                                          "2.5e-3",
+                                          ".5",
+                                          "5.",
+                                          "-.5e1",
+                                          "9007199254740993",
+                                          "0.1",
+                                          "123456789012345678901234567890",
+                                          "1e308",
+                                          "1e309",
+                                          "-1e309",
+                                          "1e-400",
+                                          "NaN",
+                                          "nan",
+                                          "-nan",
+                                          "nan(123)",
+                                          "nan()",
+                                          "inf",
+                                          "-Inf",
+                                          "INFINITY",
+                                          "infinity",
+                                          "infinit",
+                                          "+Inf",
+                                          "+1",
+                                          " 1",
+                                          "1 ",
+                                          "",
+                                          "-",
+                                          ".",
+                                          "e5",
+                                          "1e",
+                                          "1e+",
+                                          "0x10",
+                                          "1.2.3",
+                                          "1,5",
+                                          "nan(",
+                                          "nan(a b)",
+                                          "1e5x",
+                                          "--1",
+                                          "Inf ",
+                                          "in"};
   for (const std::string& text : texts) {
     double expected = 0;
     const char* end = text.data() + text.size();
@@ -552,8 +592,8 @@ TEST(PrometheusMachineTest, AnswerNumbersKeepTheirPointInACommaLocale) {
   // for the test (the machine need not have it).
   char folder[] = "/tmp/volsum-locale.XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder +
-                              "/de_DE.UTF-8 >/dev/null 2>&1";
+  const std::string command =
+      std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
     std::filesystem::remove_all(folder);
     GTEST_SKIP() << "localedef cannot compile de_DE here";
