@@ -649,15 +649,16 @@ $(head -20 "$tmp/own")
 program_libraries)
   # The programs start on the C library alone: the C++ runtime is in them (its shared object
   # binds about 1,650 of its own names at every start), and nothing pulls in the maths library.
-  # The device modules, loaded when a window or the terminal dialog opens, keep the shared
-  # runtime.
+  # The device modules, loaded when a window or the terminal dialog opens, carry their own.
   cache=$build/CMakeCache.txt
   grep -qE '^VOLSUM_(SANITIZE|FUZZ):BOOL=ON' "$cache" &&
     skip "the sanitizer and fuzz builds link the shared C++ runtime"
   grep -q '^VOLSUM_STATIC_CXX_RUNTIME:BOOL=OFF' "$cache" && skip "built with the shared C++ runtime"
-  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
-    [ -f "$bin/$program" ] || fail "no $bin/$program"
-    needed=$(readelf -d "$bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  modules=$(cd "$build" && ls lib/*/volsum/*.so lib/volsum/*.so 2>/dev/null || true)
+  for program in volsum volsum16 volsumd drivemap volsum-fetch $modules; do
+    case $program in */*) file=$build/$program ;; *) file=$bin/$program ;; esac
+    [ -f "$file" ] || fail "no $file"
+    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     for lib in $needed; do
       case $lib in
       libstdc++.so.* | libgcc_s.so.* | libm.so.*) fail "$program loads $lib at start" ;;
