@@ -1,5 +1,7 @@
 #include "platform/pm/window_system/cell_grid.h"
 
+#include <algorithm>
+
 #include "platform/codepage/display.h"
 
 namespace volsum::pm {
@@ -66,10 +68,17 @@ void CellGrid::resize(int cols, int rows) {
   cells_.assign(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_), Cell{});
 }
 
-void CellGrid::set(int col, int row, Cell cell) {
-  if (!contains(col, row)) return;
+void CellGrid::fill(int col0, int row0, int col1, int row1, Cell cell) {
+  col0 = std::max(col0, 0);
+  row0 = std::max(row0, 0);
+  col1 = std::min(col1, cols_);
+  row1 = std::min(row1, rows_);
+  if (col1 <= col0 || row1 <= row0) return;
   cell.ch = safeGlyph(cell.ch);
-  cells_[index(col, row)] = cell;
+  for (int row = row0; row < row1; ++row) {
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(index(col0, row));
+    std::fill(first, first + (col1 - col0), cell);
+  }
 }
 
 std::string CellGrid::rowText(int row) const {

@@ -66,7 +66,14 @@ class CellGrid {
   /// The cell at (col, row); requires contains().
   const Cell& at(int col, int row) const { return cells_[index(col, row)]; }
   /// Writes a cell (its character made safe); outside the grid nothing happens.
-  void set(int col, int row, Cell cell);
+  void set(int col, int row, Cell cell) {
+    if (!contains(col, row)) return;
+    cell.ch = safeGlyph(cell.ch);
+    cells_[index(col, row)] = cell;
+  }
+  /// Writes one cell into every place of columns col0 .. col1 - 1 and rows row0 .. row1 - 1
+  /// that lies inside the grid, as set() would one by one.
+  void fill(int col0, int row0, int col1, int row1, Cell cell);
   /// The characters of one row as UTF-8, trailing blanks removed.
   std::string rowText(int row) const;
   /// Every row, each followed by a newline.

@@ -111,9 +111,7 @@ class DrawnDesktop : public FrameDesktop {
     CellGrid& grid = s_.grid();
     const int cols = grid.cols();
     const int rows = s_.desktopRows();
-    for (int row = 0; row < rows; ++row) {
-      for (int col = 0; col < cols; ++col) grid.set(col, row, Cell{U' ', kWhite, kDesktopColor});
-    }
+    grid.fill(0, 0, cols, rows, Cell{U' ', kWhite, kDesktopColor});
     drawDesktopLines(s_);
     drawDesktopIcons(s_);
     const std::string hint = s_.tracker() != nullptr ? s_.tracker()->hint() : desktopHint();

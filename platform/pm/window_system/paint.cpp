@@ -115,9 +115,14 @@ void Painter::glyph(int x, int y, char32_t ch, Rgb fg, std::optional<Rgb> bg, st
 }
 
 void Painter::fill(int x, int y, int w, int h, Rgb bg, char32_t ch, Rgb fg) {
-  for (int row = y; row < y + h; ++row) {
-    for (int col = x; col < x + w; ++col) glyph(col, row, ch, fg, bg);
-  }
+  // What glyph() would do cell by cell: the cells of the area inside the clip (and the grid).
+  if (space_ == nullptr || w <= 0 || h <= 0) return;
+  const PixelRect& clip = space_->clip;
+  const int col0 = std::max(area_.col0 + x, clip.x);
+  const int row0 = std::max(area_.row0 + y, clip.y);
+  const int col1 = std::min(area_.col0 + x + w, clip.right());
+  const int row1 = std::min(area_.row0 + y + h, clip.bottom());
+  currentSystem()->grid().fill(col0, row0, col1, row1, Cell{ch, fg, bg, 0});
 }
 
 int Painter::text32(int x, int y, const std::u32string& chars, Rgb fg, std::optional<Rgb> bg,
