@@ -43,23 +43,15 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
 
 std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
   // The visible mount of each point is the last one mounted there; of one device the earliest
-  // visible mount stands for the others, as in the letter rules. One sort of the points (views,
-  // table order within a point) finds both the visible mounts and, later, the listing's order.
-  struct Point {
-    std::string_view target;
-    std::size_t index;
-  };
-  std::vector<Point> byPoint(mounts.size());
-  for (std::size_t i = 0; i < mounts.size(); ++i) byPoint[i] = Point{mounts[i].target, i};
-  std::sort(byPoint.begin(), byPoint.end(), [](const Point& a, const Point& b) {
-    const int order = a.target.compare(b.target);
-    return order != 0 ? order < 0 : a.index < b.index;
-  });
+  // visible mount stands for the others, as in the letter rules. One sort of the points (the
+  // letters' order, table order within a point) finds both the visible mounts and, later, the
+  // listing's order ("/", first there, is never listed).
+  const std::vector<std::size_t> byPoint = mountPointOrder(mounts);
   std::vector<std::size_t> order;  // the visible mounts, in table order
   order.reserve(byPoint.size());
   for (std::size_t k = 0; k < byPoint.size(); ++k) {
-    if (k + 1 == byPoint.size() || byPoint[k + 1].target != byPoint[k].target) {
-      order.push_back(byPoint[k].index);
+    if (k + 1 == byPoint.size() || mounts[byPoint[k + 1]].target != mounts[byPoint[k]].target) {
+      order.push_back(byPoint[k]);
     }
   }
   std::sort(order.begin(), order.end());
@@ -74,9 +66,9 @@ std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
   }
   // In mount-point order: a point has one visible mount, so the sort above gives it.
   std::vector<LeftOutMount> out;
-  for (const Point& point : byPoint) {
-    if (!left[point.index]) continue;
-    const MountEntry& m = mounts[point.index];
+  for (const std::size_t index : byPoint) {
+    if (!left[index]) continue;
+    const MountEntry& m = mounts[index];
     out.push_back({m.target, m.source, osFsName(m.fstype, Superblock{}), leftOutReason(m)});
   }
   return out;

@@ -1,6 +1,7 @@
 #include "platform/machine/metrics_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -315,12 +316,39 @@ struct Reader {
     if (lastKept) result.samples.push_back(s);
   }
 
+  /// Past the plain bytes from p on (no quote, backslash, line feed or byte beyond ASCII),
+  /// eight at a time while eight remain before e; the rest are for the byte-wise scan.
+  static const char* plainRun(const char* p, const char* const e) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    // A zero byte of x sets the high bit of its byte here (and of none below it).
+    const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    while (e - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t special = zeros(word ^ (kOnes * '"')) | zeros(word ^ (kOnes * '\\')) |
+                                    zeros(word ^ (kOnes * '\n')) | (word & kHighs);
+      if (special != 0) {
+        // The first special byte is the lowest flagged one (the words are read little-end
+        // first on the machines this runs on; others take the byte-wise scan from p).
+        if constexpr (std::endian::native == std::endian::little) {
+          return p + (__builtin_ctzll(special) >> 3);
+        } else {
+          return p;
+        }
+      }
+      p += 8;
+    }
+    return p;
+  }
+
   /// The end (the closing quote) of a label value that starts at p, its escapes and UTF-8
   /// checked. Any byte but the line feed may stand in it, a NUL byte too. *e is the line feed.
   static const char* labelValueEnd(const char* p, const char* const e) {
     const char* const start = p;
     bool high = false;  // a byte beyond ASCII: the value is checked as UTF-8
     for (;;) {
+      p = plainRun(p, e);
       while (kValueBytes.kinds[static_cast<unsigned char>(*p)] == kPlain) ++p;
       const unsigned char kind = kValueBytes.kinds[static_cast<unsigned char>(*p)];
       if (kind == kQuote) break;
