@@ -292,9 +292,13 @@ std::string mediaType(std::string_view contentType) {
 
 }  // namespace
 
-MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
-                              const MetricsParse* parsed) {
+namespace {
+
+/// readMetricsAnswer; release, when given, is called once the samples are taken into a table
+/// of their own (the answer and its samples are no longer read from then on).
+MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer,
+                       const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                       const MetricsParse* parsed, const std::function<void()>& release) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -341,9 +345,19 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered,
-                                    &read.leftOutMounts);
+  SeriesTable table = seriesOf(parse.samples, devices);
+  if (release) release();
+  read.volumes =
+      volumesOf(std::move(table), before, &read.leftOut, &read.unlettered, &read.leftOutMounts);
   return read;
+}
+
+}  // namespace
+
+MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                              const MetricsParse* parsed) {
+  return readAnswer(url, answer, before, devices, parsed, {});
 }
 
 namespace {
@@ -354,12 +368,16 @@ MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fe
                          const std::vector<HostDrive>& before, DeviceNumbers& devices) {
   if (fetch) return readMetricsAnswer(url, fetch(url), before, devices);
   MetricsStream stream(mappedSeries(), kMaxMetricsBytes);
-  const FetchAnswer answer =
-      fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
-               [&stream](std::string_view body) { stream.feed(body); });
+  FetchAnswer answer = fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
+                                [&stream](std::string_view body) { stream.feed(body); });
   if (!answer.ok) return readMetricsAnswer(url, answer, before, devices);
-  const MetricsParse parse = stream.finish(answer.body);
-  return readMetricsAnswer(url, answer, before, devices, &parse);
+  MetricsParse parse = stream.finish(answer.body);
+  // The page and its samples go before the volumes are made: the table owns its texts, and
+  // the page is not held beside the volumes.
+  return readAnswer(url, answer, before, devices, &parse, [&] {
+    parse = MetricsParse{};
+    answer.body = std::string();
+  });
 }
 
 }  // namespace
