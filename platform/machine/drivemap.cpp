@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/machine/system_text.h"
@@ -43,25 +43,33 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
 
 std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
   // The visible mount of each point is the last one mounted there; of one device the earliest
-  // visible mount stands for the others, as in the letter rules.
-  std::map<std::string, std::size_t> visible;
-  for (std::size_t i = 0; i < mounts.size(); ++i) visible[mounts[i].target] = i;
-  std::vector<std::size_t> order;
-  for (const auto& [target, index] : visible) order.push_back(index);
+  // visible mount stands for the others, as in the letter rules. One sort of the points (the
+  // letters' order, table order within a point) finds both the visible mounts and, later, the
+  // listing's order ("/", first there, is never listed).
+  const std::vector<std::size_t> byPoint = mountPointOrder(mounts);
+  std::vector<std::size_t> order;  // the visible mounts, in table order
+  order.reserve(byPoint.size());
+  for (std::size_t k = 0; k < byPoint.size(); ++k) {
+    if (k + 1 == byPoint.size() || mounts[byPoint[k + 1]].target != mounts[byPoint[k]].target) {
+      order.push_back(byPoint[k]);
+    }
+  }
   std::sort(order.begin(), order.end());
-  std::set<std::pair<std::uint32_t, std::uint32_t>> devices;
-  std::vector<const MountEntry*> left;
+  std::unordered_set<std::uint64_t> devices;
+  devices.reserve(order.size());
+  std::vector<bool> left(mounts.size());
   for (const std::size_t index : order) {
     const MountEntry& m = mounts[index];
     if (m.target == "/" || m.pseudo || m.fileTarget || m.fstype == "autofs") continue;
-    if (!devices.insert({m.major, m.minor}).second) continue;
-    if (volumeKind(m) == VolumeKind::None) left.push_back(&m);
+    if (!devices.insert((std::uint64_t{m.major} << 32) | m.minor).second) continue;
+    if (volumeKind(m) == VolumeKind::None) left[index] = true;
   }
-  std::sort(left.begin(), left.end(),
-            [](const MountEntry* a, const MountEntry* b) { return a->target < b->target; });
+  // In mount-point order: a point has one visible mount, so the sort above gives it.
   std::vector<LeftOutMount> out;
-  for (const MountEntry* m : left) {
-    out.push_back({m->target, m->source, osFsName(m->fstype, Superblock{}), leftOutReason(*m)});
+  for (const std::size_t index : byPoint) {
+    if (!left[index]) continue;
+    const MountEntry& m = mounts[index];
+    out.push_back({m.target, m.source, osFsName(m.fstype, Superblock{}), leftOutReason(m)});
   }
   return out;
 }

@@ -56,7 +56,8 @@ HostDrive describeVolume(const HostVolume& volume, const std::string& sysfsRoot,
   return host;
 }
 
-void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before) {
+void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before,
+                 std::vector<std::size_t>* from) {
   std::map<std::string, char> held;
   for (const HostDrive& volume : before) {
     if (volume.drive.letter != 0) held.emplace(volume.key, volume.drive.letter);
@@ -95,15 +96,29 @@ void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& b
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (fresh[i].letter != 0) atLetter[static_cast<std::size_t>(fresh[i].letter - 'A')] = i;
   }
-  std::vector<HostVolume> ordered;
-  ordered.reserve(fresh.size());
+  std::vector<std::size_t> order;  // the place in fresh of each volume, in the new order
+  order.reserve(fresh.size());
   for (const std::size_t i : atLetter) {
-    if (i < fresh.size()) ordered.push_back(std::move(fresh[i]));
+    if (i < fresh.size()) order.push_back(i);
   }
-  for (HostVolume& volume : fresh) {
-    if (volume.letter == 0) ordered.push_back(std::move(volume));
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (fresh[i].letter == 0) order.push_back(i);
   }
-  fresh = std::move(ordered);
+  // The volumes move into that order in place, cycle by cycle: no second vector of them.
+  std::vector<bool> moved(fresh.size());
+  for (std::size_t start = 0; start < fresh.size(); ++start) {
+    if (moved[start] || order[start] == start) continue;
+    HostVolume first = std::move(fresh[start]);
+    std::size_t k = start;
+    while (order[k] != start) {
+      fresh[k] = std::move(fresh[order[k]]);
+      moved[k] = true;
+      k = order[k];
+    }
+    fresh[k] = std::move(first);
+    moved[k] = true;
+  }
+  if (from != nullptr) *from = std::move(order);
 }
 
 std::string volumeKey(const MountEntry& mount) {

@@ -97,8 +97,10 @@ bool answersAtOnce(const HostVolume& volume);
 /// Letters that stay while the program runs: a volume of `before` (the last survey) that is
 /// still mounted keeps its letter, "/" keeps C:, and every other volume takes the first letter
 /// left free, in the order of `fresh`. Leaves `fresh` in letter order, those without a letter
-/// last. An unmount frees its letter and moves no other volume.
-void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before);
+/// last. An unmount frees its letter and moves no other volume. from, when given: for each
+/// volume in the new order, its place in `fresh` as it was given.
+void keepLetters(std::vector<HostVolume>& fresh, const std::vector<HostDrive>& before,
+                 std::vector<std::size_t>* from = nullptr);
 /// The name that follows a volume across refreshes: its device and its mount point.
 std::string volumeKey(const MountEntry& mount);
 /// The block device whose superblock libblkid reads for a mount ("" for none).

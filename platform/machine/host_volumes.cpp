@@ -108,6 +108,40 @@ VolumeKind volumeKind(const MountEntry& mount) {
   return namesDevice(mount) ? VolumeKind::Local : VolumeKind::None;
 }
 
+std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts) {
+  // Each point's first sixteen bytes as two numbers that order as the bytes do (zeros after
+  // a shorter one: equal numbers leave the order to the whole texts), so that most
+  // comparisons of points that differ early never reach the texts.
+  struct Point {
+    std::uint64_t head[2];
+    std::string_view target;
+    std::uint32_t other;  ///< 1: not "/"
+    std::size_t index;
+  };
+  const auto bigEndian = [](std::string_view text, std::size_t from) {
+    std::uint64_t n = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+      n = (n << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return n;
+  };
+  std::vector<Point> points(mounts.size());
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    const std::string_view target = mounts[i].target;
+    points[i] = Point{{bigEndian(target, 0), bigEndian(target, 8)}, target, target != "/", i};
+  }
+  std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+    if (a.other != b.other) return a.other < b.other;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    const int order = a.target.compare(b.target);
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) order[k] = points[k].index;
+  return order;
+}
+
 std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
   // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
   // relative or empty one (never in a real table) is placed after it by its flag. Of the
@@ -115,18 +149,13 @@ std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
   // sort of indices serves both, the mounts are not moved.
   struct Point {
     std::string_view target;
-    bool other;  ///< not "/"
     std::size_t index;
   };
+  const std::vector<std::size_t> order = mountPointOrder(mounts);
   std::vector<Point> byPoint(mounts.size());
-  for (std::size_t i = 0; i < mounts.size(); ++i) {
-    byPoint[i] = Point{mounts[i].target, mounts[i].target != "/", i};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    byPoint[k] = Point{mounts[order[k]].target, order[k]};
   }
-  std::sort(byPoint.begin(), byPoint.end(), [](const Point& a, const Point& b) {
-    if (a.other != b.other) return b.other;
-    const int order = a.target.compare(b.target);
-    return order != 0 ? order < 0 : a.index < b.index;
-  });
   std::vector<bool> shown(mounts.size());
   for (std::size_t k = 0; k < byPoint.size(); ++k) {
     if (k + 1 == byPoint.size() || byPoint[k + 1].target != byPoint[k].target) {

@@ -60,6 +60,10 @@ struct LetterChoice {
   char letter = 0;
 };
 
+/// The indices of a mount table in the letters' order of points: "/" first, then by mount
+/// point (its bytes), the mounts of one point in table order.
+std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts);
+
 /// The volumes assignLetters picks, in its order, as indices into the table: for one who
 /// keeps the table's strings (moving them out) rather than copying them.
 std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts);

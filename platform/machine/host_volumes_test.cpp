@@ -142,6 +142,56 @@ TEST(AssignLetters, AHiddenMountGivesWayToTheOneOnTopAndRootAlwaysCounts) {
   EXPECT_EQ(volumes[1].letter, 'D');
 }
 
+TEST(AssignLetters, PointOrderIsTheBytesOrderWhateverTheFirstSixteenBytesHold) {
+  // Points that tie in their first sixteen bytes, differ just after them, hold NUL bytes (a
+  // label value may), bytes beyond ASCII, are prefixes of one another, relative or empty:
+  // the order is "/" first, then the points as bytes, table order within a point. The
+  // reference is a stable sort of the texts themselves.
+  using namespace std::string_literals;
+  const std::vector<std::string> points = {
+      "/srv/volume00002",
+      "/srv/volume000021",
+      "/srv/volume00001",
+      "/srv/volume00002",
+      "/srv/volume0000",
+      "/a\0b"s,
+      "/a"s,
+      "/a\0"s,
+      "/a\0a"s,
+      "/\xc3\xa9t\xc3\xa9",
+      "/zz",
+      "relative",
+      "",
+      "/",
+      "/srv/volume00001/x/y/z",
+      "/srv/volume00001\xff",
+      "/srv/volume00001",
+      "/srv/volume00001\x01",
+      "/",
+      "/0123456789abcdefA",
+      "/0123456789abcdef",
+      "/0123456789abcdeA",
+  };
+  std::vector<MountEntry> mounts;
+  for (const std::string& point : points) {
+    MountEntry m;
+    m.target = point;
+    mounts.push_back(m);
+  }
+  std::vector<std::size_t> expected(points.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+  std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+    const bool otherA = points[a] != "/";
+    const bool otherB = points[b] != "/";
+    if (otherA != otherB) return !otherA;
+    return std::lexicographical_compare(
+        points[a].begin(), points[a].end(), points[b].begin(), points[b].end(), [](char x, char y) {
+          return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+  });
+  EXPECT_EQ(mountPointOrder(mounts), expected);
+}
+
 TEST(MountTable, ReadsMountinfoAsLibmountDoes) {
   char path[] = "/tmp/volsum-mountinfo-XXXXXX";
   const int fd = mkstemp(path);

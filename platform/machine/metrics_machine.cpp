@@ -128,16 +128,23 @@ const std::vector<std::string_view>& mappedSeries() {
   return names;
 }
 
-std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
-                                          const std::vector<HostDrive>& before,
-                                          DeviceNumbers& devices, std::string* leftOut,
-                                          std::vector<HostVolume>* unlettered,
-                                          std::vector<LeftOutMount>* leftOutList) {
+namespace {
+
+/// The file systems of an answer as its samples name them: a mount a series, in the order the
+/// answer gives them, and each series' figures. The mounts own their texts: the answer and its
+/// samples may go once this is made.
+struct SeriesTable {
+  std::vector<MountEntry> mounts;
+  std::vector<Series> series;
+};
+
+SeriesTable seriesOf(const std::vector<MetricSample>& samples, DeviceNumbers& devices) {
   // Series in the order the answer gives them, each a mount; a device's text names it (its
   // number stands for it in the letter rules as the minor, the major stays 0: no device
   // number is known).
-  std::vector<Series> series;
-  std::vector<MountEntry> mounts;
+  SeriesTable table;
+  std::vector<Series>& series = table.series;
+  std::vector<MountEntry>& mounts = table.mounts;
   // A node exporter gives three mapped series a file system.
   series.reserve(samples.size() / 3 + 1);
   mounts.reserve(samples.size() / 3 + 1);
@@ -145,6 +152,10 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
   index.reserve(samples.size() / 2 + 1);
   std::vector<SeriesKey> keys;  // each series' key, in series order
   keys.reserve(samples.size() / 3 + 1);
+  // Each series' labels as its first sample wrote them: the samples of a file system's other
+  // metrics mostly write them alike, and the same text names the same series.
+  std::vector<std::string_view> written;
+  written.reserve(samples.size() / 3 + 1);
   std::size_t nth[3] = {0, 0, 0};     // where the next sample of each metric is looked for
   std::deque<std::string> unescaped;  // label values whose escapes were undone
   DeviceNumbers now;
@@ -156,6 +167,14 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
     const bool isAvail = sample.name == kAvail;
     const bool isError = sample.name == kDeviceError;
     if (!isSize && !isAvail && !isError) continue;
+    // A metric's samples name the file systems in the order the metric before named them:
+    // the one at the same place is tried before the index, first by its labels as written.
+    std::size_t& place = nth[isSize ? 0 : isAvail ? 1 : 2];
+    if (place < written.size() && written[place] == sample.labels) {
+      Series& s = series[place++];
+      take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
+      continue;
+    }
     SeriesKey key;
     forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
       std::string_view* slot = name == "mountpoint" ? &key.mountPoint
@@ -170,9 +189,6 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       return false;
     });
     if (key.mountPoint.empty()) continue;
-    // A metric's samples name the file systems in the order the metric before named them:
-    // the one at the same place is tried before the index.
-    std::size_t& place = nth[isSize ? 0 : isAvail ? 1 : 2];
     if (place < keys.size() && keys[place] == key) {
       Series& s = series[place++];
       take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
@@ -191,57 +207,74 @@ std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& sampl
       it = index.emplace(key, series.size()).first;
       series.emplace_back();
       keys.push_back(key);
+      written.push_back(sample.labels);
     }
     place = it->second + 1;
     Series& s = series[it->second];
     take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
   }
-  // Only the devices of this answer are kept for the next; the index has done its work.
+  // Only the devices of this answer are kept for the next.
   devices = std::move(now);
-  index = {};
-  keys = {};
-  unescaped = {};
+  return table;
+}
 
+/// The volumes of a series table, as volumesFromMetrics gives them.
+std::vector<HostDrive> volumesOf(SeriesTable table, const std::vector<HostDrive>& before,
+                                 std::string* leftOut, std::vector<HostVolume>* unlettered,
+                                 std::vector<LeftOutMount>* leftOutList) {
+  std::vector<MountEntry>& mounts = table.mounts;
   // The drops are told first, while the table is whole; the volumes then take their mounts'
-  // strings out of it rather than copying them.
-  if (leftOut != nullptr) {
-    leftOut->clear();
-    // As drivemap shows this host's: a mount that is no pseudo file system, yet no volume.
-    for (const MountEntry& m : mounts) {
-      if (m.target != "/" && !m.pseudo && m.fstype != "autofs" &&
-          volumeKind(m) == VolumeKind::None) {
-        *leftOut = leftOutText(mounts);
-        break;
-      }
+  // strings out of it rather than copying them. The text is made of the list's lines.
+  if (leftOut != nullptr || leftOutList != nullptr) {
+    std::vector<LeftOutMount> left = leftOutMounts(mounts);
+    if (leftOut != nullptr) {
+      leftOut->clear();
+      for (const LeftOutMount& m : left) *leftOut += leftOutLine(m);
     }
+    if (leftOutList != nullptr) *leftOutList = std::move(left);
   }
-  if (leftOutList != nullptr) *leftOutList = leftOutMounts(mounts);
   const std::vector<LetterChoice> choices = chooseLetters(mounts);
   std::vector<HostVolume> lettered;
   lettered.reserve(choices.size());
+  // The series each volume reads its figures from, in the volumes' order.
+  std::vector<std::size_t> seriesAt;
+  seriesAt.reserve(choices.size());
   for (const LetterChoice& choice : choices) {
     lettered.push_back(HostVolume{std::move(mounts[choice.index]), choice.kind, choice.letter});
+    seriesAt.push_back(choice.index);
   }
-  keepLetters(lettered, before);
+  mounts = {};  // their strings have moved
+  // keepLetters reorders the volumes: each reads the series of the place it came from.
+  std::vector<std::size_t> from;
+  keepLetters(lettered, before, &from);
   std::vector<HostDrive> volumes;
   volumes.reserve(std::min<std::size_t>(lettered.size(), 24));
-  if (unlettered != nullptr) {
-    unlettered->clear();
-    unlettered->reserve(lettered.size() - std::min<std::size_t>(lettered.size(), 24));
-  }
-  for (std::size_t k = 0; k < lettered.size(); ++k) {
-    HostVolume& volume = lettered[k];
-    if (volume.letter == 0 && unlettered != nullptr) {
-      unlettered->push_back(std::move(volume));
-      continue;
-    }
+  std::size_t described = 0;  // the volumes described, from the first: the lettered ones
+  for (; described < lettered.size(); ++described) {
+    const HostVolume& volume = lettered[described];
+    if (volume.letter == 0 && unlettered != nullptr) break;
     // The series of this mount: the visible mount of its point is the last series naming it.
     std::optional<VolumeAnswer> answer;
-    if (volume.letter != 0) answer = answerOf(series[choices[k].index]);
+    if (volume.letter != 0) answer = answerOf(table.series[seriesAt[from[described]]]);
     // Nothing is read from this machine's /sys: the major number 0 keeps it out.
     volumes.push_back(describeVolume(volume, "/sys", answer));
   }
+  if (unlettered != nullptr) {
+    // The rest have no letter: they go as they are, in the same vector.
+    lettered.erase(lettered.begin(), lettered.begin() + static_cast<std::ptrdiff_t>(described));
+    *unlettered = std::move(lettered);
+  }
   return volumes;
+}
+
+}  // namespace
+
+std::vector<HostDrive> volumesFromMetrics(const std::vector<MetricSample>& samples,
+                                          const std::vector<HostDrive>& before,
+                                          DeviceNumbers& devices, std::string* leftOut,
+                                          std::vector<HostVolume>* unlettered,
+                                          std::vector<LeftOutMount>* leftOutList) {
+  return volumesOf(seriesOf(samples, devices), before, leftOut, unlettered, leftOutList);
 }
 
 namespace {
@@ -259,9 +292,13 @@ std::string mediaType(std::string_view contentType) {
 
 }  // namespace
 
-MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
-                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
-                              const MetricsParse* parsed) {
+namespace {
+
+/// readMetricsAnswer; release, when given, is called once the samples are taken into a table
+/// of their own (the answer and its samples are no longer read from then on).
+MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer,
+                       const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                       const MetricsParse* parsed, const std::function<void()>& release) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -308,9 +345,19 @@ MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  read.volumes = volumesFromMetrics(parse.samples, before, devices, &read.leftOut, &read.unlettered,
-                                    &read.leftOutMounts);
+  SeriesTable table = seriesOf(parse.samples, devices);
+  if (release) release();
+  read.volumes =
+      volumesOf(std::move(table), before, &read.leftOut, &read.unlettered, &read.leftOutMounts);
   return read;
+}
+
+}  // namespace
+
+MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
+                              const std::vector<HostDrive>& before, DeviceNumbers& devices,
+                              const MetricsParse* parsed) {
+  return readAnswer(url, answer, before, devices, parsed, {});
 }
 
 namespace {
@@ -321,12 +368,16 @@ MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fe
                          const std::vector<HostDrive>& before, DeviceNumbers& devices) {
   if (fetch) return readMetricsAnswer(url, fetch(url), before, devices);
   MetricsStream stream(mappedSeries(), kMaxMetricsBytes);
-  const FetchAnswer answer =
-      fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
-               [&stream](std::string_view body) { stream.feed(body); });
+  FetchAnswer answer = fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
+                                [&stream](std::string_view body) { stream.feed(body); });
   if (!answer.ok) return readMetricsAnswer(url, answer, before, devices);
-  const MetricsParse parse = stream.finish(answer.body);
-  return readMetricsAnswer(url, answer, before, devices, &parse);
+  MetricsParse parse = stream.finish(answer.body);
+  // The page and its samples go before the volumes are made: the table owns its texts, and
+  // the page is not held beside the volumes.
+  return readAnswer(url, answer, before, devices, &parse, [&] {
+    parse = MetricsParse{};
+    answer.body = std::string();
+  });
 }
 
 }  // namespace

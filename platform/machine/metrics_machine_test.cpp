@@ -307,6 +307,41 @@ TEST(MetricsMachineTest, RefreshReadsAgainAndARefusalKeepsTheLastFigures) {
   EXPECT_EQ(machine->drive('E')->mountPoint, "/aaa");
 }
 
+TEST(MetricsMachineTest, FiguresStayWithTheirVolumeWhenAKeptLetterReordersThem) {
+  // A new volume that sorts before /data takes the letter after it: each letter's figures are
+  // still those of its own series, in either order of the page.
+  const std::string root = nodeFileSystem("/dev/vda", "ext4", "/", "8192", "1024");
+  const std::string data = nodeFileSystem("/dev/vdb", "ext4", "/data", "40960", "20480");
+  const std::string aaa = nodeFileSystem("/dev/vdc", "ext4", "/aaa", "16384", "12288");
+  for (const std::string& second : {aaa + root + data, data + root + aaa}) {
+    std::vector<FetchAnswer> answers = {served(root + data), served(second)};
+    std::size_t calls = 0;
+    std::string refusal;
+    const auto machine = MetricsMachine::load(
+        kUrl, refusal, [&](const std::string&) { return answers.at(calls++); });
+    ASSERT_NE(machine, nullptr) << refusal;
+    machine->refresh();  // the first survey
+    machine->refresh();
+    ASSERT_EQ(calls, 2u);
+    struct Expected {
+      char letter;
+      const char* mountPoint;
+      std::uint64_t total, free;
+    };
+    for (const Expected& e : {Expected{'C', "/", 8192, 1024}, Expected{'D', "/data", 40960, 20480},
+                              Expected{'E', "/aaa", 16384, 12288}}) {
+      ASSERT_NE(machine->drive(e.letter), nullptr) << e.letter;
+      EXPECT_EQ(machine->drive(e.letter)->mountPoint, e.mountPoint);
+      const AllocationAnswer a = machine->allocation(e.letter);
+      ASSERT_FALSE(a.fault) << e.letter;
+      EXPECT_EQ(static_cast<std::uint64_t>(bytes(a.geometry.unitsTotal, a.geometry)), e.total)
+          << e.letter;
+      EXPECT_EQ(static_cast<std::uint64_t>(bytes(a.geometry.unitsFree, a.geometry)), e.free)
+          << e.letter;
+    }
+  }
+}
+
 TEST(MetricsMachineTest, LoadRefusesAnAnswerItCannotUse) {
   std::string refusal;
   const auto machine = MetricsMachine::load(

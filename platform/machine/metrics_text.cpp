@@ -1,6 +1,7 @@
 #include "platform/machine/metrics_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_set>
 
@@ -34,6 +35,22 @@ bool is(char c, unsigned char what) {
   return (kNames.bits[static_cast<unsigned char>(c)] & what) != 0;
 }
 
+/// What a byte is to a label value's scan: 0 a plain byte, else one that needs a look.
+enum ValueByte : unsigned char { kPlain, kQuote, kBackslash, kLineEnd, kHigh };
+struct ValueTable {
+  unsigned char kinds[256] = {};
+  constexpr ValueTable() {
+    kinds[static_cast<unsigned char>('"')] = kQuote;
+    kinds[static_cast<unsigned char>('\\')] = kBackslash;
+    kinds[static_cast<unsigned char>('\n')] = kLineEnd;
+    for (int c = 0x80; c < 256; ++c) kinds[c] = kHigh;
+  }
+};
+constexpr ValueTable kValueBytes;
+
+/// True for the bytes that end a word of a sample line: a blank or the line feed.
+bool endsWord(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -42,19 +59,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-/// True when text is all ASCII (checked eight bytes at a time).
-bool isAscii(std::string_view text) {
-  std::uint64_t high = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    high |= word;
-  }
-  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x8080808080808080ULL) == 0;
 }
 
 /// True when text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
@@ -206,14 +210,15 @@ struct Reader {
     if (!helped.insert(name).second) throw Fault{"a second HELP line for this metric"};
   }
 
-  /// A sample line from p to e (the line feed), blanks before it skipped.
+  /// A sample line from p to e (the line feed: *e is '\n', which ends every scan below),
+  /// blanks before it skipped.
   void sample(const char* p, const char* const e, std::size_t lineNumber) {
     // A fault at p: a NUL byte there is named as such, whatever was expected.
     const auto fail = [&](const char* what) {
       throw Fault{p < e && *p == '\0' ? kNulFault : what};
     };
     const auto skipBlanks = [&] {
-      while (p < e && isBlank(*p)) ++p;
+      while (isBlank(*p)) ++p;
     };
     MetricSample s;
     s.line = lineNumber;
@@ -228,11 +233,11 @@ struct Reader {
     } else {
       if (!is(*p, kNameStart)) fail("expected a metric name");
       ++p;
-      while (p < e && is(*p, kNameChar)) ++p;
+      while (is(*p, kNameChar)) ++p;
     }
     s.name = std::string_view(nameStart, static_cast<std::size_t>(p - nameStart));
     skipBlanks();
-    if (p < e && *p == '{') {
+    if (*p == '{') {
       ++p;
       // The first eight label names, told apart as they come (left unset beyond count: a
       // view's zeroing would cost more than the comparisons).
@@ -243,38 +248,41 @@ struct Reader {
       const char* last = nullptr;
       for (;;) {
         skipBlanks();
-        if (p < e && *p == '}') break;
+        if (*p == '}') break;
         const char* const labelStart = p;
-        if (p >= e || !is(*p, kLabelStart)) fail("expected a label name");
+        if (!is(*p, kLabelStart)) fail("expected a label name");
         ++p;
-        while (p < e && is(*p, kLabelChar)) ++p;
-        const std::string_view labelName(labelStart, static_cast<std::size_t>(p - labelStart));
-        if (labelName == "__name__") throw Fault{"the label name __name__ is reserved"};
+        while (is(*p, kLabelChar)) ++p;
+        const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
+        if (labelSize == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
+          throw Fault{"the label name __name__ is reserved"};
+        }
         skipBlanks();
-        if (p >= e || *p != '=') fail("expected '=' after a label name");
+        if (*p != '=') fail("expected '=' after a label name");
         ++p;
         skipBlanks();
-        if (p >= e || *p != '"') fail("expected '\"' to open a label value");
+        if (*p != '"') fail("expected '\"' to open a label value");
         ++p;
         p = labelValueEnd(p, e);
         if (first == nullptr) first = labelStart;
         last = ++p;  // past the closing quote
         for (std::size_t k = 0; k < count && k < 8; ++k) {
-          if (labelName == std::string_view(nameData[k], nameSize[k])) {
+          if (nameSize[k] == labelSize && nameData[k][0] == labelStart[0] &&
+              std::memcmp(nameData[k], labelStart, labelSize) == 0) {
             throw Fault{"a label given twice"};
           }
         }
         if (count < 8) {
-          nameData[count] = labelName.data();
-          nameSize[count] = labelName.size();
+          nameData[count] = labelStart;
+          nameSize[count] = labelSize;
         }
         ++count;
         skipBlanks();
-        if (p < e && *p == ',') {
+        if (*p == ',') {
           ++p;
           continue;
         }
-        if (p >= e || *p != '}') fail("expected ',' or '}' after a label value");
+        if (*p != '}') fail("expected ',' or '}' after a label value");
       }
       ++p;  // '}'
       if (first != nullptr) {
@@ -285,7 +293,7 @@ struct Reader {
     }
     if (p >= e) throw Fault{"a sample without a value"};
     const char* const valueStart = p;
-    while (p < e && !isBlank(*p)) ++p;
+    while (!endsWord(*p)) ++p;
     const std::string_view valueText(valueStart, static_cast<std::size_t>(p - valueStart));
     const std::optional<MetricValue> parsed = parseMetricValue(valueText);
     if (!parsed) wordFault(valueText, "not a number");
@@ -293,7 +301,7 @@ struct Reader {
     skipBlanks();
     if (p < e) {
       const char* const timestampStart = p;
-      while (p < e && !isBlank(*p)) ++p;
+      while (!endsWord(*p)) ++p;
       const std::string_view timestamp(timestampStart,
                                        static_cast<std::size_t>(p - timestampStart));
       if (!isTimestamp(timestamp)) wordFault(timestamp, "not a timestamp (whole milliseconds)");
@@ -308,29 +316,61 @@ struct Reader {
     if (lastKept) result.samples.push_back(s);
   }
 
+  /// Past the plain bytes from p on (no quote, backslash, line feed or byte beyond ASCII),
+  /// eight at a time while eight remain before e; the rest are for the byte-wise scan.
+  static const char* plainRun(const char* p, const char* const e) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    // A zero byte of x sets the high bit of its byte here (and of none below it).
+    const auto zeros = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    while (e - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t special = zeros(word ^ (kOnes * '"')) | zeros(word ^ (kOnes * '\\')) |
+                                    zeros(word ^ (kOnes * '\n')) | (word & kHighs);
+      if (special != 0) {
+        // The first special byte is the lowest flagged one (the words are read little-end
+        // first on the machines this runs on; others take the byte-wise scan from p).
+        if constexpr (std::endian::native == std::endian::little) {
+          return p + (__builtin_ctzll(special) >> 3);
+        } else {
+          return p;
+        }
+      }
+      p += 8;
+    }
+    return p;
+  }
+
   /// The end (the closing quote) of a label value that starts at p, its escapes and UTF-8
-  /// checked. Any byte but the line feed may stand in it, a NUL byte too.
+  /// checked. Any byte but the line feed may stand in it, a NUL byte too. *e is the line feed.
   static const char* labelValueEnd(const char* p, const char* const e) {
     const char* const start = p;
+    bool high = false;  // a byte beyond ASCII: the value is checked as UTF-8
     for (;;) {
-      const void* quote = std::memchr(p, '"', static_cast<std::size_t>(e - p));
-      if (quote == nullptr) throw Fault{"label value not closed"};
-      const char* q = static_cast<const char*>(quote);
-      const void* slash = std::memchr(p, '\\', static_cast<std::size_t>(q - p));
-      if (slash == nullptr) {
-        p = q;
-        break;
+      p = plainRun(p, e);
+      while (kValueBytes.kinds[static_cast<unsigned char>(*p)] == kPlain) ++p;
+      const unsigned char kind = kValueBytes.kinds[static_cast<unsigned char>(*p)];
+      if (kind == kQuote) break;
+      if (kind == kLineEnd) throw Fault{"label value not closed"};
+      if (kind == kHigh) {
+        high = true;
+        ++p;
+        continue;
       }
-      p = static_cast<const char*>(slash) + 1;
-      if (p >= e) throw Fault{"label value not closed"};
+      ++p;  // past the backslash
       if (*p != '\\' && *p != '"' && *p != 'n') {
+        // A value that is not closed at all is named so first, whatever it holds.
+        if (std::memchr(p, '"', static_cast<std::size_t>(e - p)) == nullptr) {
+          throw Fault{"label value not closed"};
+        }
         throw Fault{"unknown escape in a label value (only \\\\, \\\" and \\n)"};
       }
       ++p;
     }
     // The escapes are ASCII: the text as written is UTF-8 exactly when the value is.
     const std::string_view raw(start, static_cast<std::size_t>(p - start));
-    if (!isAscii(raw) && !isUtf8(raw)) throw Fault{"label value not UTF-8"};
+    if (high && !isUtf8(raw)) throw Fault{"label value not UTF-8"};
     return p;
   }
 
