@@ -57,10 +57,19 @@ if(VOLSUM_STATIC_PROGRAMS)
   add_link_options(-static-libstdc++ -static-libgcc)
 endif()
 
-# volsum_cxx_runtime(target) : a program's C++ runtime from its archive where the build asks so.
+# volsum_cxx_runtime(target) : a program's C++ runtime from its archive where the build asks
+# so; then also what the program never calls left out (--gc-sections: of the runtime's parts
+# taken in, the sections nothing reaches) and its relative relocations packed (DT_RELR, which
+# the C library reads since 2.36): fewer pages to map and read at every start, about 15 us of
+# a `volsumd /T` of 1 ms.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VOLSUM_HAVE_PACKED_RELOCATIONS)
 function(volsum_cxx_runtime target)
   if(VOLSUM_STATIC_CXX_RUNTIME)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc LINKER:--gc-sections)
+    if(VOLSUM_HAVE_PACKED_RELOCATIONS)
+      target_link_options(${target} PRIVATE LINKER:-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()
 

@@ -174,10 +174,16 @@ void HostMachine::refresh() {
   // The changes so far are in the table read now: sourceChanged() tells of later ones.
   mountTableChanged(mountWatch_);
   mountsChanged_ = false;
-  std::vector<MountEntry> mounts = readMountTable(mountTable_);
+  // The kernel's table is read through the handle held open for its poll (one open the
+  // fewer); a file given in its place is opened anew, as it may have been replaced.
+  std::vector<MountEntry> mounts = mountWatch_ >= 0 && mountTable_.starts_with("/proc/")
+                                       ? readOpenMountTable(mountWatch_)
+                                       : readMountTable(mountTable_);
+  const bool rootListed = std::any_of(mounts.begin(), mounts.end(),
+                                      [](const MountEntry& m) { return m.target == "/"; });
   struct stat root {};
   struct statfs rootFs {};
-  if (::stat("/", &root) == 0 && ::statfs("/", &rootFs) == 0) {
+  if (!rootListed && ::stat("/", &root) == 0 && ::statfs("/", &rootFs) == 0) {
     addMissingRoot(mounts, major(root.st_dev), minor(root.st_dev),
                    static_cast<std::int64_t>(rootFs.f_type));
   }

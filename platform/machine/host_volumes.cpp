@@ -273,12 +273,26 @@ void addMissingRoot(std::vector<MountEntry>& mounts, std::uint32_t rootMajor,
   mounts.insert(mounts.begin(), std::move(root));
 }
 
-std::vector<MountEntry> readMountTable(const std::string& path) {
-  FileText text;
-  if (!text.read(path)) return {};
+namespace {
+
+std::vector<MountEntry> mountsOf(const FileText& text) {
   std::vector<MountEntry> mounts = parseMountInfo(text.view());
   markFileTargets(mounts);
   return mounts;
+}
+
+}  // namespace
+
+std::vector<MountEntry> readMountTable(const std::string& path) {
+  FileText text;
+  if (!text.read(path)) return {};
+  return mountsOf(text);
+}
+
+std::vector<MountEntry> readOpenMountTable(int fd) {
+  FileText text;
+  if (!text.readOpen(fd)) return {};
+  return mountsOf(text);
 }
 
 }  // namespace volsum::machine

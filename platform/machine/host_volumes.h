@@ -88,5 +88,7 @@ std::string typeOfMagic(std::int64_t magic);
 /// FUSE mount points are never touched (a stat could hang). Empty when the table cannot be read.
 /// The table as read: see addMissingRoot for a root that is not in it.
 std::vector<MountEntry> readMountTable(const std::string& path);
+/// The same from a table already open (read from its start).
+std::vector<MountEntry> readOpenMountTable(int fd);
 
 }  // namespace volsum::machine

@@ -239,15 +239,28 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
 FileText::~FileText() { std::free(data_); }
 
 bool FileText::read(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    return false;
+  }
+  const bool ok = readOpen(fd);
+  ::close(fd);
+  return ok;
+}
+
+bool FileText::readOpen(int fd) {
   std::free(data_);
   data_ = nullptr;
   size_ = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   // A proc file has no size to ask for: read until the end, the buffer room for twice the last
-  // file read here and at least 256 KiB (more than a thousand mounts' table), doubled if full.
+  // file read here, doubled if full. It starts below the size the C library maps on its own
+  // (a mapping costs more to make and drop than the read itself on a usual machine); a
+  // thousand mounts' table grows it three times.
   static std::size_t lastSize = 0;
-  std::size_t capacity = std::max<std::size_t>(256 * 1024, 2 * lastSize);
+  std::size_t capacity = std::max<std::size_t>(32 * 1024, 2 * lastSize);
   auto* data = static_cast<char*>(std::malloc(capacity));
   std::size_t used = 0;
   bool ok = data != nullptr;
@@ -261,13 +274,12 @@ bool FileText::read(const std::string& path) {
       data = larger;
       capacity *= 2;
     }
-    const ssize_t n = ::read(fd, data + used, capacity - used);
+    const ssize_t n = ::pread(fd, data + used, capacity - used, static_cast<off_t>(used));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     used += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   if (!ok) {
     std::free(data);
     return false;

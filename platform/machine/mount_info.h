@@ -23,8 +23,7 @@ bool isNetworkType(std::string_view fstype);
 bool isPseudoType(std::string_view fstype);
 
 /// The whole of a file such as /proc/self/mountinfo, in a buffer of its own: never
-/// zero-filled, and made large enough at once (the C library maps a large one, so pages never
-/// written cost nothing and growing it copies nothing).
+/// zero-filled, and as large at once as twice the last file read (a proc file tells no size).
 class FileText {
  public:
   FileText() = default;
@@ -33,6 +32,9 @@ class FileText {
   ~FileText();
   /// Reads the whole file; false when it cannot be (the text is then empty).
   bool read(const std::string& path);
+  /// The same from a file already open, from its start (the kernel's tables are made anew
+  /// for each read from the start, so a table held open reads as one opened now).
+  bool readOpen(int fd);
   std::string_view view() const { return {data_, size_}; }
 
  private:
