@@ -654,6 +654,9 @@ program_libraries)
   grep -qE '^VOLSUM_(SANITIZE|FUZZ):BOOL=ON' "$cache" &&
     skip "the sanitizer and fuzz builds link the shared C++ runtime"
   grep -q '^VOLSUM_STATIC_CXX_RUNTIME:BOOL=OFF' "$cache" && skip "built with the shared C++ runtime"
+  # A debug build calls the maths library for what optimised code does inline (floor).
+  maths='libm.so.*'
+  grep -q '^CMAKE_BUILD_TYPE:STRING=Debug' "$cache" && maths='none'
   modules=$(cd "$build" && ls lib/*/volsum/*.so lib/volsum/*.so 2>/dev/null || true)
   for program in volsum volsum16 volsumd drivemap volsum-fetch $modules; do
     case $program in */*) file=$build/$program ;; *) file=$bin/$program ;; esac
@@ -661,7 +664,7 @@ program_libraries)
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     for lib in $needed; do
       case $lib in
-      libstdc++.so.* | libgcc_s.so.* | libm.so.*) fail "$program loads $lib at start" ;;
+      libstdc++.so.* | libgcc_s.so.* | $maths) fail "$program loads $lib at start" ;;
       esac
     done
     echo "$program: $(echo $needed)"
