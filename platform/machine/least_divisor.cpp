@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 
 namespace volsum::machine {
@@ -149,11 +151,12 @@ bool millerRabin(std::uint64_t n) {
 }
 
 /// Pollard's rho over x -> (x^2 + c) / 2^64 mod n with Brent's cycle search, the differences
-/// multiplied up and a gcd taken once a batch: a factor of n, n itself when this c fails.
+/// multiplied up and a gcd taken once a batch: a factor of n, n itself when this c fails, 0
+/// when about `limit` steps have gone by without either.
 /// Loosely: the values kept in (0, 2n), each reduction a step shorter on the path every step
 /// waits for; right for n < 2^61, where every product stays below n * 2^64.
 template <bool kLoosely>
-std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
+std::uint64_t rho(const Montgomery& mod, std::uint64_t c, std::uint64_t limit) {
   const std::uint64_t n = mod.n();
   const auto reduce = [&](Wide t) { return kLoosely ? mod.reduceLoosely(t) : mod.reduce(t); };
   const auto step = [&](std::uint64_t x) { return reduce(Wide{x} * x + c); };
@@ -169,6 +172,7 @@ std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
   std::uint64_t product = mod.one();
   std::uint64_t found = 1;
   for (std::uint64_t length = 1; found == 1; length *= 2) {
+    if (length > limit) return 0;
     x = y;
     for (std::uint64_t i = 0; i < length; ++i) y = step(y);
     for (std::uint64_t done = 0; done < length && found == 1; done += kBatch) {
@@ -195,9 +199,19 @@ std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
 std::uint64_t properFactor(std::uint64_t n) {
   const Montgomery mod(n);
   for (std::uint64_t c = 1;; ++c) {
-    const std::uint64_t found = n < (1ull << 61) ? rho<true>(mod, c) : rho<false>(mod, c);
+    const std::uint64_t found =
+        n < (1ull << 61) ? rho<true>(mod, c, ~0ull) : rho<false>(mod, c, ~0ull);
     if (found != n) return found;
   }
+}
+
+/// A proper factor of an odd composite n that has no factor below kFirstUntried, if one turns up
+/// in about `limit` steps of rho (2 to 3 times that many products); 0 otherwise.
+std::uint64_t properFactorWithin(std::uint64_t n, std::uint64_t limit) {
+  const Montgomery mod(n);
+  const std::uint64_t found =
+      n < (1ull << 61) ? rho<true>(mod, 1, limit) : rho<false>(mod, 1, limit);
+  return found == n ? 0 : found;
 }
 
 /// The prime factors of a count that are at most a bound, with their exponents (at most 15
@@ -212,6 +226,28 @@ class Factors {
       }
     }
     entries_[count_++] = {prime, exponent};
+  }
+
+  /// The products of these factors (each to at most its exponent) of at most `limit`, into
+  /// `out` (in no order); false when there are more than it holds.
+  template <std::size_t kCap>
+  bool divisorsUpTo(std::uint64_t limit, std::array<std::uint64_t, kCap>& out,
+                    std::size_t& count) const {
+    count = 0;
+    if (limit == 0) return true;
+    out[count++] = 1;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t had = count;
+      for (std::size_t k = 0; k < had; ++k) {
+        std::uint64_t d = out[k];
+        for (unsigned e = 0; e < entries_[i].second && d <= limit / entries_[i].first; ++e) {
+          d *= entries_[i].first;
+          if (count == kCap) return false;
+          out[count++] = d;
+        }
+      }
+    }
+    return true;
   }
 
   /// The least product of these factors (each to at most its exponent) in [lo, hi], or 0.
@@ -254,6 +290,246 @@ class Factors {
   std::uint64_t best_ = 0;
   std::uint64_t limit_ = 0;
 };
+
+/// floor(sqrt(r)), for any r below 2^128.
+std::uint64_t floorSqrt(Wide r) {
+  auto y = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(r)));
+  while (y != 0 && Wide{y} * y > r) --y;
+  while (y != ~0ull && Wide{y + 1} * (y + 1) <= r) ++y;
+  return y;
+}
+
+/// Bit i: whether i is a square modulo m (the moduli of the square sieve below).
+template <std::uint64_t kModulus>
+constexpr auto squaresModulo() {
+  std::array<std::uint64_t, (kModulus + 63) / 64> bits{};
+  for (std::uint64_t i = 0; i < kModulus; ++i) {
+    const std::uint64_t square = i * i % kModulus;
+    bits[square / 64] |= 1ull << (square % 64);
+  }
+  return bits;
+}
+constexpr std::uint64_t kSieveModulus = 63 * 65 * 11;  // 45045: 3^2 5 7 11 13, r * r % m
+constexpr auto kSquaresMod64 = squaresModulo<64>();
+constexpr auto kSquaresModSieve = squaresModulo<kSieveModulus>();
+
+bool inBits(const std::uint64_t* bits, std::uint64_t i) {
+  return ((bits[i / 64] >> (i % 64)) & 1) != 0;
+}
+
+/// Where the divisors t of c in [lo, hi] are looked for (every prime factor of c is at least
+/// kFirstUntried). What each way costs is counted in steps of the square search, about a
+/// nanosecond each; a division by trial costs kDivisionSteps of them.
+constexpr std::uint64_t kDivisionSteps = 8;
+
+/// The search for t among x = a t + b c / t: each divisor t of c gives x^2 - 4abc = (at - bc/t)^2,
+/// a square, and from x and its root y, t is (x + y) / 2a or (x - y) / 2a. x runs over the
+/// values a t + b c / t takes for t in [lo, hi]: fewest where a / b is near c / t^2 there.
+struct SquareSearch {
+  std::uint64_t a = 1, b = 1;
+  Wide first = 1, last = 0;  // the x to try
+  Wide steps() const { return last >= first ? last - first + 1 : 0; }
+};
+
+SquareSearch squareSearch(std::uint64_t c, std::uint64_t lo, std::uint64_t hi, std::uint64_t a,
+                          std::uint64_t b) {
+  SquareSearch s;
+  s.a = a;
+  s.b = b;
+  const Wide bc = Wide{b} * c;
+  const auto below = [&](std::uint64_t t) { return Wide{a} * t + bc / t; };
+  const auto above = [&](std::uint64_t t) { return Wide{a} * t + (bc + t - 1) / t; };
+  s.last = std::max(below(lo), below(hi));
+  if (bc < Wide{a} * lo * lo) {
+    s.first = above(lo);  // a t + bc / t grows over the whole range
+  } else if (bc > Wide{a} * hi * hi) {
+    s.first = above(hi);  // falls over the whole range
+  } else {
+    const Wide n = 4 * Wide{a} * bc;  // the least: 2 sqrt(abc), rounded up
+    const std::uint64_t root = floorSqrt(n);
+    s.first = Wide{root} * root == n ? root : Wide{root} + 1;
+  }
+  return s;
+}
+
+/// The least t in [lo, hi] that divides c, by the square search; 0 when none does. x stays
+/// below 2^62; r = x^2 - 4abc is followed by its low word and its residue modulo the sieve's
+/// modulus, and made whole only where both say it may be a square.
+std::uint64_t leastBySquares(std::uint64_t c, std::uint64_t lo, std::uint64_t hi,
+                             const SquareSearch& s) {
+  const Wide n = 4 * Wide{s.a} * s.b * c;
+  const auto first = static_cast<std::uint64_t>(s.first);
+  const auto last = static_cast<std::uint64_t>(s.last);
+  const Wide r = Wide{first} * first - n;  // x >= 2 sqrt(abc): never below 0
+  std::uint64_t low = static_cast<std::uint64_t>(r);
+  std::uint64_t sieve = static_cast<std::uint64_t>(r % kSieveModulus);
+  std::uint64_t step = (2 * (first % kSieveModulus) + 1) % kSieveModulus;
+  std::uint64_t best = 0;
+  const Wide twiceA = 2 * Wide{s.a};
+  for (std::uint64_t x = first; x <= last; ++x) {
+    if (((kSquaresMod64[0] >> (low & 63)) & 1) != 0 && inBits(kSquaresModSieve.data(), sieve)) {
+      const Wide whole = Wide{x} * x - n;
+      const std::uint64_t y = floorSqrt(whole);
+      if (Wide{y} * y == whole) {
+        for (const Wide v : {Wide{x} + y, Wide{x} - y}) {
+          if (v % twiceA != 0) continue;
+          const Wide t = v / twiceA;
+          if (t >= lo && t <= hi && c % static_cast<std::uint64_t>(t) == 0 &&
+              (best == 0 || t < best)) {
+            best = static_cast<std::uint64_t>(t);
+          }
+        }
+      }
+    }
+    low += 2 * x + 1;
+    sieve += step;
+    if (sieve >= kSieveModulus) sieve -= kSieveModulus;
+    step += 2;
+    if (step >= kSieveModulus) step -= kSieveModulus;
+  }
+  return best;
+}
+
+/// One range of t to look through, and the cheapest way to.
+struct Range {
+  std::uint64_t s = 1;           // the smooth part's divisor that t is multiplied by
+  std::uint64_t lo = 1, hi = 0;  // t in [lo, hi]
+  enum class Way { kTrial, kCofactors, kSquares } way = Way::kTrial;
+  SquareSearch squares;
+  Wide cost = 0;  // in steps of the square search
+};
+
+Range plan(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uint64_t hi) {
+  Range range;
+  range.s = s;
+  range.lo = lo;
+  range.hi = hi;
+  range.cost = Wide{hi - lo + 1} * kDivisionSteps;
+  // The cofactors c / t of the range: u with c / hi <= u <= c / lo.
+  const Wide cofactors = Wide{c / lo - (c + hi - 1) / hi + 1} * kDivisionSteps;
+  if (cofactors < range.cost) {
+    range.way = Range::Way::kCofactors;
+    range.cost = cofactors;
+  }
+  // Multipliers a / b near c / t^2 at the middle of the range (the ratio of c / t to t).
+  const std::uint64_t middle = lo + (hi - lo) / 2;
+  const Wide square = Wide{middle} * middle;
+  const auto consider = [&](std::uint64_t a, std::uint64_t b) {
+    if (a == 0 || b == 0 || a > (1u << 20) || b > (1u << 20)) return;
+    const SquareSearch search = squareSearch(c, lo, hi, a, b);
+    // x stays below 2^62: x^2 and its differences fit 128 bits.
+    if (search.last < (Wide{1} << 62) && search.steps() < range.cost) {
+      range.way = Range::Way::kSquares;
+      range.squares = search;
+      range.cost = search.steps();
+    }
+  };
+  if (square <= c) {
+    const auto ratio = static_cast<std::uint64_t>(c / square);
+    consider(ratio, 1);
+    consider(ratio + 1, 1);
+  } else {
+    const Wide ratio = square / c;
+    if (ratio < (1u << 20)) {
+      consider(1, static_cast<std::uint64_t>(ratio));
+      consider(1, static_cast<std::uint64_t>(ratio) + 1);
+    }
+  }
+  return range;
+}
+
+/// The least t of the range that divides c, or 0.
+std::uint64_t leastIn(std::uint64_t c, const Range& range) {
+  switch (range.way) {
+    case Range::Way::kTrial:
+      for (std::uint64_t t = range.lo; t <= range.hi; ++t) {
+        if (c % t == 0) return t;
+      }
+      return 0;
+    case Range::Way::kCofactors:
+      // The largest cofactor is the least t.
+      for (std::uint64_t u = c / range.lo, last = (c + range.hi - 1) / range.hi; u >= last; --u) {
+        if (c % u == 0) return c / u;
+      }
+      return 0;
+    case Range::Way::kSquares:
+      return leastBySquares(c, range.lo, range.hi, range.squares);
+  }
+  return 0;
+}
+
+/// How many steps of the square search one step of rho costs, about (its two products).
+constexpr std::uint64_t kRhoSteps = 3;
+
+/// The most ranges looked through before splitting c instead.
+constexpr std::size_t kMostRanges = 32;
+
+/// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
+/// (those up to hi) and whose rest c is composite, with every prime factor at least
+/// kFirstUntried. A divisor is s t, s from the factors, t one of c's: 1, c, or one between
+/// kFirstUntried and c / kFirstUntried. Where the ranges s leaves for t are few and narrow,
+/// they are looked through without splitting c (by trial, by the cofactors c / t, or by the
+/// square search); otherwise, or when a short rho run splits it first, c is split.
+std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_t lo,
+                                 std::uint64_t hi) {
+  std::array<std::uint64_t, 8> pending{};
+  std::size_t count = 0;
+  for (;;) {
+    std::uint64_t found = 0;
+    if (count == 0) {
+      // The divisors with t = 1 or t = c, then the ranges left for t below the best of them.
+      Factors known = factors;
+      if (c <= hi) known.add(c, 1);
+      const std::uint64_t best = known.least(lo, hi);
+      const std::uint64_t below = best != 0 ? best - 1 : hi;
+      std::array<std::uint64_t, 4 * kMostRanges> divisors{};
+      std::size_t divisorCount = 0;
+      std::array<Range, kMostRanges> ranges{};
+      std::size_t rangeCount = 0;
+      bool few = below / kFirstUntried != 0 &&
+                 factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
+      Wide cost = 0;
+      for (std::size_t i = 0; few && i < divisorCount; ++i) {
+        const std::uint64_t s = divisors[i];
+        const std::uint64_t first = std::max((lo + s - 1) / s, kFirstUntried);
+        const std::uint64_t last = std::min(below / s, c / kFirstUntried);
+        if (first > last) continue;
+        if (rangeCount == kMostRanges) {
+          few = false;
+          break;
+        }
+        ranges[rangeCount] = plan(c, s, first, last);
+        cost += ranges[rangeCount++].cost;
+      }
+      if (few && rangeCount == 0) return best;
+      // rho's cost for c's least prime factor p is about sqrt(p) steps, p <= sqrt(c).
+      const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
+      if (few && cost <= rhoCost) {
+        // A short run of rho first: c is often split at once (a small factor).
+        const Wide tries = cost / (2 * kRhoSteps);
+        found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
+        if (found == 0) {
+          std::uint64_t least = best;
+          for (std::size_t i = 0; i < rangeCount; ++i) {
+            const std::uint64_t t = leastIn(c, ranges[i]);
+            if (t != 0 && (least == 0 || ranges[i].s * t < least)) least = ranges[i].s * t;
+          }
+          return least;
+        }
+      }
+    }
+    if (found == 0) found = properFactor(c);
+    for (const std::uint64_t part : {found, c / found}) {
+      if (part < kFirstUntried * kFirstUntried || millerRabin(part)) {
+        if (part <= hi) factors.add(part, 1);
+      } else {
+        pending[count++] = part;
+      }
+    }
+    if (count == 0) return factors.least(lo, hi);
+    c = pending[--count];
+  }
+}
 
 }  // namespace
 
@@ -326,20 +602,11 @@ std::uint64_t leastDivisorBetween(std::uint64_t n, std::uint64_t lo, std::uint64
   if (lo < kFirstUntried) {
     if (const std::uint64_t small = factors.least(lo, kFirstUntried - 1); small != 0) return small;
   }
-  // Split what is left into its primes (at most six, each at least kFirstUntried).
-  std::array<std::uint64_t, 8> pending{n};
-  std::size_t count = 1;
-  while (count > 0) {
-    const std::uint64_t m = pending[--count];
-    if (m < kFirstUntried * kFirstUntried || millerRabin(m)) {
-      if (m <= hi) factors.add(m, 1);
-      continue;
-    }
-    const std::uint64_t d = properFactor(m);
-    pending[count++] = d;
-    pending[count++] = m / d;
+  if (millerRabin(n)) {
+    if (n <= hi) factors.add(n, 1);
+    return factors.least(lo, hi);
   }
-  return factors.least(lo, hi);
+  return leastWithComposite(factors, n, lo, hi);
 }
 
 }  // namespace volsum::machine
