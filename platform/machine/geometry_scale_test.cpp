@@ -336,6 +336,53 @@ TEST(LeastDivisor, RangesOfAnUnsplitRest) {
   }
 }
 
+// A long range cut into pieces for the square search: the pieces follow each other without a
+// gap from lo to hi, and in each the x searched take in a t + b c / t for every t of it (the
+// value each divisor t gives), checked at both ends of each piece and along it.
+TEST(LeastDivisor, SquarePiecesCoverTheirRange) {
+  __extension__ typedef unsigned __int128 Wide;
+  struct PieceCase {
+    std::uint64_t c, lo, hi, order;
+  };
+  constexpr PieceCase kCases[] = {
+      {3899999989ull * 4169999993ull, 3786524742, 3787573317, 275},  // 32-bit primes
+      {3899999989ull * 4169999993ull, 3786524742, 3787573317, 512},
+      {536870909ull * 4290772979ull, 536346620, 537395195, 74},  // a ratio near 8
+      {536870909ull * 4290772979ull, 536346620, 537395195, 3},
+      {67108859ull * 67108879ull, 66060298, 67108873, 64},  // around the square root
+      {67108859ull * 67108879ull, 66060298, 67108873, 1},
+      {1031ull * 1033 * 4294967291ull, 4294967291ull, 4296015866ull, 200},  // three primes
+  };
+  std::mt19937_64 random(9);
+  for (const PieceCase& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.c << " " << c.lo << " " << c.hi << " " << c.order);
+    const std::vector<detail::SquarePiece> pieces = detail::squarePieces(c.c, c.lo, c.hi, c.order);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front().lo, c.lo);
+    EXPECT_EQ(pieces.back().hi, c.hi);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const detail::SquarePiece& p = pieces[i];
+      ASSERT_LE(p.lo, p.hi);
+      if (i + 1 < pieces.size()) {
+        ASSERT_EQ(pieces[i + 1].lo, p.hi + 1);
+      }
+      const Wide bc = Wide{p.b} * c.c;
+      const auto check = [&](std::uint64_t t) {
+        const Wide floorX = Wide{p.a} * t + bc / t;
+        const Wide ceilX = floorX + (bc % t != 0 ? 1 : 0);
+        ASSERT_TRUE(floorX <= p.last && ceilX >= p.first)
+            << "t " << t << " a " << p.a << " b " << p.b;
+      };
+      const std::uint64_t width = p.hi - p.lo;
+      for (std::uint64_t k = 0; k <= std::min<std::uint64_t>(width, 200); ++k) {
+        check(p.lo + k);
+        check(p.hi - k);
+      }
+      for (int k = 0; k < 200 && width > 400; ++k) check(p.lo + random() % (width + 1));
+    }
+  }
+}
+
 // Random counts of the kinds that reach each branch, against the search (which takes up to
 // milliseconds where no factor is exact: the number of draws is kept small).
 TEST(GeometryCounts, RandomCountsGiveTheFiguresOfTheSearch) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace volsum::machine {
 namespace {
@@ -293,7 +294,8 @@ class Factors {
 
 /// floor(sqrt(r)), for any r below 2^128.
 std::uint64_t floorSqrt(Wide r) {
-  auto y = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(r)));
+  const long double estimate = std::sqrt(static_cast<long double>(r));
+  auto y = estimate < 0x1p64L ? static_cast<std::uint64_t>(estimate) : ~0ull;
   while (y != 0 && Wide{y} * y > r) --y;
   while (y != ~0ull && Wide{y + 1} * (y + 1) <= r) ++y;
   return y;
@@ -326,16 +328,14 @@ constexpr std::uint64_t kDivisionSteps = 8;
 /// a square, and from x and its root y, t is (x + y) / 2a or (x - y) / 2a. x runs over the
 /// values a t + b c / t takes for t in [lo, hi]: fewest where a / b is near c / t^2 there.
 struct SquareSearch {
-  std::uint64_t a = 1, b = 1;
-  Wide first = 1, last = 0;  // the x to try
+  std::uint64_t a, b;
+  Wide first, last;  // the x to try
   Wide steps() const { return last >= first ? last - first + 1 : 0; }
 };
 
 SquareSearch squareSearch(std::uint64_t c, std::uint64_t lo, std::uint64_t hi, std::uint64_t a,
                           std::uint64_t b) {
-  SquareSearch s;
-  s.a = a;
-  s.b = b;
+  SquareSearch s{a, b, 1, 0};
   const Wide bc = Wide{b} * c;
   const auto below = [&](std::uint64_t t) { return Wide{a} * t + bc / t; };
   const auto above = [&](std::uint64_t t) { return Wide{a} * t + (bc + t - 1) / t; };
@@ -391,20 +391,17 @@ std::uint64_t leastBySquares(std::uint64_t c, std::uint64_t lo, std::uint64_t hi
 }
 
 /// One range of t to look through, and the cheapest way to.
+/// (Without initialisers: the arrays of them are filled only as far as they are used.)
 struct Range {
-  std::uint64_t s = 1;           // the smooth part's divisor that t is multiplied by
-  std::uint64_t lo = 1, hi = 0;  // t in [lo, hi]
-  enum class Way { kTrial, kCofactors, kSquares } way = Way::kTrial;
+  std::uint64_t s;       // the smooth part's divisor that t is multiplied by
+  std::uint64_t lo, hi;  // t in [lo, hi]
+  enum class Way { kTrial, kCofactors, kSquares } way;
   SquareSearch squares;
-  Wide cost = 0;  // in steps of the square search
+  Wide cost;  // in steps of the square search
 };
 
 Range plan(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uint64_t hi) {
-  Range range;
-  range.s = s;
-  range.lo = lo;
-  range.hi = hi;
-  range.cost = Wide{hi - lo + 1} * kDivisionSteps;
+  Range range{s, lo, hi, Range::Way::kTrial, {1, 1, 1, 0}, Wide{hi - lo + 1} * kDivisionSteps};
   // The cofactors c / t of the range: u with c / hi <= u <= c / lo.
   const Wide cofactors = Wide{c / lo - (c + hi - 1) / hi + 1} * kDivisionSteps;
   if (cofactors < range.cost) {
@@ -458,11 +455,101 @@ std::uint64_t leastIn(std::uint64_t c, const Range& range) {
   return 0;
 }
 
+/// What setting up one square search costs, about, in its own steps.
+constexpr std::uint64_t kSetUpSteps = 60;
+
+/// The most pieces one range is cut into for the square search.
+constexpr std::size_t kMostPieces = 128;
+
+struct Fraction {
+  Wide n, d;  // n / d, d >= 1 (1 / 0 stands for infinity)
+};
+
+/// The fractions with denominators up to `order` on either side of c / q (q >= 1): the
+/// largest at most it and the least above it (Stern-Brocot, each run of one direction taken at
+/// once).
+std::pair<Fraction, Fraction> neighbours(std::uint64_t c, Wide q, std::uint64_t order) {
+  const Wide whole = c / q;
+  Fraction below{whole, 1};
+  Fraction above{whole + 1, 1};
+  for (;;) {
+    if (below.d + above.d > order) break;
+    // below.n / below.d <= c / q < above.n / above.d.
+    const Wide belowGap = Wide{c} * below.d - below.n * q;  // >= 0
+    const Wide aboveGap = above.n * q - Wide{c} * above.d;  // > 0
+    const Fraction mediant{below.n + above.n, below.d + above.d};
+    if (mediant.n * q <= Wide{c} * mediant.d) {
+      // below moves up: the most k with (below + k above) <= c / q.
+      Wide k = belowGap / aboveGap;
+      k = std::min(k, (order - below.d) / above.d);
+      below = {below.n + k * above.n, below.d + k * above.d};
+    } else {
+      // above moves down: the most k with (above + k below) > c / q.
+      Wide k = belowGap == 0 ? (order - above.d) / below.d : (aboveGap - 1) / belowGap;
+      k = std::min(k, (order - above.d) / below.d);
+      above = {above.n + k * below.n, above.d + k * below.d};
+    }
+  }
+  return {below, above};
+}
+
+/// Cuts [lo, hi] into pieces, each with its own multipliers a / b: the fractions of
+/// denominators up to `order` from c / lo^2 down to c / hi^2, a t taken by the one nearest
+/// c / t^2 (the mediants of neighbours are the borders). Writes the pieces and their cost;
+/// false when more than kMostPieces would be needed or a product would not fit.
+bool cutByFractions(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uint64_t hi,
+                    std::uint64_t order, Wide budget, std::array<Range, kMostPieces>& pieces,
+                    std::size_t& count, Wide& cost) {
+  count = 0;
+  cost = 0;
+  if (hi >= (1ull << 40)) return false;
+  // About 3 / pi^2 order^2 fractions per unit of c / t^2: none cut when there are too many.
+  const double ratios =
+      static_cast<double>(c) / (static_cast<double>(lo) * static_cast<double>(lo)) -
+      static_cast<double>(c) / (static_cast<double>(hi) * static_cast<double>(hi));
+  if (0.3 * static_cast<double>(order * order) * ratios > kMostPieces) return false;
+  auto [lower, upper] = neighbours(c, Wide{lo} * lo, order);
+  std::uint64_t t = lo;
+  for (std::size_t fractions = 0; fractions < 4 * kMostPieces; ++fractions) {
+    // t up to the border with the next fraction down goes to `upper`.
+    std::uint64_t end = hi;
+    if (lower.n != 0) {
+      const Wide border = Wide{c} * (upper.d + lower.d) / (upper.n + lower.n);
+      end = std::min<std::uint64_t>(hi, floorSqrt(border));
+    }
+    if (end >= t && upper.d != 0) {
+      if (count == kMostPieces || upper.n >= (Wide{1} << 40)) return false;
+      const auto a = static_cast<std::uint64_t>(upper.n);
+      const auto b = static_cast<std::uint64_t>(upper.d);
+      const SquareSearch search = squareSearch(c, t, end, a, b);
+      if (search.last >= (Wide{1} << 62)) return false;
+      Range& piece = pieces[count++];
+      piece.s = s;
+      piece.lo = t;
+      piece.hi = end;
+      piece.way = Range::Way::kSquares;
+      piece.squares = search;
+      piece.cost = search.steps() + kSetUpSteps;
+      cost += piece.cost;
+      if (cost > budget) return false;  // dearer than the other ways
+    }
+    if (end >= hi) return true;
+    t = std::max(t, end + 1);
+    if (lower.n == 0) return false;  // not reached: a ratio of 0 is past every t
+    // The next fraction down: the one before `lower` of this order.
+    const Wide k = (order + upper.d) / lower.d;
+    const Fraction next{k * lower.n - upper.n, k * lower.d - upper.d};
+    upper = lower;
+    lower = next;
+  }
+  return false;  // the fractions too dense for the range's whole numbers
+}
+
 /// How many steps of the square search one step of rho costs, about (its two products).
-constexpr std::uint64_t kRhoSteps = 3;
+constexpr std::uint64_t kRhoSteps = 4;
 
 /// The most ranges looked through before splitting c instead.
-constexpr std::size_t kMostRanges = 32;
+constexpr std::size_t kMostRanges = 160;
 
 /// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
 /// (those up to hi) and whose rest c is composite, with every prime factor at least
@@ -482,31 +569,60 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
       if (c <= hi) known.add(c, 1);
       const std::uint64_t best = known.least(lo, hi);
       const std::uint64_t below = best != 0 ? best - 1 : hi;
-      std::array<std::uint64_t, 4 * kMostRanges> divisors{};
+      std::array<std::uint64_t, 256> divisors;
       std::size_t divisorCount = 0;
-      std::array<Range, kMostRanges> ranges{};
+      std::array<Range, kMostRanges> ranges;
+      std::array<Range, kMostPieces> pieces;
       std::size_t rangeCount = 0;
       bool few = below / kFirstUntried != 0 &&
                  factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
       Wide cost = 0;
+      // rho's cost for c's least prime factor p is about sqrt(p) steps, p <= sqrt(c).
+      const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
       for (std::size_t i = 0; few && i < divisorCount; ++i) {
         const std::uint64_t s = divisors[i];
         const std::uint64_t first = std::max((lo + s - 1) / s, kFirstUntried);
         const std::uint64_t last = std::min(below / s, c / kFirstUntried);
         if (first > last) continue;
-        if (rangeCount == kMostRanges) {
-          few = false;
-          break;
+        const Range whole = plan(c, s, first, last);
+        // Cut into pieces of their own multipliers where one way for the whole costs more:
+        // the order that about balances the pieces' set-up against their steps.
+        std::size_t pieceCount = 0;
+        Wide piecesCost = 0;
+        if (whole.cost > 64 * kSetUpSteps) {
+          const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
+          const double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+          const std::uint64_t n = order < 1      ? 1
+                                  : order > 1024 ? 1024
+                                                 : static_cast<std::uint64_t>(order);
+          const Wide budget = std::min(whole.cost, rhoCost);
+          if (!cutByFractions(c, s, first, last, n, budget, pieces, pieceCount, piecesCost)) {
+            pieceCount = 0;
+          }
         }
-        ranges[rangeCount] = plan(c, s, first, last);
-        cost += ranges[rangeCount++].cost;
+        if (pieceCount != 0 && piecesCost < whole.cost) {
+          if (rangeCount + pieceCount > kMostRanges) {
+            few = false;
+            break;
+          }
+          std::copy_n(pieces.begin(), pieceCount,
+                      ranges.begin() + static_cast<std::ptrdiff_t>(rangeCount));
+          rangeCount += pieceCount;
+          cost += piecesCost;
+        } else {
+          if (rangeCount == kMostRanges) {
+            few = false;
+            break;
+          }
+          ranges[rangeCount++] = whole;
+          cost += whole.cost;
+        }
+        if (cost > rhoCost) break;  // c is split instead
       }
       if (few && rangeCount == 0) return best;
-      // rho's cost for c's least prime factor p is about sqrt(p) steps, p <= sqrt(c).
-      const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
       if (few && cost <= rhoCost) {
         // A short run of rho first: c is often split at once (a small factor).
-        const Wide tries = cost / (2 * kRhoSteps);
+        const Wide tries = cost / (8 * kRhoSteps);
         found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
         if (found == 0) {
           std::uint64_t least = best;
@@ -609,4 +725,22 @@ std::uint64_t leastDivisorBetween(std::uint64_t n, std::uint64_t lo, std::uint64
   return leastWithComposite(factors, n, lo, hi);
 }
 
+namespace detail {
+
+std::vector<SquarePiece> squarePieces(std::uint64_t c, std::uint64_t lo, std::uint64_t hi,
+                                      std::uint64_t order) {
+  std::array<Range, kMostPieces> pieces;
+  std::size_t count = 0;
+  Wide cost = 0;
+  std::vector<SquarePiece> out;
+  if (cutByFractions(c, 1, lo, hi, order, ~Wide{0}, pieces, count, cost)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Range& r = pieces[i];
+      out.push_back({r.lo, r.hi, r.squares.a, r.squares.b, r.squares.first, r.squares.last});
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
 }  // namespace volsum::machine
