@@ -22,7 +22,8 @@ struct Counts {
 // 268435399 x 286331147, the smaller one in a short range. 7: 1-byte fragments, the gcd two
 // 26-bit primes 67108859 x 67108879, both near the range's square root, the range 2^20 wide.
 // 8: 1-byte fragments, 536870909 x 4290772979, the smaller one in a range 2^20 wide whose
-// cofactors all lie near 8 times it.
+// cofactors all lie near 8 times it. 9: 32-byte fragments, 535822291 x 536870909, the range
+// 2^20 wide at a quarter of both (the cofactors' ratio known only to 1 part in 32).
 constexpr Counts kCounts[] = {
     {4096, 5368692716, 5331253031},
     {4096, 5368692716, 0},
@@ -33,6 +34,7 @@ constexpr Counts kCounts[] = {
     {16, 1152921235366089795, 1076059819675017142},
     {1, 283726818802920843, 279223218504461782},
     {1, 2303591189548367911, 0},
+    {32, 287667400431632519, 0},
 };
 constexpr int kLast = static_cast<int>(sizeof kCounts / sizeof kCounts[0]) - 1;
 

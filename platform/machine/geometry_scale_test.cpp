@@ -116,6 +116,7 @@ TEST(GeometryCounts, CostlyCountsGiveTheFiguresOfTheSearch) {
       {1, 283726818802920843, 279223218504461782},     // 67108859 x 67108879
       {1, 2303591189548367911, 0},                     // 536870909 x 4290772979
       {4096, 886043065291, 886043065291},              // 551503 x 1606597
+      {32, 287667400431632519, 0},                     // 535822291 x 536870909
   };
   for (const Counts& c : kCostly) {
     EXPECT_EQ(scaleGeometry(c.fragmentSize, c.blocks, c.available),
@@ -351,6 +352,7 @@ TEST(LeastDivisor, SquarePiecesCoverTheirRange) {
       {536870909ull * 4290772979ull, 536346620, 537395195, 3},
       {67108859ull * 67108879ull, 66060298, 67108873, 64},  // around the square root
       {67108859ull * 67108879ull, 66060298, 67108873, 1},
+      {535822291ull * 536870909ull, 66977787, 68026362, 16},  // many pieces: a ratio near 64
       {1031ull * 1033 * 4294967291ull, 4294967291ull, 4296015866ull, 200},  // three primes
   };
   std::mt19937_64 random(9);

@@ -459,7 +459,7 @@ std::uint64_t leastIn(std::uint64_t c, const Range& range) {
 constexpr std::uint64_t kSetUpSteps = 60;
 
 /// The most pieces one range is cut into for the square search.
-constexpr std::size_t kMostPieces = 128;
+constexpr std::size_t kMostPieces = 256;
 
 struct Fraction {
   Wide n, d;  // n / d, d >= 1 (1 / 0 stands for infinity)
@@ -493,6 +493,14 @@ std::pair<Fraction, Fraction> neighbours(std::uint64_t c, Wide q, std::uint64_t 
   return {below, above};
 }
 
+/// c / lo^2 - c / hi^2: how far the ratio of cofactor to divisor runs over the range.
+double ratioSpan(std::uint64_t c, std::uint64_t lo, std::uint64_t hi) {
+  const auto ratio = [&](std::uint64_t t) {
+    return static_cast<double>(c) / (static_cast<double>(t) * static_cast<double>(t));
+  };
+  return ratio(lo) - ratio(hi);
+}
+
 /// Cuts [lo, hi] into pieces, each with its own multipliers a / b: the fractions of
 /// denominators up to `order` from c / lo^2 down to c / hi^2, a t taken by the one nearest
 /// c / t^2 (the mediants of neighbours are the borders). Writes the pieces and their cost;
@@ -504,10 +512,16 @@ bool cutByFractions(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uin
   cost = 0;
   if (hi >= (1ull << 40)) return false;
   // About 3 / pi^2 order^2 fractions per unit of c / t^2: none cut when there are too many.
-  const double ratios =
-      static_cast<double>(c) / (static_cast<double>(lo) * static_cast<double>(lo)) -
-      static_cast<double>(c) / (static_cast<double>(hi) * static_cast<double>(hi));
-  if (0.3 * static_cast<double>(order * order) * ratios > kMostPieces) return false;
+  const double span = ratioSpan(c, lo, hi);
+  const double pieceCount = 0.3 * static_cast<double>(order * order) * span;
+  if (pieceCount > kMostPieces) return false;
+  // What the pieces cost, about: their set-up, and some 0.15 t / order steps per unit of the
+  // ratio's relative span (t near the range's middle). Not cut when most of it is over.
+  const double middle = static_cast<double>(lo) / 2 + static_cast<double>(hi) / 2;
+  const double relativeSpan = span * middle * middle / static_cast<double>(c);
+  const double estimate =
+      pieceCount * kSetUpSteps + 0.15 * middle * relativeSpan / static_cast<double>(order);
+  if (estimate * 0.8 > static_cast<double>(budget)) return false;
   auto [lower, upper] = neighbours(c, Wide{lo} * lo, order);
   std::uint64_t t = lo;
   for (std::size_t fractions = 0; fractions < 4 * kMostPieces; ++fractions) {
@@ -546,10 +560,10 @@ bool cutByFractions(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uin
 }
 
 /// How many steps of the square search one step of rho costs, about (its two products).
-constexpr std::uint64_t kRhoSteps = 4;
+constexpr std::uint64_t kRhoSteps = 2;
 
 /// The most ranges looked through before splitting c instead.
-constexpr std::size_t kMostRanges = 160;
+constexpr std::size_t kMostRanges = 320;
 
 /// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
 /// (those up to hi) and whose rest c is composite, with every prime factor at least
@@ -590,8 +604,11 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
         std::size_t pieceCount = 0;
         Wide piecesCost = 0;
         if (whole.cost > 64 * kSetUpSteps) {
+          // At most about kMostPieces fractions of the order between the range's ratios.
           const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
-          const double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+          const double order =
+              std::min(middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c)),
+                       std::sqrt(kMostPieces / (0.4 * ratioSpan(c, first, last))));
           const std::uint64_t n = order < 1      ? 1
                                   : order > 1024 ? 1024
                                                  : static_cast<std::uint64_t>(order);
@@ -622,7 +639,7 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
       if (few && rangeCount == 0) return best;
       if (few && cost <= rhoCost) {
         // A short run of rho first: c is often split at once (a small factor).
-        const Wide tries = cost / (8 * kRhoSteps);
+        const Wide tries = cost / (16 * kRhoSteps);
         found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
         if (found == 0) {
           std::uint64_t least = best;
