@@ -311,7 +311,7 @@ constexpr auto squaresModulo() {
   }
   return bits;
 }
-constexpr std::uint64_t kSieveModulus = 63 * 65 * 11;  // 45045: 3^2 5 7 11 13, r * r % m
+constexpr std::uint64_t kSieveModulus = 63 * 65 * 11;  // 45045 = 3^2 5 7 11 13
 constexpr auto kSquaresMod64 = squaresModulo<64>();
 constexpr auto kSquaresModSieve = squaresModulo<kSieveModulus>();
 
@@ -320,8 +320,8 @@ bool inBits(const std::uint64_t* bits, std::uint64_t i) {
 }
 
 /// Where the divisors t of c in [lo, hi] are looked for (every prime factor of c is at least
-/// kFirstUntried). What each way costs is counted in steps of the square search, about a
-/// nanosecond each; a division by trial costs kDivisionSteps of them.
+/// kFirstUntried). What each way costs is counted in steps of the square search, about 2 ns
+/// each; a division by trial costs kDivisionSteps of them.
 constexpr std::uint64_t kDivisionSteps = 8;
 
 /// The search for t among x = a t + b c / t: each divisor t of c gives x^2 - 4abc = (at - bc/t)^2,
@@ -462,7 +462,7 @@ constexpr std::uint64_t kSetUpSteps = 60;
 constexpr std::size_t kMostPieces = 256;
 
 struct Fraction {
-  Wide n, d;  // n / d, d >= 1 (1 / 0 stands for infinity)
+  Wide n, d;  // n / d, d >= 1
 };
 
 /// The fractions with denominators up to `order` on either side of c / q (q >= 1): the
@@ -568,7 +568,7 @@ constexpr std::size_t kMostRanges = 320;
 /// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
 /// (those up to hi) and whose rest c is composite, with every prime factor at least
 /// kFirstUntried. A divisor is s t, s from the factors, t one of c's: 1, c, or one between
-/// kFirstUntried and c / kFirstUntried. Where the ranges s leaves for t are few and narrow,
+/// kFirstUntried and c / kFirstUntried. Where the ranges s leaves for t are few and cheap,
 /// they are looked through without splitting c (by trial, by the cofactors c / t, or by the
 /// square search); otherwise, or when a short rho run splits it first, c is split.
 std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_t lo,
@@ -591,7 +591,7 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
       bool few = below / kFirstUntried != 0 &&
                  factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
       Wide cost = 0;
-      // rho's cost for c's least prime factor p is about sqrt(p) steps, p <= sqrt(c).
+      // What rho costs for c's least prime factor p, p <= sqrt(c): about 2 sqrt(p) steps.
       const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
       for (std::size_t i = 0; few && i < divisorCount; ++i) {
         const std::uint64_t s = divisors[i];
@@ -606,9 +606,9 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
         if (whole.cost > 64 * kSetUpSteps) {
           // At most about kMostPieces fractions of the order between the range's ratios.
           const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
-          const double order =
-              std::min(middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c)),
-                       std::sqrt(kMostPieces / (0.4 * ratioSpan(c, first, last))));
+          const double span = ratioSpan(c, first, last);
+          double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+          if (span > 0) order = std::min(order, std::sqrt(kMostPieces / (0.4 * span)));
           const std::uint64_t n = order < 1      ? 1
                                   : order > 1024 ? 1024
                                                  : static_cast<std::uint64_t>(order);
@@ -638,8 +638,9 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
       }
       if (few && rangeCount == 0) return best;
       if (few && cost <= rhoCost) {
-        // A short run of rho first: c is often split at once (a small factor).
-        const Wide tries = cost / (16 * kRhoSteps);
+        // rho first, for about half what the ranges would cost: it often splits c sooner (a
+        // small factor, or a short walk).
+        const Wide tries = cost / (8 * kRhoSteps);
         found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
         if (found == 0) {
           std::uint64_t least = best;

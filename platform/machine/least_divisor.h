@@ -14,10 +14,11 @@ namespace volsum::machine {
 /// one by one; long ones by squares (t and c / t from x^2 - 4abc = y^2, with the multipliers
 /// a / b cut to the ratio c / t^2 along the range); where that would cost more, c is split by
 /// Pollard's rho. Measured (release, one core): most counts well below a microsecond; two
-/// 32-bit primes with a range of 2^20 anywhere near them about 1.5 to 6 us; two primes of 26 to
-/// 32 bits whose ratio is known from the range to 1 part in 2^10 or so about 15 us; what rho
-/// still splits costs about the square root of the least prime factor: ~15 us for one of 20
-/// bits, ~35 us for 22, ~110 us for two of 28 bits in a range that is far from both.
+/// 32-bit primes with a range of 2^20 near them 1 to 10 us; two primes of 26 to 32 bits whose
+/// ratio the range gives to 1 part in 2^10 or so 10 to 15 us, to 1 part in 32 about 50 us;
+/// what rho still splits costs some 2 to 6 sqrt(p) steps of 3.6 ns, p its least prime factor:
+/// ~15 us for one of 20 bits, ~35 us for 22, ~115 us at most for two of 27 to 28 bits in a
+/// range far from both (the costliest kind of counts left).
 std::uint64_t leastDivisorBetween(std::uint64_t n, std::uint64_t lo, std::uint64_t hi);
 
 /// gcd(a, b), with gcd(a, 0) = a (binary: shifts and subtractions, no division).
