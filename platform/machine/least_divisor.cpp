@@ -251,6 +251,15 @@ class Factors {
     return true;
   }
 
+  /// How many products of these factors there are (their divisors), up to 2^32 or so.
+  std::uint64_t divisorCount() const {
+    std::uint64_t product = 1;
+    for (std::size_t i = 0; i < count_ && product < (1ull << 32); ++i) {
+      product *= entries_[i].second + 1;
+    }
+    return product;
+  }
+
   /// The least product of these factors (each to at most its exponent) in [lo, hi], or 0.
   std::uint64_t least(std::uint64_t lo, std::uint64_t hi) {
     // The larger primes first: fewer ways below lo. rest_[i]: the product of entries i and on.
@@ -562,8 +571,100 @@ bool cutByFractions(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uin
 /// How many steps of the square search one step of rho costs, about (its two products).
 constexpr std::uint64_t kRhoSteps = 2;
 
+/// The most divisors of the factors that leave a range each; more, and c is split instead.
+constexpr std::size_t kMostDivisors = 256;
+
 /// The most ranges looked through before splitting c instead.
 constexpr std::size_t kMostRanges = 320;
+
+/// leastWithComposite's ranges (the factors with at most kMostDivisors divisors): true with
+/// the answer when they were looked through; false when c is to be split, with a factor of it
+/// when a short rho run found one (0 otherwise). Apart, so that its arrays are taken from the
+/// stack only when used.
+[[gnu::noinline]] bool throughRanges(const Factors& factors, std::uint64_t c, std::uint64_t lo,
+                                     std::uint64_t hi, std::uint64_t& answer,
+                                     std::uint64_t& found) {
+  found = 0;
+  // The divisors with t = 1 or t = c, then the ranges left for t below the best of them.
+  Factors known = factors;
+  if (c <= hi) known.add(c, 1);
+  const std::uint64_t best = known.least(lo, hi);
+  const std::uint64_t below = best != 0 ? best - 1 : hi;
+  std::array<std::uint64_t, kMostDivisors> divisors;
+  std::size_t divisorCount = 0;
+  std::array<Range, kMostRanges> ranges;
+  std::array<Range, kMostPieces> pieces;
+  std::size_t rangeCount = 0;
+  bool few = below / kFirstUntried != 0 &&
+             factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
+  Wide cost = 0;
+  // What rho costs for c's least prime factor p, p <= sqrt(c): about 2 sqrt(p) steps.
+  const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
+  for (std::size_t i = 0; few && i < divisorCount; ++i) {
+    const std::uint64_t s = divisors[i];
+    const std::uint64_t first = std::max((lo + s - 1) / s, kFirstUntried);
+    const std::uint64_t last = std::min(below / s, c / kFirstUntried);
+    if (first > last) continue;
+    const Range whole = plan(c, s, first, last);
+    cost += kSetUpSteps;  // what planning it costs, about
+    // Cut into pieces of their own multipliers where one way for the whole costs more:
+    // the order that about balances the pieces' set-up against their steps.
+    std::size_t pieceCount = 0;
+    Wide piecesCost = 0;
+    if (whole.cost > 64 * kSetUpSteps) {
+      // At most about kMostPieces fractions of the order between the range's ratios.
+      const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
+      const double span = ratioSpan(c, first, last);
+      double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+      if (span > 0) order = std::min(order, std::sqrt(kMostPieces / (0.4 * span)));
+      const std::uint64_t n = order < 1      ? 1
+                              : order > 1024 ? 1024
+                                             : static_cast<std::uint64_t>(order);
+      const Wide budget = std::min(whole.cost, rhoCost);
+      if (!cutByFractions(c, s, first, last, n, budget, pieces, pieceCount, piecesCost)) {
+        pieceCount = 0;
+      }
+    }
+    if (pieceCount != 0 && piecesCost < whole.cost) {
+      if (rangeCount + pieceCount > kMostRanges) {
+        few = false;
+        break;
+      }
+      std::copy_n(pieces.begin(), pieceCount,
+                  ranges.begin() + static_cast<std::ptrdiff_t>(rangeCount));
+      rangeCount += pieceCount;
+      cost += piecesCost;
+    } else {
+      if (rangeCount == kMostRanges) {
+        few = false;
+        break;
+      }
+      ranges[rangeCount++] = whole;
+      cost += whole.cost;
+    }
+    if (cost > rhoCost) break;  // c is split instead
+  }
+  if (few && rangeCount == 0) {
+    answer = best;
+    return true;
+  }
+  if (few && cost <= rhoCost) {
+    // rho first, for about half what the ranges would cost: it often splits c sooner (a
+    // small factor, or a short walk).
+    const Wide tries = cost / (8 * kRhoSteps);
+    found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
+    if (found == 0) {
+      std::uint64_t least = best;
+      for (std::size_t i = 0; i < rangeCount; ++i) {
+        const std::uint64_t t = leastIn(c, ranges[i]);
+        if (t != 0 && (least == 0 || ranges[i].s * t < least)) least = ranges[i].s * t;
+      }
+      answer = least;
+      return true;
+    }
+  }
+  return false;
+}
 
 /// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
 /// (those up to hi) and whose rest c is composite, with every prime factor at least
@@ -577,80 +678,10 @@ std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_
   std::size_t count = 0;
   for (;;) {
     std::uint64_t found = 0;
-    if (count == 0) {
-      // The divisors with t = 1 or t = c, then the ranges left for t below the best of them.
-      Factors known = factors;
-      if (c <= hi) known.add(c, 1);
-      const std::uint64_t best = known.least(lo, hi);
-      const std::uint64_t below = best != 0 ? best - 1 : hi;
-      std::array<std::uint64_t, 256> divisors;
-      std::size_t divisorCount = 0;
-      std::array<Range, kMostRanges> ranges;
-      std::array<Range, kMostPieces> pieces;
-      std::size_t rangeCount = 0;
-      bool few = below / kFirstUntried != 0 &&
-                 factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
-      Wide cost = 0;
-      // What rho costs for c's least prime factor p, p <= sqrt(c): about 2 sqrt(p) steps.
-      const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
-      for (std::size_t i = 0; few && i < divisorCount; ++i) {
-        const std::uint64_t s = divisors[i];
-        const std::uint64_t first = std::max((lo + s - 1) / s, kFirstUntried);
-        const std::uint64_t last = std::min(below / s, c / kFirstUntried);
-        if (first > last) continue;
-        const Range whole = plan(c, s, first, last);
-        // Cut into pieces of their own multipliers where one way for the whole costs more:
-        // the order that about balances the pieces' set-up against their steps.
-        std::size_t pieceCount = 0;
-        Wide piecesCost = 0;
-        if (whole.cost > 64 * kSetUpSteps) {
-          // At most about kMostPieces fractions of the order between the range's ratios.
-          const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
-          const double span = ratioSpan(c, first, last);
-          double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
-          if (span > 0) order = std::min(order, std::sqrt(kMostPieces / (0.4 * span)));
-          const std::uint64_t n = order < 1      ? 1
-                                  : order > 1024 ? 1024
-                                                 : static_cast<std::uint64_t>(order);
-          const Wide budget = std::min(whole.cost, rhoCost);
-          if (!cutByFractions(c, s, first, last, n, budget, pieces, pieceCount, piecesCost)) {
-            pieceCount = 0;
-          }
-        }
-        if (pieceCount != 0 && piecesCost < whole.cost) {
-          if (rangeCount + pieceCount > kMostRanges) {
-            few = false;
-            break;
-          }
-          std::copy_n(pieces.begin(), pieceCount,
-                      ranges.begin() + static_cast<std::ptrdiff_t>(rangeCount));
-          rangeCount += pieceCount;
-          cost += piecesCost;
-        } else {
-          if (rangeCount == kMostRanges) {
-            few = false;
-            break;
-          }
-          ranges[rangeCount++] = whole;
-          cost += whole.cost;
-        }
-        if (cost > rhoCost) break;  // c is split instead
-      }
-      if (few && rangeCount == 0) return best;
-      if (few && cost <= rhoCost) {
-        // rho first, for about half what the ranges would cost: it often splits c sooner (a
-        // small factor, or a short walk).
-        const Wide tries = cost / (8 * kRhoSteps);
-        found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
-        if (found == 0) {
-          std::uint64_t least = best;
-          for (std::size_t i = 0; i < rangeCount; ++i) {
-            const std::uint64_t t = leastIn(c, ranges[i]);
-            if (t != 0 && (least == 0 || ranges[i].s * t < least)) least = ranges[i].s * t;
-          }
-          return least;
-        }
-      }
+    // Ranges for t only where the factors have few divisors (each may leave one).
+    if (count == 0 && factors.divisorCount() <= kMostDivisors) {
+      std::uint64_t answer = 0;
+      if (throughRanges(factors, c, lo, hi, answer, found)) return answer;
     }
     if (found == 0) found = properFactor(c);
     for (const std::uint64_t part : {found, c / found}) {
