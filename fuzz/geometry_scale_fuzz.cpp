@@ -3,7 +3,8 @@
 // Byte 0 picks the fragment size, byte 1 how the counts are made, byte 2 a shift of the
 // blocks; then up to three 8-byte numbers a, b, c (missing bytes are 0). The counts are made
 // so that their gcd is often large and of many kinds (a common factor, a full or an empty
-// volume), which is where the two ways of finding the unit differ in their paths.
+// volume, a gcd of two large factors), which is where the two ways of finding the unit differ
+// in their paths.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
       available = blocks - (b & 0xFFFF);
       break;
+    case 7: {
+      // The gcd the product of b's two halves (two large factors, often primes' products),
+      // times a small multiple: the range of units then lands near one of them.
+      const std::uint64_t g = ((b & 0xFFFFFFFF) | 1) * ((b >> 32) | 1);
+      const std::uint64_t most = ~0ull / g;
+      const std::uint64_t times = 1 + (a >> (data[2] & 63)) % std::min<std::uint64_t>(most, 4096);
+      blocks = g * times;
+      available = g * ((c >> 8) % times);
+      break;
+    }
     default: {
       // Both counts multiples of g = b >> shift, of up to 64 bits.
       const std::uint64_t g = (b >> (data[1] >> 2)) | 1;

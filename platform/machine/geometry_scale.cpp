@@ -40,8 +40,9 @@ Geometry splitUnit(std::uint64_t unitBytes, bool cdSectors) {
 // the count fit, and both counts are rounded down to whole units: capacity and free space are
 // then understated by less than one unit each, never overstated. A fragment of 2^32 bytes or
 // more (no real file system has one) is reported as a unit of 2^32 - 512 bytes with the counts
-// scaled down to match. m comes from the factors of the counts' gcd, well under a microsecond
-// for most counts (what it costs at most: least_divisor.h).
+// scaled down to match. m comes from the counts' gcd: its small factors, and the divisors of
+// the rest looked for only in the range; well under a microsecond for most counts (what the
+// costliest cost: least_divisor.h).
 Geometry scaleGeometry(std::uint64_t fragmentSize, std::uint64_t blocks, std::uint64_t available,
                        bool cdSectors) {
   available = std::min(available, blocks);

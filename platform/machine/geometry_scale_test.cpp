@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <ostream>
@@ -97,6 +98,30 @@ TEST(GeometryCounts, EachBranchGivesTheFiguresOfTheSearch) {
     const Geometry fast = scaleGeometry(c.fragmentSize, c.blocks, c.available, c.cdSectors);
     EXPECT_EQ(fast, c.want);
     EXPECT_EQ(fast, reference::scaleGeometry(c.fragmentSize, c.blocks, c.available, c.cdSectors));
+  }
+}
+
+// Counts chosen against the search for the unit: gcds that are products of two large primes,
+// with the range of factors on one of them, beside them, around their square root, or around
+// a multiple of it (the benchmark's kinds). The search takes milliseconds for each.
+TEST(GeometryCounts, CostlyCountsGiveTheFiguresOfTheSearch) {
+  struct Counts {
+    std::uint64_t fragmentSize, blocks, available;
+  };
+  constexpr Counts kCostly[] = {
+      {1, 18446743979220271189ull, 0},                 // 4294967279 x 4294967291
+      {1, 16262999926830000077ull, 0},                 // 3899999989 x 4169999993, the range between
+      {16, 72057554846356433, 0},                      // 268435367 x 268435399
+      {16, 1152921235366089795, 1076059819675017142},  // 268435399 x 286331147
+      {1, 283726818802920843, 279223218504461782},     // 67108859 x 67108879
+      {1, 2303591189548367911, 0},                     // 536870909 x 4290772979
+      {4096, 886043065291, 886043065291},              // 551503 x 1606597
+      {32, 287667400431632519, 0},                     // 535822291 x 536870909
+  };
+  for (const Counts& c : kCostly) {
+    EXPECT_EQ(scaleGeometry(c.fragmentSize, c.blocks, c.available),
+              reference::scaleGeometry(c.fragmentSize, c.blocks, c.available))
+        << c.fragmentSize << " " << c.blocks << " " << c.available;
   }
 }
 
@@ -205,6 +230,157 @@ TEST(LeastDivisor, AgainstTheDivisorsOfKnownFactors) {
           std::lower_bound(divisors.begin(), divisors.end(), std::max<std::uint64_t>(lo, 1));
       const std::uint64_t want = it != divisors.end() && *it <= std::max(hi, lo) ? *it : 0;
       ASSERT_EQ(leastDivisorBetween(n, lo, std::max(hi, lo)), want) << n << " " << lo << " " << hi;
+    }
+  }
+}
+
+// The divisors of a product of the given primes (with repeats), sorted.
+std::vector<std::uint64_t> divisorsOf(const std::vector<std::uint64_t>& primes) {
+  std::vector<std::uint64_t> divisors{1};
+  for (const std::uint64_t p : primes) {
+    const std::size_t had = divisors.size();
+    for (std::size_t k = 0; k < had; ++k) divisors.push_back(divisors[k] * p);
+  }
+  std::sort(divisors.begin(), divisors.end());
+  divisors.erase(std::unique(divisors.begin(), divisors.end()), divisors.end());
+  return divisors;
+}
+
+std::uint64_t leastIn(const std::vector<std::uint64_t>& divisors, std::uint64_t lo,
+                      std::uint64_t hi) {
+  const auto it =
+      std::lower_bound(divisors.begin(), divisors.end(), std::max<std::uint64_t>(lo, 1));
+  return it != divisors.end() && *it <= hi ? *it : 0;
+}
+
+// Counts whose part above the primes tried is a product of two or three large primes, and
+// ranges of up to 2^20 placed where the ways of looking for a divisor without splitting that
+// part differ: on a prime or a product of two, just beside one, around the square root,
+// around a multiple of the square root (factors of a known ratio), and anywhere.
+TEST(LeastDivisor, RangesOfAnUnsplitRest) {
+  struct RestCase {
+    std::vector<std::uint64_t> primes;
+    std::uint64_t lo, hi;
+  };
+  const std::uint64_t p32 = 4294967291, q32 = 4294967279, p29 = 536870909, q32b = 4290772979;
+  const std::uint64_t p26 = 67108859, q26 = 67108879, p28 = 268435399, q28 = 268435367;
+  const RestCase kCases[] = {
+      {{p32, q32}, q32 - 4, q32 + 15},                      // both 32-bit primes in a short range
+      {{p32, q32}, q32 + 1, p32 - 1},                       // between them
+      {{p29, q32b}, p29 - 524289, p29 + 524286},            // the smaller, its cofactor 8 times it
+      {{p29, q32b}, p29 + 1, p29 + 1048576},                // just past it
+      {{p26, q26}, p26 - 1048561, p26 + 14},                // near the square root
+      {{p26, q26}, p26 + 1, q26 - 1},                       // between the two, at the root
+      {{p28, q28}, 16777207, 17825782},                     // neither: the rest split
+      {{2, 3, 3, p26, q26}, 6 * p26 - 100, 6 * p26 + 100},  // with the smooth part
+      {{2, 3, 3, p26, q26}, 9 * p26, 9 * q26},
+      {{1031, 1033, 1039, 1049, 1051, 1061}, 1100000, 2148575},  // two of six small ones
+      {{1031, p26, q26}, 1031 * p26 - 7, 1031 * p26 + 1048000},
+      {{65537, 65539, 1048573}, 65537ull * 65539 - 1, 65537ull * 65539 + 1},
+      {{65537, 65539, 1048573}, 65539ull * 1048573, 65539ull * 1048573 + 1048575},
+  };
+  for (const RestCase& c : kCases) {
+    std::uint64_t n = 1;
+    for (const std::uint64_t p : c.primes) n *= p;
+    EXPECT_EQ(leastDivisorBetween(n, c.lo, c.hi), leastIn(divisorsOf(c.primes), c.lo, c.hi))
+        << n << " " << c.lo << " " << c.hi;
+  }
+  // Random primes of 11 to 32 bits, two or three of them times a small smooth part.
+  std::mt19937_64 random(44);
+  const auto prime = [&](int bits) {
+    std::uint64_t p = (1ull << (bits - 1)) | (random() & ((1ull << (bits - 1)) - 1)) | 1;
+    while (!isPrime(p)) p += 2;
+    return p;
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::vector<std::uint64_t> primes;
+    const int large = 2 + (random() % 4 == 0 ? 1 : 0);
+    int room = 63;
+    for (int k = 0; k < large; ++k) {
+      const int bits = 11 + static_cast<int>(random() % static_cast<std::uint64_t>(
+                                                            std::min(22, room / (large - k) - 10)));
+      primes.push_back(prime(bits));
+      room -= bits;
+    }
+    std::uint64_t n = 1;
+    for (const std::uint64_t p : primes) n *= p;
+    for (const std::uint64_t small : {2u, 3u, 5u, 7u}) {
+      if (random() % 3 == 0 && n <= ~0ull / small) {
+        n *= small;
+        primes.push_back(small);
+      }
+    }
+    const std::vector<std::uint64_t> divisors = divisorsOf(primes);
+    for (int r = 0; r < 6; ++r) {
+      std::uint64_t centre = 0;
+      const std::uint64_t some = divisors[random() % divisors.size()];
+      switch (r % 3) {
+        case 0:
+          centre = some;  // on a divisor
+          break;
+        case 1: {
+          // Around the square root of n over a divisor, or a multiple of it.
+          const std::uint64_t rest = n / some;
+          centre = some * static_cast<std::uint64_t>(std::sqrt(static_cast<double>(rest)) /
+                                                     static_cast<double>(1 + random() % 3));
+          break;
+        }
+        default:
+          centre = random() % n;
+      }
+      const std::uint64_t width = random() % 2 == 0 ? random() % (1u << 20) : random() % 64;
+      const std::uint64_t lo = centre - std::min(centre, random() % (width + 1));
+      const std::uint64_t hi = lo + width;
+      ASSERT_EQ(leastDivisorBetween(n, lo, hi), leastIn(divisors, lo, hi))
+          << n << " " << lo << " " << hi;
+    }
+  }
+}
+
+// A long range cut into pieces for the square search: the pieces follow each other without a
+// gap from lo to hi, and in each the x searched take in a t + b c / t for every t of it (the
+// value each divisor t gives), checked at both ends of each piece and along it.
+TEST(LeastDivisor, SquarePiecesCoverTheirRange) {
+  __extension__ typedef unsigned __int128 Wide;
+  struct PieceCase {
+    std::uint64_t c, lo, hi, order;
+  };
+  constexpr PieceCase kCases[] = {
+      {3899999989ull * 4169999993ull, 3786524742, 3787573317, 275},  // 32-bit primes
+      {3899999989ull * 4169999993ull, 3786524742, 3787573317, 512},
+      {536870909ull * 4290772979ull, 536346620, 537395195, 74},  // a ratio near 8
+      {536870909ull * 4290772979ull, 536346620, 537395195, 3},
+      {67108859ull * 67108879ull, 66060298, 67108873, 64},  // around the square root
+      {67108859ull * 67108879ull, 66060298, 67108873, 1},
+      {535822291ull * 536870909ull, 66977787, 68026362, 16},  // many pieces: a ratio near 64
+      {1031ull * 1033 * 4294967291ull, 4294967291ull, 4296015866ull, 200},  // three primes
+  };
+  std::mt19937_64 random(9);
+  for (const PieceCase& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.c << " " << c.lo << " " << c.hi << " " << c.order);
+    const std::vector<detail::SquarePiece> pieces = detail::squarePieces(c.c, c.lo, c.hi, c.order);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces.front().lo, c.lo);
+    EXPECT_EQ(pieces.back().hi, c.hi);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const detail::SquarePiece& p = pieces[i];
+      ASSERT_LE(p.lo, p.hi);
+      if (i + 1 < pieces.size()) {
+        ASSERT_EQ(pieces[i + 1].lo, p.hi + 1);
+      }
+      const Wide bc = Wide{p.b} * c.c;
+      const auto check = [&](std::uint64_t t) {
+        const Wide floorX = Wide{p.a} * t + bc / t;
+        const Wide ceilX = floorX + (bc % t != 0 ? 1 : 0);
+        ASSERT_TRUE(floorX <= p.last && ceilX >= p.first)
+            << "t " << t << " a " << p.a << " b " << p.b;
+      };
+      const std::uint64_t width = p.hi - p.lo;
+      for (std::uint64_t k = 0; k <= std::min<std::uint64_t>(width, 200); ++k) {
+        check(p.lo + k);
+        check(p.hi - k);
+      }
+      for (int k = 0; k < 200 && width > 400; ++k) check(p.lo + random() % (width + 1));
     }
   }
 }

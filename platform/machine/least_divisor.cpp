@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace volsum::machine {
 namespace {
@@ -149,11 +152,12 @@ bool millerRabin(std::uint64_t n) {
 }
 
 /// Pollard's rho over x -> (x^2 + c) / 2^64 mod n with Brent's cycle search, the differences
-/// multiplied up and a gcd taken once a batch: a factor of n, n itself when this c fails.
+/// multiplied up and a gcd taken once a batch: a factor of n, n itself when this c fails, 0
+/// when about `limit` steps have gone by without either.
 /// Loosely: the values kept in (0, 2n), each reduction a step shorter on the path every step
 /// waits for; right for n < 2^61, where every product stays below n * 2^64.
 template <bool kLoosely>
-std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
+std::uint64_t rho(const Montgomery& mod, std::uint64_t c, std::uint64_t limit) {
   const std::uint64_t n = mod.n();
   const auto reduce = [&](Wide t) { return kLoosely ? mod.reduceLoosely(t) : mod.reduce(t); };
   const auto step = [&](std::uint64_t x) { return reduce(Wide{x} * x + c); };
@@ -169,6 +173,7 @@ std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
   std::uint64_t product = mod.one();
   std::uint64_t found = 1;
   for (std::uint64_t length = 1; found == 1; length *= 2) {
+    if (length > limit) return 0;
     x = y;
     for (std::uint64_t i = 0; i < length; ++i) y = step(y);
     for (std::uint64_t done = 0; done < length && found == 1; done += kBatch) {
@@ -195,9 +200,19 @@ std::uint64_t rho(const Montgomery& mod, std::uint64_t c) {
 std::uint64_t properFactor(std::uint64_t n) {
   const Montgomery mod(n);
   for (std::uint64_t c = 1;; ++c) {
-    const std::uint64_t found = n < (1ull << 61) ? rho<true>(mod, c) : rho<false>(mod, c);
+    const std::uint64_t found =
+        n < (1ull << 61) ? rho<true>(mod, c, ~0ull) : rho<false>(mod, c, ~0ull);
     if (found != n) return found;
   }
+}
+
+/// A proper factor of an odd composite n that has no factor below kFirstUntried, if one turns up
+/// in about `limit` steps of rho (2 to 3 times that many products); 0 otherwise.
+std::uint64_t properFactorWithin(std::uint64_t n, std::uint64_t limit) {
+  const Montgomery mod(n);
+  const std::uint64_t found =
+      n < (1ull << 61) ? rho<true>(mod, 1, limit) : rho<false>(mod, 1, limit);
+  return found == n ? 0 : found;
 }
 
 /// The prime factors of a count that are at most a bound, with their exponents (at most 15
@@ -212,6 +227,37 @@ class Factors {
       }
     }
     entries_[count_++] = {prime, exponent};
+  }
+
+  /// The products of these factors (each to at most its exponent) of at most `limit`, into
+  /// `out` (in no order); false when there are more than it holds.
+  template <std::size_t kCap>
+  bool divisorsUpTo(std::uint64_t limit, std::array<std::uint64_t, kCap>& out,
+                    std::size_t& count) const {
+    count = 0;
+    if (limit == 0) return true;
+    out[count++] = 1;
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t had = count;
+      for (std::size_t k = 0; k < had; ++k) {
+        std::uint64_t d = out[k];
+        for (unsigned e = 0; e < entries_[i].second && d <= limit / entries_[i].first; ++e) {
+          d *= entries_[i].first;
+          if (count == kCap) return false;
+          out[count++] = d;
+        }
+      }
+    }
+    return true;
+  }
+
+  /// How many products of these factors there are (their divisors), up to 2^32 or so.
+  std::uint64_t divisorCount() const {
+    std::uint64_t product = 1;
+    for (std::size_t i = 0; i < count_ && product < (1ull << 32); ++i) {
+      product *= entries_[i].second + 1;
+    }
+    return product;
   }
 
   /// The least product of these factors (each to at most its exponent) in [lo, hi], or 0.
@@ -254,6 +300,401 @@ class Factors {
   std::uint64_t best_ = 0;
   std::uint64_t limit_ = 0;
 };
+
+/// floor(sqrt(r)), for any r below 2^128.
+std::uint64_t floorSqrt(Wide r) {
+  const long double estimate = std::sqrt(static_cast<long double>(r));
+  auto y = estimate < 0x1p64L ? static_cast<std::uint64_t>(estimate) : ~0ull;
+  while (y != 0 && Wide{y} * y > r) --y;
+  while (y != ~0ull && Wide{y + 1} * (y + 1) <= r) ++y;
+  return y;
+}
+
+/// Bit i: whether i is a square modulo m (the moduli of the square sieve below).
+template <std::uint64_t kModulus>
+constexpr auto squaresModulo() {
+  std::array<std::uint64_t, (kModulus + 63) / 64> bits{};
+  for (std::uint64_t i = 0; i < kModulus; ++i) {
+    const std::uint64_t square = i * i % kModulus;
+    bits[square / 64] |= 1ull << (square % 64);
+  }
+  return bits;
+}
+constexpr std::uint64_t kSieveModulus = 63 * 65 * 11;  // 45045 = 3^2 5 7 11 13
+constexpr auto kSquaresMod64 = squaresModulo<64>();
+constexpr auto kSquaresModSieve = squaresModulo<kSieveModulus>();
+
+bool inBits(const std::uint64_t* bits, std::uint64_t i) {
+  return ((bits[i / 64] >> (i % 64)) & 1) != 0;
+}
+
+/// Where the divisors t of c in [lo, hi] are looked for (every prime factor of c is at least
+/// kFirstUntried). What each way costs is counted in steps of the square search, about 2 ns
+/// each; a division by trial costs kDivisionSteps of them.
+constexpr std::uint64_t kDivisionSteps = 8;
+
+/// The search for t among x = a t + b c / t: each divisor t of c gives x^2 - 4abc = (at - bc/t)^2,
+/// a square, and from x and its root y, t is (x + y) / 2a or (x - y) / 2a. x runs over the
+/// values a t + b c / t takes for t in [lo, hi]: fewest where a / b is near c / t^2 there.
+struct SquareSearch {
+  std::uint64_t a, b;
+  Wide first, last;  // the x to try
+  Wide steps() const { return last >= first ? last - first + 1 : 0; }
+};
+
+SquareSearch squareSearch(std::uint64_t c, std::uint64_t lo, std::uint64_t hi, std::uint64_t a,
+                          std::uint64_t b) {
+  SquareSearch s{a, b, 1, 0};
+  const Wide bc = Wide{b} * c;
+  const auto below = [&](std::uint64_t t) { return Wide{a} * t + bc / t; };
+  const auto above = [&](std::uint64_t t) { return Wide{a} * t + (bc + t - 1) / t; };
+  s.last = std::max(below(lo), below(hi));
+  if (bc < Wide{a} * lo * lo) {
+    s.first = above(lo);  // a t + bc / t grows over the whole range
+  } else if (bc > Wide{a} * hi * hi) {
+    s.first = above(hi);  // falls over the whole range
+  } else {
+    const Wide n = 4 * Wide{a} * bc;  // the least: 2 sqrt(abc), rounded up
+    const std::uint64_t root = floorSqrt(n);
+    s.first = Wide{root} * root == n ? root : Wide{root} + 1;
+  }
+  return s;
+}
+
+/// The least t in [lo, hi] that divides c, by the square search; 0 when none does. x stays
+/// below 2^62; r = x^2 - 4abc is followed by its low word and its residue modulo the sieve's
+/// modulus, and made whole only where both say it may be a square.
+std::uint64_t leastBySquares(std::uint64_t c, std::uint64_t lo, std::uint64_t hi,
+                             const SquareSearch& s) {
+  const Wide n = 4 * Wide{s.a} * s.b * c;
+  const auto first = static_cast<std::uint64_t>(s.first);
+  const auto last = static_cast<std::uint64_t>(s.last);
+  const Wide r = Wide{first} * first - n;  // x >= 2 sqrt(abc): never below 0
+  std::uint64_t low = static_cast<std::uint64_t>(r);
+  std::uint64_t sieve = static_cast<std::uint64_t>(r % kSieveModulus);
+  std::uint64_t step = (2 * (first % kSieveModulus) + 1) % kSieveModulus;
+  std::uint64_t best = 0;
+  const Wide twiceA = 2 * Wide{s.a};
+  for (std::uint64_t x = first; x <= last; ++x) {
+    if (((kSquaresMod64[0] >> (low & 63)) & 1) != 0 && inBits(kSquaresModSieve.data(), sieve)) {
+      const Wide whole = Wide{x} * x - n;
+      const std::uint64_t y = floorSqrt(whole);
+      if (Wide{y} * y == whole) {
+        for (const Wide v : {Wide{x} + y, Wide{x} - y}) {
+          if (v % twiceA != 0) continue;
+          const Wide t = v / twiceA;
+          if (t >= lo && t <= hi && c % static_cast<std::uint64_t>(t) == 0 &&
+              (best == 0 || t < best)) {
+            best = static_cast<std::uint64_t>(t);
+          }
+        }
+      }
+    }
+    low += 2 * x + 1;
+    sieve += step;
+    if (sieve >= kSieveModulus) sieve -= kSieveModulus;
+    step += 2;
+    if (step >= kSieveModulus) step -= kSieveModulus;
+  }
+  return best;
+}
+
+/// One range of t to look through, and the cheapest way to.
+/// (Without initialisers: the arrays of them are filled only as far as they are used.)
+struct Range {
+  std::uint64_t s;       // the smooth part's divisor that t is multiplied by
+  std::uint64_t lo, hi;  // t in [lo, hi]
+  enum class Way { kTrial, kCofactors, kSquares } way;
+  SquareSearch squares;
+  Wide cost;  // in steps of the square search
+};
+
+Range plan(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uint64_t hi) {
+  Range range{s, lo, hi, Range::Way::kTrial, {1, 1, 1, 0}, Wide{hi - lo + 1} * kDivisionSteps};
+  // The cofactors c / t of the range: u with c / hi <= u <= c / lo.
+  const Wide cofactors = Wide{c / lo - (c + hi - 1) / hi + 1} * kDivisionSteps;
+  if (cofactors < range.cost) {
+    range.way = Range::Way::kCofactors;
+    range.cost = cofactors;
+  }
+  // Multipliers a / b near c / t^2 at the middle of the range (the ratio of c / t to t).
+  const std::uint64_t middle = lo + (hi - lo) / 2;
+  const Wide square = Wide{middle} * middle;
+  const auto consider = [&](std::uint64_t a, std::uint64_t b) {
+    if (a == 0 || b == 0 || a > (1u << 20) || b > (1u << 20)) return;
+    const SquareSearch search = squareSearch(c, lo, hi, a, b);
+    // x stays below 2^62: x^2 and its differences fit 128 bits.
+    if (search.last < (Wide{1} << 62) && search.steps() < range.cost) {
+      range.way = Range::Way::kSquares;
+      range.squares = search;
+      range.cost = search.steps();
+    }
+  };
+  if (square <= c) {
+    const auto ratio = static_cast<std::uint64_t>(c / square);
+    consider(ratio, 1);
+    consider(ratio + 1, 1);
+  } else {
+    const Wide ratio = square / c;
+    if (ratio < (1u << 20)) {
+      consider(1, static_cast<std::uint64_t>(ratio));
+      consider(1, static_cast<std::uint64_t>(ratio) + 1);
+    }
+  }
+  return range;
+}
+
+/// The least t of the range that divides c, or 0.
+std::uint64_t leastIn(std::uint64_t c, const Range& range) {
+  switch (range.way) {
+    case Range::Way::kTrial:
+      for (std::uint64_t t = range.lo; t <= range.hi; ++t) {
+        if (c % t == 0) return t;
+      }
+      return 0;
+    case Range::Way::kCofactors:
+      // The largest cofactor is the least t.
+      for (std::uint64_t u = c / range.lo, last = (c + range.hi - 1) / range.hi; u >= last; --u) {
+        if (c % u == 0) return c / u;
+      }
+      return 0;
+    case Range::Way::kSquares:
+      return leastBySquares(c, range.lo, range.hi, range.squares);
+  }
+  return 0;
+}
+
+/// What setting up one square search costs, about, in its own steps.
+constexpr std::uint64_t kSetUpSteps = 60;
+
+/// The most pieces one range is cut into for the square search.
+constexpr std::size_t kMostPieces = 256;
+
+struct Fraction {
+  Wide n, d;  // n / d, d >= 1
+};
+
+/// The fractions with denominators up to `order` on either side of c / q (q >= 1): the
+/// largest at most it and the least above it (Stern-Brocot, each run of one direction taken at
+/// once).
+std::pair<Fraction, Fraction> neighbours(std::uint64_t c, Wide q, std::uint64_t order) {
+  const Wide whole = c / q;
+  Fraction below{whole, 1};
+  Fraction above{whole + 1, 1};
+  for (;;) {
+    if (below.d + above.d > order) break;
+    // below.n / below.d <= c / q < above.n / above.d.
+    const Wide belowGap = Wide{c} * below.d - below.n * q;  // >= 0
+    const Wide aboveGap = above.n * q - Wide{c} * above.d;  // > 0
+    const Fraction mediant{below.n + above.n, below.d + above.d};
+    if (mediant.n * q <= Wide{c} * mediant.d) {
+      // below moves up: the most k with (below + k above) <= c / q.
+      Wide k = belowGap / aboveGap;
+      k = std::min(k, (order - below.d) / above.d);
+      below = {below.n + k * above.n, below.d + k * above.d};
+    } else {
+      // above moves down: the most k with (above + k below) > c / q.
+      Wide k = belowGap == 0 ? (order - above.d) / below.d : (aboveGap - 1) / belowGap;
+      k = std::min(k, (order - above.d) / below.d);
+      above = {above.n + k * below.n, above.d + k * below.d};
+    }
+  }
+  return {below, above};
+}
+
+/// c / lo^2 - c / hi^2: how far the ratio of cofactor to divisor runs over the range.
+double ratioSpan(std::uint64_t c, std::uint64_t lo, std::uint64_t hi) {
+  const auto ratio = [&](std::uint64_t t) {
+    return static_cast<double>(c) / (static_cast<double>(t) * static_cast<double>(t));
+  };
+  return ratio(lo) - ratio(hi);
+}
+
+/// Cuts [lo, hi] into pieces, each with its own multipliers a / b: the fractions of
+/// denominators up to `order` from c / lo^2 down to c / hi^2, a t taken by the one nearest
+/// c / t^2 (the mediants of neighbours are the borders). Writes the pieces and their cost;
+/// false when more than kMostPieces would be needed or a product would not fit.
+bool cutByFractions(std::uint64_t c, std::uint64_t s, std::uint64_t lo, std::uint64_t hi,
+                    std::uint64_t order, Wide budget, std::array<Range, kMostPieces>& pieces,
+                    std::size_t& count, Wide& cost) {
+  count = 0;
+  cost = 0;
+  if (hi >= (1ull << 40)) return false;
+  // About 3 / pi^2 order^2 fractions per unit of c / t^2: none cut when there are too many.
+  const double span = ratioSpan(c, lo, hi);
+  const double pieceCount = 0.3 * static_cast<double>(order * order) * span;
+  if (pieceCount > kMostPieces) return false;
+  // What the pieces cost, about: their set-up, and some 0.15 t / order steps per unit of the
+  // ratio's relative span (t near the range's middle). Not cut when most of it is over.
+  const double middle = static_cast<double>(lo) / 2 + static_cast<double>(hi) / 2;
+  const double relativeSpan = span * middle * middle / static_cast<double>(c);
+  const double estimate =
+      pieceCount * kSetUpSteps + 0.15 * middle * relativeSpan / static_cast<double>(order);
+  if (estimate * 0.8 > static_cast<double>(budget)) return false;
+  auto [lower, upper] = neighbours(c, Wide{lo} * lo, order);
+  std::uint64_t t = lo;
+  for (std::size_t fractions = 0; fractions < 4 * kMostPieces; ++fractions) {
+    // t up to the border with the next fraction down goes to `upper`.
+    std::uint64_t end = hi;
+    if (lower.n != 0) {
+      const Wide border = Wide{c} * (upper.d + lower.d) / (upper.n + lower.n);
+      end = std::min<std::uint64_t>(hi, floorSqrt(border));
+    }
+    if (end >= t && upper.d != 0) {
+      if (count == kMostPieces || upper.n >= (Wide{1} << 40)) return false;
+      const auto a = static_cast<std::uint64_t>(upper.n);
+      const auto b = static_cast<std::uint64_t>(upper.d);
+      const SquareSearch search = squareSearch(c, t, end, a, b);
+      if (search.last >= (Wide{1} << 62)) return false;
+      Range& piece = pieces[count++];
+      piece.s = s;
+      piece.lo = t;
+      piece.hi = end;
+      piece.way = Range::Way::kSquares;
+      piece.squares = search;
+      piece.cost = search.steps() + kSetUpSteps;
+      cost += piece.cost;
+      if (cost > budget) return false;  // dearer than the other ways
+    }
+    if (end >= hi) return true;
+    t = std::max(t, end + 1);
+    if (lower.n == 0) return false;  // not reached: a ratio of 0 is past every t
+    // The next fraction down: the one before `lower` of this order.
+    const Wide k = (order + upper.d) / lower.d;
+    const Fraction next{k * lower.n - upper.n, k * lower.d - upper.d};
+    upper = lower;
+    lower = next;
+  }
+  return false;  // the fractions too dense for the range's whole numbers
+}
+
+/// How many steps of the square search one step of rho costs, about (its two products).
+constexpr std::uint64_t kRhoSteps = 2;
+
+/// The most divisors of the factors that leave a range each; more, and c is split instead.
+constexpr std::size_t kMostDivisors = 256;
+
+/// The most ranges looked through before splitting c instead.
+constexpr std::size_t kMostRanges = 320;
+
+/// leastWithComposite's ranges (the factors with at most kMostDivisors divisors): true with
+/// the answer when they were looked through; false when c is to be split, with a factor of it
+/// when a short rho run found one (0 otherwise). Apart, so that its arrays are taken from the
+/// stack only when used.
+[[gnu::noinline]] bool throughRanges(const Factors& factors, std::uint64_t c, std::uint64_t lo,
+                                     std::uint64_t hi, std::uint64_t& answer,
+                                     std::uint64_t& found) {
+  found = 0;
+  // The divisors with t = 1 or t = c, then the ranges left for t below the best of them.
+  Factors known = factors;
+  if (c <= hi) known.add(c, 1);
+  const std::uint64_t best = known.least(lo, hi);
+  const std::uint64_t below = best != 0 ? best - 1 : hi;
+  std::array<std::uint64_t, kMostDivisors> divisors;
+  std::size_t divisorCount = 0;
+  std::array<Range, kMostRanges> ranges;
+  std::array<Range, kMostPieces> pieces;
+  std::size_t rangeCount = 0;
+  bool few = below / kFirstUntried != 0 &&
+             factors.divisorsUpTo(below / kFirstUntried, divisors, divisorCount);
+  Wide cost = 0;
+  // What rho costs for c's least prime factor p, p <= sqrt(c): about 2 sqrt(p) steps.
+  const Wide rhoCost = Wide{floorSqrt(floorSqrt(c))} * 2 * kRhoSteps;
+  for (std::size_t i = 0; few && i < divisorCount; ++i) {
+    const std::uint64_t s = divisors[i];
+    const std::uint64_t first = std::max((lo + s - 1) / s, kFirstUntried);
+    const std::uint64_t last = std::min(below / s, c / kFirstUntried);
+    if (first > last) continue;
+    const Range whole = plan(c, s, first, last);
+    cost += kSetUpSteps;  // what planning it costs, about
+    // Cut into pieces of their own multipliers where one way for the whole costs more:
+    // the order that about balances the pieces' set-up against their steps.
+    std::size_t pieceCount = 0;
+    Wide piecesCost = 0;
+    if (whole.cost > 64 * kSetUpSteps) {
+      // At most about kMostPieces fractions of the order between the range's ratios.
+      const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
+      const double span = ratioSpan(c, first, last);
+      double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+      if (span > 0) order = std::min(order, std::sqrt(kMostPieces / (0.4 * span)));
+      const std::uint64_t n = order < 1      ? 1
+                              : order > 1024 ? 1024
+                                             : static_cast<std::uint64_t>(order);
+      const Wide budget = std::min(whole.cost, rhoCost);
+      if (!cutByFractions(c, s, first, last, n, budget, pieces, pieceCount, piecesCost)) {
+        pieceCount = 0;
+      }
+    }
+    if (pieceCount != 0 && piecesCost < whole.cost) {
+      if (rangeCount + pieceCount > kMostRanges) {
+        few = false;
+        break;
+      }
+      std::copy_n(pieces.begin(), pieceCount,
+                  ranges.begin() + static_cast<std::ptrdiff_t>(rangeCount));
+      rangeCount += pieceCount;
+      cost += piecesCost;
+    } else {
+      if (rangeCount == kMostRanges) {
+        few = false;
+        break;
+      }
+      ranges[rangeCount++] = whole;
+      cost += whole.cost;
+    }
+    if (cost > rhoCost) break;  // c is split instead
+  }
+  if (few && rangeCount == 0) {
+    answer = best;
+    return true;
+  }
+  if (few && cost <= rhoCost) {
+    // rho first, for about half what the ranges would cost: it often splits c sooner (a
+    // small factor, or a short walk).
+    const Wide tries = cost / (8 * kRhoSteps);
+    found = tries >= 16 ? properFactorWithin(c, static_cast<std::uint64_t>(tries)) : 0;
+    if (found == 0) {
+      std::uint64_t least = best;
+      for (std::size_t i = 0; i < rangeCount; ++i) {
+        const std::uint64_t t = leastIn(c, ranges[i]);
+        if (t != 0 && (least == 0 || ranges[i].s * t < least)) least = ranges[i].s * t;
+      }
+      answer = least;
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The least divisor in [lo, hi] of a count whose primes below kFirstUntried are `factors`
+/// (those up to hi) and whose rest c is composite, with every prime factor at least
+/// kFirstUntried. A divisor is s t, s from the factors, t one of c's: 1, c, or one between
+/// kFirstUntried and c / kFirstUntried. Where the ranges s leaves for t are few and cheap,
+/// they are looked through without splitting c (by trial, by the cofactors c / t, or by the
+/// square search); otherwise, or when a short rho run splits it first, c is split.
+std::uint64_t leastWithComposite(Factors& factors, std::uint64_t c, std::uint64_t lo,
+                                 std::uint64_t hi) {
+  std::array<std::uint64_t, 8> pending{};
+  std::size_t count = 0;
+  for (;;) {
+    std::uint64_t found = 0;
+    // Ranges for t only where the factors have few divisors (each may leave one).
+    if (count == 0 && factors.divisorCount() <= kMostDivisors) {
+      std::uint64_t answer = 0;
+      if (throughRanges(factors, c, lo, hi, answer, found)) return answer;
+    }
+    if (found == 0) found = properFactor(c);
+    for (const std::uint64_t part : {found, c / found}) {
+      if (part < kFirstUntried * kFirstUntried || millerRabin(part)) {
+        if (part <= hi) factors.add(part, 1);
+      } else {
+        pending[count++] = part;
+      }
+    }
+    if (count == 0) return factors.least(lo, hi);
+    c = pending[--count];
+  }
+}
 
 }  // namespace
 
@@ -326,20 +767,29 @@ std::uint64_t leastDivisorBetween(std::uint64_t n, std::uint64_t lo, std::uint64
   if (lo < kFirstUntried) {
     if (const std::uint64_t small = factors.least(lo, kFirstUntried - 1); small != 0) return small;
   }
-  // Split what is left into its primes (at most six, each at least kFirstUntried).
-  std::array<std::uint64_t, 8> pending{n};
-  std::size_t count = 1;
-  while (count > 0) {
-    const std::uint64_t m = pending[--count];
-    if (m < kFirstUntried * kFirstUntried || millerRabin(m)) {
-      if (m <= hi) factors.add(m, 1);
-      continue;
-    }
-    const std::uint64_t d = properFactor(m);
-    pending[count++] = d;
-    pending[count++] = m / d;
+  if (millerRabin(n)) {
+    if (n <= hi) factors.add(n, 1);
+    return factors.least(lo, hi);
   }
-  return factors.least(lo, hi);
+  return leastWithComposite(factors, n, lo, hi);
 }
 
+namespace detail {
+
+std::vector<SquarePiece> squarePieces(std::uint64_t c, std::uint64_t lo, std::uint64_t hi,
+                                      std::uint64_t order) {
+  std::array<Range, kMostPieces> pieces;
+  std::size_t count = 0;
+  Wide cost = 0;
+  std::vector<SquarePiece> out;
+  if (cutByFractions(c, 1, lo, hi, order, ~Wide{0}, pieces, count, cost)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Range& r = pieces[i];
+      out.push_back({r.lo, r.hi, r.squares.a, r.squares.b, r.squares.first, r.squares.last});
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
 }  // namespace volsum::machine
