@@ -171,25 +171,31 @@ bool answersAtOnce(const HostVolume& volume) {
 
 void HostMachine::refresh() {
   ++surveys_;
-  // The changes so far are in the table read now: sourceChanged() tells of later ones.
-  mountTableChanged(mountWatch_);
+  // The changes so far are in the table read now: sourceChanged() tells of later ones. The
+  // kernel's table is read through the handle held open for its poll (one open the fewer), and
+  // only when its poll tells of a change since the last read (or sourceChanged() saw one): a
+  // Refresh of a machine of a thousand mounts otherwise spends most of its time on the kernel
+  // writing the table out and on reading it. A file given in its place is opened and read
+  // anew each time, as it may have been replaced.
+  const bool changed = mountTableChanged(mountWatch_) || mountsChanged_;
   mountsChanged_ = false;
-  // The kernel's table is read through the handle held open for its poll (one open the
-  // fewer); a file given in its place is opened anew, as it may have been replaced.
-  std::vector<MountEntry> mounts = mountWatch_ >= 0 && mountTable_.starts_with("/proc/")
-                                       ? readOpenMountTable(mountWatch_)
-                                       : readMountTable(mountTable_);
-  const bool rootListed = std::any_of(mounts.begin(), mounts.end(),
-                                      [](const MountEntry& m) { return m.target == "/"; });
-  struct stat root {};
-  struct statfs rootFs {};
-  if (!rootListed && ::stat("/", &root) == 0 && ::statfs("/", &rootFs) == 0) {
-    addMissingRoot(mounts, major(root.st_dev), minor(root.st_dev),
-                   static_cast<std::int64_t>(rootFs.f_type));
+  const bool kernelTable = mountWatch_ >= 0 && mountTable_.starts_with("/proc/");
+  if (!kernelTable || changed || surveys_ == 1) {
+    std::vector<MountEntry> mounts =
+        kernelTable ? readOpenMountTable(mountWatch_) : readMountTable(mountTable_);
+    const bool rootListed = std::any_of(mounts.begin(), mounts.end(),
+                                        [](const MountEntry& m) { return m.target == "/"; });
+    struct stat root {};
+    struct statfs rootFs {};
+    if (!rootListed && ::stat("/", &root) == 0 && ::statfs("/", &rootFs) == 0) {
+      addMissingRoot(mounts, major(root.st_dev), minor(root.st_dev),
+                     static_cast<std::int64_t>(rootFs.f_type));
+    }
+    lettered_ = assignLetters(mounts);
+    // While the program runs a volume keeps its letter as long as it stays mounted.
+    keepLetters(lettered_, volumes_);
   }
-  std::vector<HostVolume> lettered = assignLetters(mounts);
-  // While the program runs a volume keeps its letter as long as it stays mounted.
-  keepLetters(lettered, volumes_);
+  const std::vector<HostVolume>& lettered = lettered_;
   // Volumes that may not answer (network, FUSE, optical, anything reached through those) are
   // asked at once, each from its own helper, and each answer is awaited until its deadline,
   // so however many hang the wait is about one deadline. Meanwhile local block-device volumes,

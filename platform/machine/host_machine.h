@@ -81,8 +81,9 @@ class HostMachine final : public Machine {
   int surveys_ = 0;
   std::string mountTable_;
   std::string sysfsRoot_;
-  int mountWatch_ = -1;         ///< the mount table held open, whose poll tells of a change
-  bool mountsChanged_ = false;  ///< a change was seen since the last refresh
+  int mountWatch_ = -1;               ///< the mount table held open, whose poll tells of a change
+  bool mountsChanged_ = false;        ///< a change was seen since the last refresh
+  std::vector<HostVolume> lettered_;  ///< the volumes of the table last read, with letters
   DeadlineStatvfs asker_;
   std::vector<HostDrive> volumes_;
 };

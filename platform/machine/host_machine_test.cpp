@@ -57,6 +57,10 @@ TEST(HostInPrivateNamespace, AMemoryMountWithAnEmptySourceHidesTheVolumeBelow) {
   runInNamespace("AMemoryMountWithAnEmptySourceHidesTheVolumeBelow");
 }
 
+TEST(HostInPrivateNamespace, ARefreshFindsAChangeNobodyAskedAboutAndKeepsTheTableOtherwise) {
+  runInNamespace("ARefreshFindsAChangeNobodyAskedAboutAndKeepsTheTableOtherwise");
+}
+
 TEST(HostInPrivateNamespace, TheMountTableTellsOfEachChangeUntilTheNextRefresh) {
   runInNamespace("TheMountTableTellsOfEachChangeUntilTheNextRefresh");
 }
@@ -537,6 +541,27 @@ TEST_F(InnerHostInNamespace, TheMountTableTellsOfEachChangeUntilTheNextRefresh) 
     EXPECT_EQ(volume != nullptr && volume->drive.letter != 0, step.lettered)
         << driveMapText(machine);
   }
+}
+
+// A refresh reads the table again only after a change, whether or not the dialog asked: one
+// that nobody told of a change finds it itself, and one after no change lists what it did.
+TEST_F(InnerHostInNamespace, ARefreshFindsAChangeNobodyAskedAboutAndKeepsTheTableOtherwise) {
+  HostMachine machine(std::chrono::milliseconds(2000));
+  const std::string target = mountPoint("m1");
+  machine.refresh();
+  EXPECT_EQ(volumeAt(machine, target), nullptr);
+  mountExt4("m1", "ALPHA", "12345678-9abc-def0-1234-56789abcdef0");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    machine.refresh();  // the first one after the mount, then two with no change between
+    const HostDrive* volume = volumeAt(machine, target);
+    ASSERT_NE(volume, nullptr) << driveMapText(machine);
+    EXPECT_NE(volume->drive.letter, 0);
+    EXPECT_EQ(volume->drive.label, "ALPHA");
+  }
+  EXPECT_TRUE(scratch_->unmount(target));
+  machine.refresh();
+  EXPECT_EQ(volumeAt(machine, target), nullptr) << driveMapText(machine);
 }
 
 // A mount table that is a plain file (a test's) never tells of a change by poll.
