@@ -168,9 +168,9 @@ int fetchWithLibrary(const std::string& url, const std::string& scheme, long red
   long osErrno = 0;
   calls.getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   calls.getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
-  const int result = code != CURLE_OK ? transfer.end(kindOf(code, osErrno, status), errors,
-                                                     calls.strerror(code))
-                                      : transfer.end();
+  const int result = code != CURLE_OK
+                         ? transfer.end(kindOf(code, osErrno, status), errors, calls.strerror(code))
+                         : transfer.end();
   calls.slistFreeAll(headers);
   calls.easyCleanup(curl);
   calls.globalCleanup();

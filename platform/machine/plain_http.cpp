@@ -222,7 +222,8 @@ std::string basicCredentials(std::string_view userinfo) {
   const std::size_t colon = userinfo.find(':');
   const std::string plain =
       percentDecoded(userinfo.substr(0, colon)) + ":" +
-      (colon == std::string_view::npos ? std::string() : percentDecoded(userinfo.substr(colon + 1)));
+      (colon == std::string_view::npos ? std::string()
+                                       : percentDecoded(userinfo.substr(colon + 1)));
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string encoded;
   for (std::size_t i = 0; i < plain.size(); i += 3) {
@@ -312,8 +313,8 @@ class Connection {
     int lastError = 0;
     Failure result;
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-      const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                              a->ai_protocol);
+      const int fd =
+          ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
       if (fd < 0) {
         lastError = errno;
         continue;
@@ -361,7 +362,8 @@ class Connection {
       }
       const int ready = wait(fd_, POLLOUT);
       if (ready == 0) return failure("timeout");
-      if (ready < 0) return failure("broken", std::string("sending failed: ") + std::strerror(errno));
+      if (ready < 0)
+        return failure("broken", std::string("sending failed: ") + std::strerror(errno));
     }
     return {};
   }
@@ -430,7 +432,8 @@ class Connection {
       if (line.compare(0, seen, prefix.substr(0, seen)) != 0) {
         return failure("not-http", "the answer does not begin with an HTTP status line");
       }
-      if (line.size() > kLineBytes) return failure("other", "a header line of the answer is too long");
+      if (line.size() > kLineBytes)
+        return failure("other", "a header line of the answer is too long");
       if (lf != std::string_view::npos) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return {};
@@ -497,7 +500,8 @@ Failure readHead(Connection& c, Head& head) {
     head = Head();
     if (Failure f = c.readLine(line, "the answer's status line", "HTTP/")) return f;
     head.status = statusOf(line);
-    if (head.status == 0) return failure("not-http", "a malformed status line: " + line.substr(0, 60));
+    if (head.status == 0)
+      return failure("not-http", "a malformed status line: " + line.substr(0, 60));
     std::size_t headBytes = line.size();
     for (;;) {
       if (Failure f = c.readLine(line, "the answer's header lines")) return f;
@@ -527,7 +531,8 @@ Failure readHead(Connection& c, Head& head) {
       } else if (sameNoCase(name, "transfer-encoding")) {
         std::vector<std::string> codings;
         addCodings(value, codings);
-        for (const std::string& coding : codings) head.chunked = head.chunked || coding == "chunked";
+        for (const std::string& coding : codings)
+          head.chunked = head.chunked || coding == "chunked";
       } else if (sameNoCase(name, "content-type")) {
         head.type = value;
       } else if (sameNoCase(name, "content-encoding")) {
@@ -567,8 +572,8 @@ Failure readBody(Connection& c, const Head& head, Transfer& transfer) {
           const Connection::Got got = c.fill();
           if (got != Connection::Got::Data) return c.failed(got, "the chunked body");
         }
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<unsigned long long>(size, c.pending().size()));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<unsigned long long>(size, c.pending().size()));
         if (!takeSome(n)) return {};
         size -= n;
       }
@@ -586,8 +591,8 @@ Failure readBody(Connection& c, const Head& head, Transfer& transfer) {
       if (c.pending().empty()) {
         const Connection::Got got = c.fill();
         if (got == Connection::Got::End) {
-          return failure("cut", "transfer closed with " + std::to_string(left) +
-                                    " bytes remaining to read");
+          return failure(
+              "cut", "transfer closed with " + std::to_string(left) + " bytes remaining to read");
         }
         if (got != Connection::Got::Data) return c.failed(got, "the body");
       }
@@ -609,8 +614,8 @@ Failure readBody(Connection& c, const Head& head, Transfer& transfer) {
 int answerFailure(const Failure& f) { return answerError(f.kind, f.detail, fixedText(f.kind)); }
 
 std::string request(const PlainUrl& url) {
-  std::string text = "GET " + url.path + url.query + " HTTP/1.1\r\nHost: " + url.hostHeader() +
-                     "\r\n";
+  std::string text =
+      "GET " + url.path + url.query + " HTTP/1.1\r\nHost: " + url.hostHeader() + "\r\n";
   if (!url.userinfo.empty()) {
     text += "Authorization: Basic " + basicCredentials(url.userinfo) + "\r\n";
   }
@@ -656,8 +661,8 @@ int fetchPlain(PlainUrl url, Clock::time_point due, std::size_t limit, Handover&
       const std::string next = resolveLocation(url, head.location);
       const std::string scheme = schemeOf(next);
       if (scheme != "http") {
-        return answerFailure(
-            failure("redirect-scheme", "the redirect leads to an " + scheme.substr(0, 16) + " URL"));
+        return answerFailure(failure("redirect-scheme",
+                                     "the redirect leads to an " + scheme.substr(0, 16) + " URL"));
       }
       PlainUrl to;
       if (!parsePlainUrl(next, to)) {

@@ -53,7 +53,7 @@ bool proxyMayApply();
 
 /// Where the library is to go on, when a redirect leads to a URL this client does not take.
 struct Handover {
-  std::string url;    ///< "" when the client answered itself
+  std::string url;     ///< "" when the client answered itself
   long redirects = 0;  ///< the redirects still allowed
 };
 

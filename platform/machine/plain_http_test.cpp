@@ -47,8 +47,7 @@ TEST(PlainUrlTest, TakesPlainUrlsInTheirParts) {
     const char* hostHeader;
   };
   const Case cases[] = {
-      {"http://server:9100/metrics", "", "server", "server", 9100, "/metrics", "",
-       "server:9100"},
+      {"http://server:9100/metrics", "", "server", "server", 9100, "/metrics", "", "server:9100"},
       {"HTTP://Server", "", "Server", "Server", 80, "/", "", "Server"},
       {"http://server:80/", "", "server", "server", 80, "/", "", "server"},
       {"http://u:p%40ss@10.0.0.7:9100/m?collect[]=filesystem#top", "u:p%40ss", "10.0.0.7",
@@ -77,34 +76,20 @@ TEST(PlainUrlTest, LeavesOtherFormsToTheLibrary) {
   // Each is a URL the library reads in a way of its own (or refuses in its own words): the
   // helper's client must not guess.
   const char* const urls[] = {
-      "https://server/metrics",
-      "ftp://server/",
-      "http:/server",
-      "http://",
-      "http:///metrics",
-      "http://server:/m",
-      "http://server:0/m",
-      "http://server:65536/m",
-      "http://server:09100/m",
-      "http://server:91a/m",
-      "http://a@b@server/m",
-      "http://@server/m",
-      "http://u:%00@server/m",
-      "http://ser ver/m",
-      "http://server/m m",
-      "http://server/\x7f",
-      "http://s\xc3\xa9rver/",
-      "http://127.1/",
-      "http://0x7f.0.0.1/",
-      "http://127.000.0.1/",
-      "http://256.0.0.1/",
-      "http://server./",
-      "http://se..rver/",
-      "http://[::1%25lo]/",
-      "http://[::1]x/",
-      "http://[]/",
-      "http://server/m?",
-      "http://ser%76er/",
+      "https://server/metrics", "ftp://server/",
+      "http:/server",           "http://",
+      "http:///metrics",        "http://server:/m",
+      "http://server:0/m",      "http://server:65536/m",
+      "http://server:09100/m",  "http://server:91a/m",
+      "http://a@b@server/m",    "http://@server/m",
+      "http://u:%00@server/m",  "http://ser ver/m",
+      "http://server/m m",      "http://server/\x7f",
+      "http://s\xc3\xa9rver/",  "http://127.1/",
+      "http://0x7f.0.0.1/",     "http://127.000.0.1/",
+      "http://256.0.0.1/",      "http://server./",
+      "http://se..rver/",       "http://[::1%25lo]/",
+      "http://[::1]x/",         "http://[]/",
+      "http://server/m?",       "http://ser%76er/",
   };
   for (const char* url : urls) {
     PlainUrl parts;
@@ -114,9 +99,15 @@ TEST(PlainUrlTest, LeavesOtherFormsToTheLibrary) {
 
 TEST(PlainUrlTest, DotSegmentsAreWorkedOut) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a/b/c/./../../g", "/a/g"}, {"mid/content=5/../6", "mid/6"}, {"/..", "/"},
-      {"/../a", "/a"},              {"/a/..", "/"},                  {"/a/b/..", "/a/"},
-      {"/a/./", "/a/"},             {"/a//b/../c", "/a//c"},         {"/.hidden/x", "/.hidden/x"},
+      {"/a/b/c/./../../g", "/a/g"},
+      {"mid/content=5/../6", "mid/6"},
+      {"/..", "/"},
+      {"/../a", "/a"},
+      {"/a/..", "/"},
+      {"/a/b/..", "/a/"},
+      {"/a/./", "/a/"},
+      {"/a//b/../c", "/a//c"},
+      {"/.hidden/x", "/.hidden/x"},
       {"/a/...", "/a/..."},
   };
   for (const auto& [path, worked] : cases) EXPECT_EQ(withoutDotSegments(path), worked) << path;
@@ -128,26 +119,16 @@ TEST(PlainUrlTest, RedirectsResolveAgainstTheUrlTheyCameFrom) {
   PlainUrl base;
   ASSERT_TRUE(parsePlainUrl("http://a/b/c/d;p?q", base));
   const std::pair<const char*, const char*> cases[] = {
-      {"g", "http://a/b/c/g"},
-      {"./g", "http://a/b/c/g"},
-      {"g/", "http://a/b/c/g/"},
-      {"/g", "http://a/g"},
-      {"//g", "http://g/"},
-      {"?y", "http://a/b/c/d;p?y"},
-      {"g?y", "http://a/b/c/g?y"},
-      {"#s", "http://a/b/c/d;p?q"},
-      {";x", "http://a/b/c/;x"},
-      {".", "http://a/b/c/"},
-      {"..", "http://a/b/"},
-      {"../g", "http://a/b/g"},
-      {"../../g", "http://a/g"},
-      {"../../../../g", "http://a/g"},
-      {"/./g", "http://a/g"},
-      {"g.", "http://a/b/c/g."},
-      {"./g/.", "http://a/b/c/g/"},
-      {"g;x=1/../y", "http://a/b/c/y"},
-      {"  /g  ", "http://a/g"},
-      {"HTTP://Other:81/x/../y", "http://Other:81/y"},
+      {"g", "http://a/b/c/g"},      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},    {"/g", "http://a/g"},
+      {"//g", "http://g/"},         {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},  {"#s", "http://a/b/c/d;p?q"},
+      {";x", "http://a/b/c/;x"},    {".", "http://a/b/c/"},
+      {"..", "http://a/b/"},        {"../g", "http://a/b/g"},
+      {"../../g", "http://a/g"},    {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},       {"g.", "http://a/b/c/g."},
+      {"./g/.", "http://a/b/c/g/"}, {"g;x=1/../y", "http://a/b/c/y"},
+      {"  /g  ", "http://a/g"},     {"HTTP://Other:81/x/../y", "http://Other:81/y"},
   };
   for (const auto& [location, expected] : cases) {
     PlainUrl to;
@@ -245,8 +226,8 @@ class RawServer {
 
 std::string withLength(const std::string& status, const std::string& headers,
                        const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "HTTP/1.1 " + status + "\r\n" + headers +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 TEST(PlainHttpTest, BodiesAreFramedAsTheirHeadsSay) {
@@ -265,12 +246,14 @@ TEST(PlainHttpTest, BodiesAreFramedAsTheirHeadsSay) {
        "HTTP/1.1 200 OK\r\ncontent-TYPE:   text/plain; version=0.0.4  \r\nCONTENT-LENGTH: " +
            std::to_string(page.size()) + "\r\n\r\n" + page,
        200, "text/plain; version=0.0.4"},
-      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nnode_\r\n" +
-                      [&] {
-                        std::ostringstream hex;
-                        hex << std::hex << page.size() - 5;
-                        return hex.str();
-                      }() + "\r\n" + page.substr(5) + "\r\n0\r\n\r\n",
+      {"chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nnode_\r\n" +
+           [&] {
+             std::ostringstream hex;
+             hex << std::hex << page.size() - 5;
+             return hex.str();
+           }() +
+           "\r\n" + page.substr(5) + "\r\n0\r\n\r\n",
        200, ""},
       {"chunked, upper-case hex, extensions and trailers, bare line feeds",
        "HTTP/1.1 200 OK\nTransfer-Encoding: Chunked\nContent-Length: 3\n\n" +
@@ -279,7 +262,8 @@ TEST(PlainHttpTest, BodiesAreFramedAsTheirHeadsSay) {
              std::ostringstream hex;
              hex << std::uppercase << std::hex << page.size() - 10;
              return hex.str();
-           }() + "\r\n" + page.substr(10) + "\r\n0\r\nX-Trailer: 1\r\n\r\n",
+           }() +
+           "\r\n" + page.substr(10) + "\r\n0\r\nX-Trailer: 1\r\n\r\n",
        200, ""},
       {"read to the close (HTTP/1.0)", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + page,
        200, "text/plain"},
@@ -287,9 +271,9 @@ TEST(PlainHttpTest, BodiesAreFramedAsTheirHeadsSay) {
        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX: y\r\n\r\n" +
            withLength("200 OK", "", page),
        200, ""},
-      {"a status without a reason", "HTTP/1.1 200\r\nContent-Length: " +
-                                        std::to_string(page.size()) + "\r\n\r\n" + page,
-       200, ""},
+      {"a status without a reason",
+       "HTTP/1.1 200\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page, 200,
+       ""},
       {"an error status is an answer", withLength("404 Not Found", "", page), 404, ""},
   };
   for (const Case& c : cases) {
@@ -338,15 +322,17 @@ std::string redirect(const std::string& location, const std::string& status = "3
 }
 
 /// The request line of a request head.
-std::string requestLine(const std::string& request) { return request.substr(0, request.find('\r')); }
+std::string requestLine(const std::string& request) {
+  return request.substr(0, request.find('\r'));
+}
 
 TEST(PlainHttpTest, RedirectsAreFollowedWithinTheirRules) {
   struct Case {
     const char* name;
-    int hops;                     // redirects before the page
-    const char* location;         // of each hop: %d is the hop's number, %p the port
-    const char* lastRequest;      // the request line that got the page
-    const char* error;            // or the reason the answer was refused
+    int hops;                 // redirects before the page
+    const char* location;     // of each hop: %d is the hop's number, %p the port
+    const char* lastRequest;  // the request line that got the page
+    const char* error;        // or the reason the answer was refused
   };
   const Case cases[] = {
       {"relative", 1, "next/../page?n=%d", "GET /page?n=0 HTTP/1.1", ""},
@@ -360,8 +346,8 @@ TEST(PlainHttpTest, RedirectsAreFollowedWithinTheirRules) {
       {"to ftp", 1, "ftp://127.0.0.1:%p/x", "",
        "a redirect to another scheme was not followed: the redirect leads to an ftp URL"},
       // A form the helper's client leaves to the library: the library goes on from it.
-      {"a form left to the library", 1, "http://127.0.0.1:%p/sp%%20ace/../lib",
-       "GET /lib HTTP/1.1", ""},
+      {"a form left to the library", 1, "http://127.0.0.1:%p/sp%%20ace/../lib", "GET /lib HTTP/1.1",
+       ""},
   };
   for (const Case& c : cases) {
     int port = 0;
@@ -463,12 +449,12 @@ TEST(PlainHttpTest, BrokenAnswersAreRefusedInTheProgramsWords) {
       {"the head cut", "HTTP/1.1 200 OK\r\nContent-Le", 1 << 20,
        "the answer was cut short: the connection closed within the answer's header lines"},
       {"a folded header line",
-       "HTTP/1.1 200 OK\r\nContent-Type: text/plain;\r\n version=0.0.4\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain;\r\n version=0.0.4\r\nContent-Length: "
+       "0\r\n\r\n",
        1 << 20,
        "the server's answer is not HTTP: a header line folded onto the next (obsolete, not read)"},
-      {"a length that is no number",
-       "HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\nup 1\n", 1 << 20,
-       "the server's answer is not HTTP: a malformed Content-Length: 12x"},
+      {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\nup 1\n",
+       1 << 20, "the server's answer is not HTTP: a malformed Content-Length: 12x"},
       {"a status line of another protocol", "HTTP/2 200\r\n\r\n", 1 << 20,
        "the server's answer is not HTTP: a malformed status line: HTTP/2 200"},
       {"a status line with control characters", "HTTP/1.1 2\x1b[2J00 OK\r\n\r\n", 1 << 20,
@@ -516,8 +502,9 @@ TEST(PlainHttpTest, ALengthOverTheLimitIsRefusedAtOnce) {
 
 TEST(PlainHttpTest, AServerThatStallsCostsTheDeadline) {
   // Within the head and within the body: the helper gives up at its deadline, not later.
-  const std::string partial[] = {"HTTP/1.1 200 OK\r\nContent-", "HTTP/1.1 200 OK\r\n"
-                                                                "Content-Length: 100\r\n\r\nup"};
+  const std::string partial[] = {"HTTP/1.1 200 OK\r\nContent-",
+                                 "HTTP/1.1 200 OK\r\n"
+                                 "Content-Length: 100\r\n\r\nup"};
   for (const std::string& sent : partial) {
     LoopbackListener listener;
     std::thread thread([fd = listener.fd(), sent] {
