@@ -97,14 +97,15 @@ int main(int argc, char** argv) {
   const auto limit = static_cast<std::size_t>(maxBytes);
   PlainUrl plain;
   if (lowerScheme == "http" && !proxyMayApply() && parsePlainUrl(url, plain)) {
-    Handover handover;
-    const int result = fetchPlain(plain, due, limit, handover);
-    if (handover.url.empty()) return result;
-    // A redirect to a URL the helper's own client leaves alone: the library goes on from it.
+    bool handOver = false;
+    const int result = fetchPlain(plain, due, limit, handOver);
+    if (!handOver) return result;
+    // A redirect to a URL the helper's own client leaves alone: the library fetches it all
+    // again, in the time that is left.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         due - std::chrono::steady_clock::now());
-    return fetchWithLibrary(handover.url, "http", handover.redirects,
-                            std::max<long>(1, static_cast<long>(left.count())), limit);
+    return fetchWithLibrary(url, lowerScheme, std::max<long>(1, static_cast<long>(left.count())),
+                            limit);
   }
-  return fetchWithLibrary(url, lowerScheme, 5, deadlineMs, limit);
+  return fetchWithLibrary(url, lowerScheme, deadlineMs, limit);
 }

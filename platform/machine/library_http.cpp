@@ -128,8 +128,8 @@ std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user
 
 }  // namespace
 
-int fetchWithLibrary(const std::string& url, const std::string& scheme, long redirects,
-                     long deadlineMs, std::size_t limit) {
+int fetchWithLibrary(const std::string& url, const std::string& scheme, long deadlineMs,
+                     std::size_t limit) {
   if (!calls.load()) return answerError("library");
   if (calls.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return answerError("library");
   CURL* curl = calls.easyInit();
@@ -147,7 +147,7 @@ int fetchWithLibrary(const std::string& url, const std::string& scheme, long red
   calls.setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   calls.setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
   calls.setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  calls.setopt(curl, CURLOPT_MAXREDIRS, redirects);
+  calls.setopt(curl, CURLOPT_MAXREDIRS, 5L);
   calls.setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, deadlineMs);
   calls.setopt(curl, CURLOPT_TIMEOUT_MS, deadlineMs);
   calls.setopt(curl, CURLOPT_NOSIGNAL, 1L);

@@ -10,9 +10,9 @@ namespace volsum::fetch {
 /// The file name of the HTTP library the helper loads.
 inline constexpr const char* kHttpLibrary = "libcurl.so.4";
 
-/// Fetches url with the library, redirects kept to scheme (lower case) and at most
-/// redirects of them, writing the helper's whole answer; the helper's exit status.
-int fetchWithLibrary(const std::string& url, const std::string& scheme, long redirects,
-                     long deadlineMs, std::size_t limit);
+/// Fetches url with the library, at most 5 redirects followed and each kept to scheme (lower
+/// case), writing the helper's whole answer; the helper's exit status.
+int fetchWithLibrary(const std::string& url, const std::string& scheme, long deadlineMs,
+                     std::size_t limit);
 
 }  // namespace volsum::fetch

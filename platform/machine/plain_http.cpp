@@ -627,26 +627,9 @@ std::string request(const PlainUrl& url) {
   return text;
 }
 
-/// url with the userinfo of base put in, when it has none of its own and goes to the same
-/// host and port (credentials go to no other).
-std::string withCredentials(const std::string& url, const PlainUrl& base) {
-  if (base.userinfo.empty()) return url;
-  const std::size_t start = url.find("://");
-  if (start == std::string::npos) return url;
-  const std::size_t end = url.find_first_of("/?#", start + 3);
-  const std::string_view authority =
-      std::string_view(url).substr(start + 3, end == std::string::npos ? end : end - start - 3);
-  const std::string own = base.port == 80 ? base.host : base.hostPort;
-  if (authority.find('@') != std::string_view::npos ||
-      !(sameNoCase(authority, own) || sameNoCase(authority, base.hostHeader()))) {
-    return url;
-  }
-  return url.substr(0, start + 3) + base.userinfo + "@" + url.substr(start + 3);
-}
-
 }  // namespace
 
-int fetchPlain(PlainUrl url, Clock::time_point due, std::size_t limit, Handover& handover) {
+int fetchPlain(PlainUrl url, Clock::time_point due, std::size_t limit, bool& handOver) {
   constexpr long kMostRedirects = 5;
   for (long followed = 0;; ++followed) {
     Connection c(due);
@@ -666,8 +649,7 @@ int fetchPlain(PlainUrl url, Clock::time_point due, std::size_t limit, Handover&
       }
       PlainUrl to;
       if (!parsePlainUrl(next, to)) {
-        handover.url = withCredentials(next, url);
-        handover.redirects = kMostRedirects - followed - 1;
+        handOver = true;
         return 0;
       }
       if (to.userinfo.empty() && sameNoCase(to.host, url.host) && to.port == url.port) {

@@ -51,15 +51,11 @@ std::string basicCredentials(std::string_view userinfo);
 /// all_proxy or ALL_PROXY set and not empty; the library reads HTTP_PROXY for no scheme).
 bool proxyMayApply();
 
-/// Where the library is to go on, when a redirect leads to a URL this client does not take.
-struct Handover {
-  std::string url;     ///< "" when the client answered itself
-  long redirects = 0;  ///< the redirects still allowed
-};
-
-/// Fetches url, writing the helper's whole answer (see fetch_answer.h) unless it hands over;
-/// the helper's exit status.
+/// Fetches url, writing the helper's whole answer (see fetch_answer.h); the helper's exit
+/// status. handOver: set (and nothing written) when a redirect leads to a URL this client
+/// does not take: the library is then to fetch the URL from the start, redirects and all, so
+/// that it follows them by its own rules.
 int fetchPlain(PlainUrl url, std::chrono::steady_clock::time_point due, std::size_t limit,
-               Handover& handover);
+               bool& handOver);
 
 }  // namespace volsum::fetch

@@ -159,8 +159,7 @@ TEST(PlainUrlTest, CredentialsAreDecodedAndEncodedAsBasic) {
 }
 
 /// A server on raw loopback sockets: each connection's request head is kept and answered by
-/// answer(request, index of the connection); a reply of "" closes without answering, and
-/// "hold" keeps the connection open, never answering.
+/// answer(request, index of the connection); a reply of "" closes without answering.
 class RawServer {
  public:
   using Answer = std::function<std::string(const std::string& request, int index)>;
@@ -176,8 +175,6 @@ class RawServer {
     stopping_ = true;
     ::shutdown(listener_.fd(), SHUT_RDWR);  // wakes the accept
     thread_.join();
-    for (const int fd : held_) ::close(fd);
-    held_.clear();
   }
   std::vector<std::string> requests() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -201,10 +198,6 @@ class RawServer {
         requests_.push_back(request);
       }
       const std::string reply = answer_(request, index);
-      if (reply == "hold") {
-        held_.push_back(client);
-        continue;
-      }
       std::size_t sent = 0;
       while (sent < reply.size()) {
         const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
@@ -221,7 +214,6 @@ class RawServer {
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> requests_;
-  std::vector<int> held_;
 };
 
 std::string withLength(const std::string& status, const std::string& headers,
@@ -345,9 +337,9 @@ TEST(PlainHttpTest, RedirectsAreFollowedWithinTheirRules) {
        "a redirect to another scheme was not followed: the redirect leads to an https URL"},
       {"to ftp", 1, "ftp://127.0.0.1:%p/x", "",
        "a redirect to another scheme was not followed: the redirect leads to an ftp URL"},
-      // A form the helper's client leaves to the library: the library goes on from it.
-      {"a form left to the library", 1, "http://127.0.0.1:%p/sp%%20ace/../lib", "GET /lib HTTP/1.1",
-       ""},
+      // A port with a leading zero is a form the helper's client leaves to the library, which
+      // then fetches the URL from its start: the first hop is asked twice.
+      {"a form left to the library", 2, "http://127.0.0.1:0%p/lib", "GET /lib HTTP/1.1", ""},
   };
   for (const Case& c : cases) {
     int port = 0;
@@ -360,9 +352,6 @@ TEST(PlainHttpTest, RedirectsAreFollowedWithinTheirRules) {
           ++p;
         } else if (p[0] == '%' && p[1] == 'p') {
           location += std::to_string(port);
-          ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-          location += '%';
           ++p;
         } else {
           location += *p;
