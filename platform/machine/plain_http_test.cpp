@@ -450,6 +450,9 @@ TEST(PlainHttpTest, BrokenAnswersAreRefusedInTheProgramsWords) {
        "the server's answer is not HTTP: a malformed status line: HTTP/1.1 2?[2J00 OK"},
       {"a protocol switch nobody asked for", "HTTP/1.1 101 Switching\r\n\r\n", 1 << 20,
        "the server's answer is not HTTP: the server switched protocols"},
+      {"a header line over 100 KiB",
+       "HTTP/1.1 200 OK\r\nX-Long: " + std::string(101 << 10, 'x') + "\r\n\r\n", 1 << 20,
+       "a header line of the answer is too long"},
       {"a chunked body over the limit",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + std::string(4096, 'x') +
            "\r\n1000\r\n" + std::string(4096, 'x') + "\r\n0\r\n\r\n",
@@ -462,6 +465,39 @@ TEST(PlainHttpTest, BrokenAnswersAreRefusedInTheProgramsWords) {
     EXPECT_FALSE(answer.ok) << c.name;
     EXPECT_EQ(answer.error, c.error) << c.name;
     EXPECT_TRUE(answer.body.empty()) << c.name;
+  }
+}
+
+TEST(PlainHttpTest, TheLimitHoldsToTheByteHoweverTheBodyIsFramed) {
+  const std::string body(5000, 'x');
+  const auto chunked = [](const std::string& text) {
+    std::ostringstream hex;
+    hex << std::hex << text.size();
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + hex.str() + "\r\n" + text +
+           "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string reply;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Length", withLength("200 OK", "", body)},
+      {"chunked", chunked(body)},
+      {"to the close", "HTTP/1.1 200 OK\r\n\r\n" + body},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t limit : {body.size(), body.size() - 1}) {
+      RawServer server([&](const std::string&, int) { return c.reply; });
+      const FetchAnswer answer = fetchUrl(server.url(), milliseconds(5000), limit, kHelper);
+      server.stop();
+      if (limit == body.size()) {
+        EXPECT_TRUE(answer.ok) << c.name << ": " << answer.error;
+        EXPECT_EQ(answer.body.size(), body.size()) << c.name;
+      } else {
+        EXPECT_FALSE(answer.ok) << c.name;
+        EXPECT_EQ(answer.error, "an answer larger than 4999 bytes") << c.name;
+      }
+    }
   }
 }
 
