@@ -74,9 +74,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its symbols need (dpkg-shlibdeps). The terminal descriptions (ncurses-base) are essential.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries the programs load by name when first needed, which dpkg-shlibdeps cannot see:
-# libblkid (the fallback label reader; the version of the newest call used) and libtinfo (the
-# colour console; named already for the terminal module, which links it).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17.2)")
+# libblkid (the fallback label reader; the version of the newest call used), libcurl (the HTTP
+# helper's transport for https and proxies; 7.85.0 for the protocol options given as text) and
+# libtinfo (the colour console; named already for the terminal module, which links it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libblkid1 (>= 2.17.2), libcurl4 (>= 7.85.0)")
 # A window on a display wants a monospaced font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, man-db")
