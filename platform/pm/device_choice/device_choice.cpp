@@ -22,18 +22,18 @@
 namespace volsum::pm::choice {
 namespace {
 
+#ifdef VOLSUM_DEVICES_LINKED
+// A static program carries both devices itself.
+bool connect(std::string* why) { return x11::connectDisplay(nullptr, why); }
+std::function<std::unique_ptr<Device>()> x11Factory() { return x11::x11DeviceFactory(); }
+std::string x11Error() { return x11::x11DeviceError(); }
+std::function<std::unique_ptr<Device>()> terminalFactory() { return terminalDeviceFactory(); }
+std::string terminalError() { return terminalDeviceError(); }
+#else
 using x11::kX11ModuleVersion;
 using x11::X11Host;
 using x11::X11Module;
 
-#ifdef VOLSUM_DEVICES_LINKED
-// A static program carries both devices itself.
-bool connect(std::string* why) { return connectDisplay(nullptr, why); }
-std::function<std::unique_ptr<Device>()> x11Factory() { return x11DeviceFactory(); }
-std::string x11Error() { return x11DeviceError(); }
-std::function<std::unique_ptr<Device>()> terminalFactory() { return terminalDeviceFactory(); }
-std::string terminalError() { return terminalDeviceError(); }
-#else
 // A text from outside (a path, the loader's message) is made fit for a terminal.
 using codepage::cleanSystemText;
 
