@@ -28,26 +28,6 @@ struct Series {
   bool twice = false;  ///< a sample of one of its metrics came more than once
 };
 
-/// What names a series: its device, type and mount point (views into the answer, or into the
-/// texts whose escapes were undone).
-struct SeriesKey {
-  std::string_view device;
-  std::string_view fstype;
-  std::string_view mountPoint;
-  bool operator==(const SeriesKey& other) const {
-    return device == other.device && fstype == other.fstype && mountPoint == other.mountPoint;
-  }
-};
-struct SeriesKeyHash {
-  std::size_t operator()(const SeriesKey& key) const {
-    const std::hash<std::string_view> hash;
-    std::size_t h = hash(key.mountPoint);
-    h ^= hash(key.device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= hash(key.fstype) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
-  }
-};
-
 /// The number for a device of this answer: the one it had in the last, else one not given
 /// before.
 std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
@@ -79,11 +59,6 @@ std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
   return number;
 }
 
-void take(std::optional<MetricValue>& slot, const MetricValue& value, bool& twice) {
-  if (slot) twice = true;
-  slot = value;
-}
-
 /// The answer a statvfs would have given: bytes in the largest fragment (up to 4096) that
 /// divides both figures, so the geometry is exact; nullopt when the series is not ready.
 std::optional<VolumeAnswer> answerOf(const Series& s) {
@@ -112,13 +87,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool looksLikeHtml(const FetchAnswer& answer) {
-  if (startsWithNoCase(answer.contentType, "text/html") ||
-      startsWithNoCase(answer.contentType, "application/xhtml")) {
-    return true;
-  }
-  const std::size_t first = answer.body.find_first_not_of(" \t\r\n");
-  return first != std::string::npos && answer.body[first] == '<';
+/// An HTML page by its type or by its first byte that is not a blank or a line end.
+bool looksLikeHtml(std::string_view contentType, char first) {
+  return startsWithNoCase(contentType, "text/html") ||
+         startsWithNoCase(contentType, "application/xhtml") || first == '<';
 }
 
 }  // namespace
@@ -138,84 +110,203 @@ struct SeriesTable {
   std::vector<Series> series;
 };
 
-SeriesTable seriesOf(const std::vector<MetricSample>& samples, DeviceNumbers& devices) {
-  // Series in the order the answer gives them, each a mount; a device's text names it (its
-  // number stands for it in the letter rules as the minor, the major stays 0: no device
-  // number is known).
-  SeriesTable table;
-  std::vector<Series>& series = table.series;
-  std::vector<MountEntry>& mounts = table.mounts;
-  // A node exporter gives three mapped series a file system.
-  series.reserve(samples.size() / 3 + 1);
-  mounts.reserve(samples.size() / 3 + 1);
-  std::unordered_map<SeriesKey, std::size_t, SeriesKeyHash> index;
-  index.reserve(samples.size() / 2 + 1);
-  std::vector<SeriesKey> keys;  // each series' key, in series order
-  keys.reserve(samples.size() / 3 + 1);
-  // Each series' labels as its first sample wrote them: the samples of a file system's other
-  // metrics mostly write them alike, and the same text names the same series.
-  std::vector<std::string_view> written;
-  written.reserve(samples.size() / 3 + 1);
-  std::size_t nth[3] = {0, 0, 0};     // where the next sample of each metric is looked for
-  std::deque<std::string> unescaped;  // label values whose escapes were undone
-  DeviceNumbers now;
-  now.numbers.reserve(samples.size() / 3 + 1);  // no rehashing as devices come
-  now.last = devices.last;
-  now.wrapped = devices.wrapped;
-  for (const MetricSample& sample : samples) {
-    const bool isSize = sample.name == kSize;
-    const bool isAvail = sample.name == kAvail;
-    const bool isError = sample.name == kDeviceError;
-    if (!isSize && !isAvail && !isError) continue;
+/// Builds the series of an answer from its mapped samples as they are read, each sample's
+/// views held only while it is taken: the texts that name the series are kept once each, in
+/// one buffer of their own, and found again through a flat table of series numbers.
+class SeriesBuilder {
+ public:
+  /// A sample of the mapped series which (its place in mappedSeries()).
+  void take(std::size_t which, const MetricSample& sample) {
+    if (which != 1) any_ = true;  // a size or a device error
+    Slot slot = which == 0 ? &Series::size : which == 1 ? &Series::avail : &Series::deviceError;
     // A metric's samples name the file systems in the order the metric before named them:
-    // the one at the same place is tried before the index, first by its labels as written.
-    std::size_t& place = nth[isSize ? 0 : isAvail ? 1 : 2];
-    if (place < written.size() && written[place] == sample.labels) {
-      Series& s = series[place++];
-      take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
-      continue;
+    // the one at the same place is tried before the table, first by its labels as written.
+    std::size_t& place = nth_[which];
+    if (place < names_.size() && textOf(names_[place].written) == sample.labels) {
+      put(place++, slot, sample.value);
+      return;
     }
-    SeriesKey key;
+    Key key;
+    unescaped_ = 0;
     forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
-      std::string_view* slot = name == "mountpoint" ? &key.mountPoint
-                               : name == "device"   ? &key.device
-                               : name == "fstype"   ? &key.fstype
-                                                    : nullptr;
-      if (slot != nullptr) {
-        *slot = raw.find('\\') == std::string_view::npos
-                    ? raw
-                    : std::string_view(unescaped.emplace_back(unescapeLabelValue(raw)));
+      std::string_view* at = name == "mountpoint" ? &key.mountPoint
+                             : name == "device"   ? &key.device
+                             : name == "fstype"   ? &key.fstype
+                                                  : nullptr;
+      if (at != nullptr) {
+        if (raw.find('\\') == std::string_view::npos) {
+          *at = raw;
+        } else {
+          std::string& value = scratch_[unescaped_++ % 3];
+          value = unescapeLabelValue(raw);
+          *at = value;
+        }
       }
       return false;
     });
-    if (key.mountPoint.empty()) continue;
-    if (place < keys.size() && keys[place] == key) {
-      Series& s = series[place++];
-      take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
-      continue;
+    if (key.mountPoint.empty()) return;
+    if (place < names_.size() && keyOf(names_[place]) == key) {
+      put(place++, slot, sample.value);
+      return;
     }
-    auto it = index.find(key);
-    if (it == index.end()) {
-      MountEntry& m = mounts.emplace_back();
-      m.target = std::string(key.mountPoint);
-      m.source = std::string(key.device);
-      m.fstype = std::string(key.fstype);
+    const std::size_t hash = hashOf(key);
+    std::size_t index = find(key, hash);
+    if (index == kNone) index = add(key, hash, sample.labels);
+    place = index + 1;
+    put(index, slot, sample.value);
+  }
+
+  /// True when a sample of node_filesystem_size_bytes or _device_error was taken.
+  bool any() const { return any_; }
+
+  /// The table of the series taken, their devices numbered (see deviceNumber).
+  SeriesTable table(DeviceNumbers& devices) {
+    // A device's text names it (its number stands for it in the letter rules as the minor,
+    // the major stays 0: no device number is known), numbered in the order of the series.
+    SeriesTable table;
+    table.series = std::move(series_);
+    table.mounts.reserve(names_.size());
+    DeviceNumbers now;
+    now.numbers.reserve(names_.size());  // no rehashing as devices come
+    now.last = devices.last;
+    now.wrapped = devices.wrapped;
+    for (const Names& names : names_) {
+      MountEntry& m = table.mounts.emplace_back();
+      m.target = std::string(textOf(names.mountPoint));
+      m.source = std::string(textOf(names.device));
+      m.fstype = std::string(textOf(names.fstype));
       m.root = "/";
       m.network = isNetworkType(m.fstype);
       m.pseudo = isPseudoType(m.fstype);
-      m.minor = deviceNumber(key.device, devices, now);
-      it = index.emplace(key, series.size()).first;
-      series.emplace_back();
-      keys.push_back(key);
-      written.push_back(sample.labels);
+      m.minor = deviceNumber(m.source, devices, now);
     }
-    place = it->second + 1;
-    Series& s = series[it->second];
-    take(isSize ? s.size : isAvail ? s.avail : s.deviceError, sample.value, s.twice);
+    // Only the devices of this answer are kept for the next.
+    devices = std::move(now);
+    names_ = {};
+    text_ = std::string();
+    slots_ = {};
+    return table;
   }
-  // Only the devices of this answer are kept for the next.
-  devices = std::move(now);
-  return table;
+
+ private:
+  using Slot = std::optional<MetricValue> Series::*;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  /// A text of the buffer.
+  struct Span {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+  };
+  /// What names a series: its labels as its first sample wrote them (the samples of a file
+  /// system's other metrics mostly write them alike, and the same text names the same
+  /// series), and its device, type and mount point, escapes undone.
+  struct Names {
+    Span written;
+    Span device;
+    Span fstype;
+    Span mountPoint;
+    std::size_t hash = 0;
+  };
+  struct Key {
+    std::string_view device;
+    std::string_view fstype;
+    std::string_view mountPoint;
+    bool operator==(const Key& other) const = default;
+  };
+
+  std::string_view textOf(Span span) const {
+    return std::string_view(text_.data() + span.at, span.size);
+  }
+  Key keyOf(const Names& names) const {
+    return Key{textOf(names.device), textOf(names.fstype), textOf(names.mountPoint)};
+  }
+  static std::size_t hashOf(const Key& key) {
+    const std::hash<std::string_view> hash;
+    std::size_t h = hash(key.mountPoint);
+    h ^= hash(key.device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= hash(key.fstype) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+
+  void put(std::size_t index, Slot slot, const MetricValue& value) {
+    Series& s = series_[index];
+    std::optional<MetricValue>& at = s.*slot;
+    if (at) s.twice = true;
+    at = value;
+  }
+
+  std::size_t find(const Key& key, std::size_t hash) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return kNone;
+      const Names& names = names_[slot - 1];
+      if (names.hash == hash && keyOf(names) == key) return slot - 1;
+    }
+  }
+
+  /// A text into the buffer: a view into written when it is one (its escapes needed no
+  /// undoing), else a copy of its own.
+  Span keep(std::string_view text, std::string_view written, Span writtenSpan) {
+    if (text.data() >= written.data() &&
+        text.data() + text.size() <= written.data() + written.size()) {
+      return Span{static_cast<std::uint32_t>(writtenSpan.at + (text.data() - written.data())),
+                  static_cast<std::uint32_t>(text.size())};
+    }
+    const Span span{static_cast<std::uint32_t>(text_.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    text_.append(text);
+    return span;
+  }
+
+  std::size_t add(const Key& key, std::size_t hash, std::string_view written) {
+    Names names;
+    names.hash = hash;
+    names.written =
+        Span{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(written.size())};
+    text_.append(written);
+    names.device = keep(key.device, written, names.written);
+    names.fstype = keep(key.fstype, written, names.written);
+    names.mountPoint = keep(key.mountPoint, written, names.written);
+    const std::size_t index = names_.size();
+    names_.push_back(names);
+    series_.emplace_back();
+    if ((names_.size() + 1) * 2 > slots_.size()) {
+      // Half full at most: the table doubles, the series are placed again.
+      slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+      for (std::size_t k = 0; k < names_.size(); ++k) place(k);
+    } else {
+      place(index);
+    }
+    return index;
+  }
+
+  void place(std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = names_[index].hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(index + 1);
+  }
+
+  std::vector<Series> series_;
+  std::vector<Names> names_;          ///< each series', in series order
+  std::string text_;                  ///< the texts of names_
+  std::vector<std::uint32_t> slots_;  ///< series number + 1 by hash; 0: free
+  std::size_t nth_[3] = {0, 0, 0};    ///< where the next sample of each metric is looked for
+  std::string scratch_[3];            ///< label values whose escapes were undone
+  std::size_t unescaped_ = 0;
+  bool any_ = false;
+};
+
+SeriesTable seriesOf(const std::vector<MetricSample>& samples, DeviceNumbers& devices) {
+  SeriesBuilder builder;
+  const std::vector<std::string_view>& names = mappedSeries();
+  for (const MetricSample& sample : samples) {
+    const auto it = std::find(names.begin(), names.end(), sample.name);
+    if (it != names.end()) builder.take(static_cast<std::size_t>(it - names.begin()), sample);
+  }
+  return builder.table(devices);
 }
 
 /// The volumes of a series table, as volumesFromMetrics gives them.
@@ -294,11 +385,18 @@ std::string mediaType(std::string_view contentType) {
 
 namespace {
 
-/// readMetricsAnswer; release, when given, is called once the samples are taken into a table
-/// of their own (the answer and its samples are no longer read from then on).
-MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer,
-                       const std::vector<HostDrive>& before, DeviceNumbers& devices,
-                       const MetricsParse* parsed, const std::function<void()>& release) {
+/// The first byte of a body that is not a blank or a line end: 0 when there is none so far.
+char firstByteOf(std::string_view body) {
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos ? '\0' : body[first];
+}
+
+/// The answer, its body read (parse: its faults, and its samples unless built holds their
+/// series already), as readMetricsAnswer gives it. first: the body's first byte that is not a
+/// blank or a line end (0 for none).
+MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer, char first,
+                       const MetricsParse& parse, SeriesBuilder* built,
+                       const std::vector<HostDrive>& before, DeviceNumbers& devices) {
   MetricsRead read;
   const std::string head = "machine " + shownUrl(url) + ": ";
   if (!answer.ok) {
@@ -323,32 +421,29 @@ MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer,
                    "exposition format";
     return read;
   }
-  if (looksLikeHtml(answer)) {
+  if (looksLikeHtml(answer.contentType, first)) {
     read.refusal = head + "an HTML page, not metrics";
     return read;
   }
-  MetricsParse own;
-  if (parsed == nullptr) own = parseMetricsText(answer.body, mappedSeries());
-  const MetricsParse& parse = parsed != nullptr ? *parsed : own;
   if (parse.errorLine != 0) {
     read.refusal = head + "line " + std::to_string(parse.errorLine) + ": " + parse.error;
     return read;
   }
-  bool any = false;
-  for (const MetricSample& sample : parse.samples) {
-    if (sample.name == kSize || sample.name == kDeviceError) {
-      any = true;
-      break;
+  SeriesBuilder own;
+  if (built == nullptr) {
+    const std::vector<std::string_view>& names = mappedSeries();
+    for (const MetricSample& sample : parse.samples) {
+      const auto it = std::find(names.begin(), names.end(), sample.name);
+      if (it != names.end()) own.take(static_cast<std::size_t>(it - names.begin()), sample);
     }
   }
-  if (!any) {
+  SeriesBuilder& builder = built != nullptr ? *built : own;
+  if (!builder.any()) {
     read.refusal = head + "no file-system metrics (node_filesystem_size_bytes) in the answer";
     return read;
   }
-  SeriesTable table = seriesOf(parse.samples, devices);
-  if (release) release();
-  read.volumes =
-      volumesOf(std::move(table), before, &read.leftOut, &read.unlettered, &read.leftOutMounts);
+  read.volumes = volumesOf(builder.table(devices), before, &read.leftOut, &read.unlettered,
+                           &read.leftOutMounts);
   return read;
 }
 
@@ -357,27 +452,33 @@ MetricsRead readAnswer(const std::string& url, const FetchAnswer& answer,
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
                               const std::vector<HostDrive>& before, DeviceNumbers& devices,
                               const MetricsParse* parsed) {
-  return readAnswer(url, answer, before, devices, parsed, {});
+  MetricsParse own;
+  const bool read = answer.ok && answer.status >= 200 && answer.status <= 299;
+  if (parsed == nullptr && read) own = parseMetricsText(answer.body, mappedSeries());
+  return readAnswer(url, answer, firstByteOf(answer.body), parsed != nullptr ? *parsed : own,
+                    nullptr, before, devices);
 }
 
 namespace {
 
 /// Asks url once and reads the answer: by fetch, or (none given) by the HTTP helper, the page
-/// read line by line while the rest of it is on its way.
+/// read part by part as it arrives and never held whole: what the mapping reads of its
+/// samples is taken as they are read.
 MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fetch,
                          const std::vector<HostDrive>& before, DeviceNumbers& devices) {
   if (fetch) return readMetricsAnswer(url, fetch(url), before, devices);
-  MetricsStream stream(mappedSeries(), kMaxMetricsBytes);
-  FetchAnswer answer = fetchUrl(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(),
-                                [&stream](std::string_view body) { stream.feed(body); });
-  if (!answer.ok) return readMetricsAnswer(url, answer, before, devices);
-  MetricsParse parse = stream.finish(answer.body);
-  // The page and its samples go before the volumes are made: the table owns its texts, and
-  // the page is not held beside the volumes.
-  return readAnswer(url, answer, before, devices, &parse, [&] {
-    parse = MetricsParse{};
-    answer.body = std::string();
-  });
+  SeriesBuilder builder;
+  MetricsPartReader reader(
+      mappedSeries(),
+      [&builder](std::size_t which, const MetricSample& sample) { builder.take(which, sample); });
+  char first = '\0';
+  const FetchAnswer answer = fetchUrlInParts(url, deadlineFromEnvironment(), kMaxMetricsBytes,
+                                             fetchHelperPath(), [&](std::string_view part) {
+                                               if (first == '\0') first = firstByteOf(part);
+                                               reader.feed(part);
+                                             });
+  const MetricsParse parse = reader.finish();
+  return readAnswer(url, answer, first, parse, &builder, before, devices);
 }
 
 }  // namespace
