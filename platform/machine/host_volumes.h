@@ -67,6 +67,9 @@ std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts);
 /// The volumes assignLetters picks, in its order, as indices into the table: for one who
 /// keeps the table's strings (moving them out) rather than copying them.
 std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts);
+/// The same, the mounts' mountPointOrder given.
+std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts,
+                                        const std::vector<std::size_t>& order);
 
 /// Picks the volumes of a mount table (in table order) and gives them letters: "/" first
 /// whatever its type, then by mount point. A mount hidden under a later mount of the same

@@ -1,7 +1,10 @@
 #include "platform/machine/metrics_machine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -22,10 +25,11 @@ constexpr std::string_view kDeviceError = "node_filesystem_device_error";
 
 /// The figures of one file system of the answer, as its series give them.
 struct Series {
-  std::optional<MetricValue> size;
-  std::optional<MetricValue> avail;
-  std::optional<MetricValue> deviceError;
-  bool twice = false;  ///< a sample of one of its metrics came more than once
+  /// The figure of each mapped series (in mappedSeries() order), when exact.
+  std::uint64_t figure[3] = {0, 0, 0};
+  std::uint8_t given = 0;  ///< a bit for each of them: a sample of it came
+  std::uint8_t exact = 0;  ///< a bit for each of them: its figure is exact
+  bool twice = false;      ///< a sample of one of its metrics came more than once
 };
 
 /// The number for a device of this answer: the one it had in the last, else one not given
@@ -62,13 +66,14 @@ std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
 /// The answer a statvfs would have given: bytes in the largest fragment (up to 4096) that
 /// divides both figures, so the geometry is exact; nullopt when the series is not ready.
 std::optional<VolumeAnswer> answerOf(const Series& s) {
-  if (s.twice || !s.size || !s.avail) return std::nullopt;
-  if (s.deviceError && s.deviceError->exact != std::optional<std::uint64_t>(0)) {
+  constexpr std::uint8_t kSizeBit = 1, kAvailBit = 2, kErrorBit = 4;
+  if (s.twice || (s.given & kSizeBit) == 0 || (s.given & kAvailBit) == 0) return std::nullopt;
+  if ((s.given & kErrorBit) != 0 && ((s.exact & kErrorBit) == 0 || s.figure[2] != 0)) {
     return std::nullopt;
   }
-  if (!s.size->exact || !s.avail->exact) return std::nullopt;
-  const std::uint64_t size = *s.size->exact;
-  const std::uint64_t avail = *s.avail->exact;
+  if ((s.exact & kSizeBit) == 0 || (s.exact & kAvailBit) == 0) return std::nullopt;
+  const std::uint64_t size = s.figure[0];
+  const std::uint64_t avail = s.figure[1];
   if (avail > size) return std::nullopt;
   std::uint64_t fragment = 4096;
   while (fragment > 1 && (size % fragment != 0 || avail % fragment != 0)) fragment /= 2;
@@ -102,12 +107,62 @@ const std::vector<std::string_view>& mappedSeries() {
 
 namespace {
 
+/// A list that grows a block at a time: what it holds never moves, and no block is so large
+/// that the C library maps it on its own (a mapping's pages are touched anew each time).
+template <typename T, std::size_t kPerBlock>
+class BlockList {
+ public:
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return blocks_[i / kPerBlock][i % kPerBlock]; }
+  const T& operator[](std::size_t i) const { return blocks_[i / kPerBlock][i % kPerBlock]; }
+  T& emplace_back() {
+    if (size_ % kPerBlock == 0) {
+      // Room for the block at once; its pages are touched only as it fills.
+      blocks_.emplace_back().reserve(kPerBlock);
+    }
+    ++size_;
+    return blocks_.back().emplace_back();
+  }
+
+ private:
+  std::vector<std::vector<T>> blocks_;
+  std::size_t size_ = 0;
+};
+
+/// Texts kept in blocks of their own: a text kept stays where it is.
+class TextBlocks {
+ public:
+  /// Room for size bytes in one piece (the texts of one series side by side).
+  void makeRoom(std::size_t size) {
+    if (left_ >= size) return;
+    const std::size_t room = std::max(kBlock, size);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(room));
+    next_ = blocks_.back().get();
+    left_ = room;
+  }
+  /// A copy of text (room made for it before).
+  std::string_view keep(std::string_view text) {
+    makeRoom(text.size());
+    if (!text.empty()) std::memcpy(next_, text.data(), text.size());
+    const std::string_view kept(next_, text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
 /// The file systems of an answer as its samples name them: a mount a series, in the order the
 /// answer gives them, and each series' figures. The mounts own their texts: the answer and its
 /// samples may go once this is made.
 struct SeriesTable {
   std::vector<MountEntry> mounts;
-  std::vector<Series> series;
+  BlockList<Series, 2048> series;
 };
 
 /// Builds the series of an answer from its mapped samples as they are read, each sample's
@@ -118,12 +173,11 @@ class SeriesBuilder {
   /// A sample of the mapped series which (its place in mappedSeries()).
   void take(std::size_t which, const MetricSample& sample) {
     if (which != 1) any_ = true;  // a size or a device error
-    Slot slot = which == 0 ? &Series::size : which == 1 ? &Series::avail : &Series::deviceError;
     // A metric's samples name the file systems in the order the metric before named them:
     // the one at the same place is tried before the table, first by its labels as written.
     std::size_t& place = nth_[which];
-    if (place < names_.size() && textOf(names_[place].written) == sample.labels) {
-      put(place++, slot, sample.value);
+    if (place < names_.size() && names_[place].written == sample.labels) {
+      put(place++, which, sample.value);
       return;
     }
     Key key;
@@ -146,14 +200,14 @@ class SeriesBuilder {
     });
     if (key.mountPoint.empty()) return;
     if (place < names_.size() && keyOf(names_[place]) == key) {
-      put(place++, slot, sample.value);
+      put(place++, which, sample.value);
       return;
     }
     const std::size_t hash = hashOf(key);
     std::size_t index = find(key, hash);
     if (index == kNone) index = add(key, hash, sample.labels);
     place = index + 1;
-    put(index, slot, sample.value);
+    put(index, which, sample.value);
   }
 
   /// True when a sample of node_filesystem_size_bytes or _device_error was taken.
@@ -170,41 +224,46 @@ class SeriesBuilder {
     now.numbers.reserve(names_.size());  // no rehashing as devices come
     now.last = devices.last;
     now.wrapped = devices.wrapped;
-    for (const Names& names : names_) {
+    // Most file systems have the type of the one before: its kinds are known then.
+    std::string_view lastType;
+    bool lastNetwork = isNetworkType(lastType);
+    bool lastPseudo = isPseudoType(lastType);
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+      const Names& names = names_[k];
       MountEntry& m = table.mounts.emplace_back();
-      m.target = std::string(textOf(names.mountPoint));
-      m.source = std::string(textOf(names.device));
-      m.fstype = std::string(textOf(names.fstype));
+      m.target = std::string(names.mountPoint);
+      m.source = std::string(names.device);
+      const std::string_view type = names.fstype;
+      m.fstype = std::string(type);
       m.root = "/";
-      m.network = isNetworkType(m.fstype);
-      m.pseudo = isPseudoType(m.fstype);
+      if (type != lastType) {
+        lastType = type;
+        lastNetwork = isNetworkType(type);
+        lastPseudo = isPseudoType(type);
+      }
+      m.network = lastNetwork;
+      m.pseudo = lastPseudo;
       m.minor = deviceNumber(m.source, devices, now);
     }
     // Only the devices of this answer are kept for the next.
     devices = std::move(now);
     names_ = {};
-    text_ = std::string();
+    text_ = {};
     slots_ = {};
     return table;
   }
 
  private:
-  using Slot = std::optional<MetricValue> Series::*;
   static constexpr std::size_t kNone = ~std::size_t{0};
 
-  /// A text of the buffer.
-  struct Span {
-    std::uint32_t at = 0;
-    std::uint32_t size = 0;
-  };
   /// What names a series: its labels as its first sample wrote them (the samples of a file
   /// system's other metrics mostly write them alike, and the same text names the same
-  /// series), and its device, type and mount point, escapes undone.
+  /// series), and its device, type and mount point, escapes undone: views into text_.
   struct Names {
-    Span written;
-    Span device;
-    Span fstype;
-    Span mountPoint;
+    std::string_view written;
+    std::string_view device;
+    std::string_view fstype;
+    std::string_view mountPoint;
     std::size_t hash = 0;
   };
   struct Key {
@@ -214,12 +273,7 @@ class SeriesBuilder {
     bool operator==(const Key& other) const = default;
   };
 
-  std::string_view textOf(Span span) const {
-    return std::string_view(text_.data() + span.at, span.size);
-  }
-  Key keyOf(const Names& names) const {
-    return Key{textOf(names.device), textOf(names.fstype), textOf(names.mountPoint)};
-  }
+  Key keyOf(const Names& names) const { return Key{names.device, names.fstype, names.mountPoint}; }
   static std::size_t hashOf(const Key& key) {
     const std::hash<std::string_view> hash;
     std::size_t h = hash(key.mountPoint);
@@ -228,11 +282,17 @@ class SeriesBuilder {
     return h;
   }
 
-  void put(std::size_t index, Slot slot, const MetricValue& value) {
+  void put(std::size_t index, std::size_t which, const MetricValue& value) {
     Series& s = series_[index];
-    std::optional<MetricValue>& at = s.*slot;
-    if (at) s.twice = true;
-    at = value;
+    const auto bit = static_cast<std::uint8_t>(1u << which);
+    if ((s.given & bit) != 0) s.twice = true;
+    s.given |= bit;
+    if (value.exact) {
+      s.exact |= bit;
+      s.figure[which] = *value.exact;
+    } else {
+      s.exact &= static_cast<std::uint8_t>(~bit);
+    }
   }
 
   std::size_t find(const Key& key, std::size_t hash) const {
@@ -246,31 +306,35 @@ class SeriesBuilder {
     }
   }
 
-  /// A text into the buffer: a view into written when it is one (its escapes needed no
-  /// undoing), else a copy of its own.
-  Span keep(std::string_view text, std::string_view written, Span writtenSpan) {
-    if (text.data() >= written.data() &&
-        text.data() + text.size() <= written.data() + written.size()) {
-      return Span{static_cast<std::uint32_t>(writtenSpan.at + (text.data() - written.data())),
-                  static_cast<std::uint32_t>(text.size())};
+  /// Whether text lies within written (its escapes needed no undoing).
+  static bool within(std::string_view text, std::string_view written) {
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto from = reinterpret_cast<std::uintptr_t>(written.data());
+    return at >= from && at + text.size() <= from + written.size();
+  }
+
+  /// A text of a new series: the same place in the kept copy of written when it lies within
+  /// it, else a copy of its own beside it.
+  std::string_view keep(std::string_view text, std::string_view written, std::string_view kept) {
+    if (within(text, written)) {
+      return kept.substr(static_cast<std::size_t>(text.data() - written.data()), text.size());
     }
-    const Span span{static_cast<std::uint32_t>(text_.size()),
-                    static_cast<std::uint32_t>(text.size())};
-    text_.append(text);
-    return span;
+    return text_.keep(text);
   }
 
   std::size_t add(const Key& key, std::size_t hash, std::string_view written) {
-    Names names;
+    std::size_t room = written.size();
+    for (const std::string_view text : {key.device, key.fstype, key.mountPoint}) {
+      if (!within(text, written)) room += text.size();
+    }
+    text_.makeRoom(room);
+    Names& names = names_.emplace_back();
     names.hash = hash;
-    names.written =
-        Span{static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(written.size())};
-    text_.append(written);
+    names.written = text_.keep(written);
     names.device = keep(key.device, written, names.written);
     names.fstype = keep(key.fstype, written, names.written);
     names.mountPoint = keep(key.mountPoint, written, names.written);
-    const std::size_t index = names_.size();
-    names_.push_back(names);
+    const std::size_t index = names_.size() - 1;
     series_.emplace_back();
     if ((names_.size() + 1) * 2 > slots_.size()) {
       // Half full at most: the table doubles, the series are placed again.
@@ -289,9 +353,9 @@ class SeriesBuilder {
     slots_[i] = static_cast<std::uint32_t>(index + 1);
   }
 
-  std::vector<Series> series_;
-  std::vector<Names> names_;          ///< each series', in series order
-  std::string text_;                  ///< the texts of names_
+  BlockList<Series, 2048> series_;
+  BlockList<Names, 1024> names_;      ///< each series', in series order
+  TextBlocks text_;                   ///< the texts of names_
   std::vector<std::uint32_t> slots_;  ///< series number + 1 by hash; 0: free
   std::size_t nth_[3] = {0, 0, 0};    ///< where the next sample of each metric is looked for
   std::string scratch_[3];            ///< label values whose escapes were undone
@@ -316,15 +380,17 @@ std::vector<HostDrive> volumesOf(SeriesTable table, const std::vector<HostDrive>
   std::vector<MountEntry>& mounts = table.mounts;
   // The drops are told first, while the table is whole; the volumes then take their mounts'
   // strings out of it rather than copying them. The text is made of the list's lines.
+  // Both take the mounts in the order of their points: it is found once.
+  const std::vector<std::size_t> byPoint = mountPointOrder(mounts);
   if (leftOut != nullptr || leftOutList != nullptr) {
-    std::vector<LeftOutMount> left = leftOutMounts(mounts);
+    std::vector<LeftOutMount> left = leftOutMounts(mounts, byPoint);
     if (leftOut != nullptr) {
       leftOut->clear();
       for (const LeftOutMount& m : left) *leftOut += leftOutLine(m);
     }
     if (leftOutList != nullptr) *leftOutList = std::move(left);
   }
-  const std::vector<LetterChoice> choices = chooseLetters(mounts);
+  const std::vector<LetterChoice> choices = chooseLetters(mounts, byPoint);
   std::vector<HostVolume> lettered;
   lettered.reserve(choices.size());
   // The series each volume reads its figures from, in the volumes' order.

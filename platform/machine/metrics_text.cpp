@@ -527,7 +527,81 @@ std::string unescapeLabelValue(std::string_view raw) {
   return value;
 }
 
+namespace {
+
+/// The spellings most values take, worked out at once: digits, perhaps a fraction, perhaps an
+/// exponent of at most three digits ("1500", "1.073741824e+09"), nineteen digits at most.
+/// False for any other text: parseMetricValue reads it the long way.
+bool quickValue(std::string_view text, MetricValue& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p == end || !isDigit(*p)) return false;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  for (; p < end && isDigit(*p); ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  int exponent = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    if (p == end || !isDigit(*p)) return false;
+    for (; p < end && isDigit(*p); ++p, ++digits, --exponent) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  if (digits > 19) return false;  // the mantissa may not fit
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int e = 0;
+    int count = 0;
+    for (; p < end && isDigit(*p) && count < 4; ++p, ++count) e = e * 10 + (*p - '0');
+    if (count == 0 || count > 3) return false;
+    exponent += negative ? -e : e;
+  }
+  if (p != end) return false;
+  value = MetricValue{};
+  // mantissa times ten to the exponent: a whole number when the mantissa's last digits are
+  // zeros enough, exact up to 2^53 (a mantissa of at least one and an exponent beyond 16 is
+  // more than 10^16 > 2^53 either way).
+  static constexpr std::uint64_t kTens[20] = {1ULL,
+                                              10ULL,
+                                              100ULL,
+                                              1000ULL,
+                                              10000ULL,
+                                              100000ULL,
+                                              1000000ULL,
+                                              10000000ULL,
+                                              100000000ULL,
+                                              1000000000ULL,
+                                              10000000000ULL,
+                                              100000000000ULL,
+                                              1000000000000ULL,
+                                              10000000000000ULL,
+                                              100000000000000ULL,
+                                              1000000000000000ULL,
+                                              10000000000000000ULL,
+                                              100000000000000000ULL,
+                                              1000000000000000000ULL,
+                                              10000000000000000000ULL};
+  if (mantissa == 0) {
+    value.exact = 0;
+  } else if (exponent >= 0) {
+    if (exponent <= 16 && mantissa <= kMaxExactMetric / kTens[exponent]) {
+      value.exact = mantissa * kTens[exponent];
+    }
+  } else if (exponent >= -19) {
+    const std::uint64_t ten = kTens[-exponent];
+    if (mantissa % ten == 0 && mantissa / ten <= kMaxExactMetric) value.exact = mantissa / ten;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<MetricValue> parseMetricValue(std::string_view text) {
+  if (MetricValue quick; quickValue(text, quick)) return quick;
   std::string_view t = text;
   bool negative = false;
   if (!t.empty() && (t[0] == '+' || t[0] == '-')) {

@@ -74,6 +74,20 @@ TEST(MetricValueTest, SpellingsOfNumbers) {
       {"9.007199254740992e15", true, std::uint64_t{1} << 53},
       {"9007199254740993", true, std::nullopt},  // beyond 2^53: not exact in the server's double
       {"1e16", true, std::nullopt},
+      // Around the short spellings' limits: nineteen digits and more, exponents of three
+      // digits and more, trailing zeros that make a whole number of a longer mantissa.
+      {"9007199254740992000e-3", true, std::uint64_t{1} << 53},
+      {"90071992547409920000e-4", true, std::uint64_t{1} << 53},
+      {"9007199254740993000e-3", true, std::nullopt},
+      {"1000000000000000000", true, std::nullopt},
+      {"4096000000000000000000e-18", true, 4096},
+      {"1e999", true, std::nullopt},
+      {"0e999", true, 0},
+      {"1e-999", true, std::nullopt},
+      {"4096e000", true, 4096},
+      {"4096e0000", true, 4096},
+      {"4.096E+003", true, 4096},
+      {"1.e3", true, 1000},
       {"1e400", true, std::nullopt},
       {"1e99999999999999999999", true, std::nullopt},
       {"0e99999999999999999999", true, 0},
