@@ -41,11 +41,11 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
   return out;
 }
 
-std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts) {
   return leftOutMounts(mounts, mountPointOrder(mounts));
 }
 
-std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts,
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts,
                                         const std::vector<std::size_t>& byPoint) {
   // The visible mount of each point is the last one mounted there; of one device the earliest
   // visible mount stands for the others, as in the letter rules. One sort of the points (the

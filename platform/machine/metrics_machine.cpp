@@ -161,7 +161,7 @@ class TextBlocks {
 /// answer gives them, and each series' figures. The mounts own their texts: the answer and its
 /// samples may go once this is made.
 struct SeriesTable {
-  std::vector<MountEntry> mounts;
+  std::vector<HostVolume> volumes;  ///< a mount a series, its kind and letter not yet chosen
   BlockList<Series, 2048> series;
 };
 
@@ -219,7 +219,7 @@ class SeriesBuilder {
     // the major stays 0: no device number is known), numbered in the order of the series.
     SeriesTable table;
     table.series = std::move(series_);
-    table.mounts.reserve(names_.size());
+    table.volumes.reserve(names_.size());
     DeviceNumbers now;
     now.numbers.reserve(names_.size());  // no rehashing as devices come
     now.last = devices.last;
@@ -230,7 +230,7 @@ class SeriesBuilder {
     bool lastPseudo = isPseudoType(lastType);
     for (std::size_t k = 0; k < names_.size(); ++k) {
       const Names& names = names_[k];
-      MountEntry& m = table.mounts.emplace_back();
+      MountEntry& m = table.volumes.emplace_back().mount;
       m.target = std::string(names.mountPoint);
       m.source = std::string(names.device);
       const std::string_view type = names.fstype;
@@ -377,9 +377,11 @@ SeriesTable seriesOf(const std::vector<MetricSample>& samples, DeviceNumbers& de
 std::vector<HostDrive> volumesOf(SeriesTable table, const std::vector<HostDrive>& before,
                                  std::string* leftOut, std::vector<HostVolume>* unlettered,
                                  std::vector<LeftOutMount>* leftOutList) {
-  std::vector<MountEntry>& mounts = table.mounts;
-  // The drops are told first, while the table is whole; the volumes then take their mounts'
-  // strings out of it rather than copying them. The text is made of the list's lines.
+  // The mounts stand in their volumes from the first: the letters are chosen from them there,
+  // and the volumes are put in the letters' order where they stand.
+  std::vector<HostVolume>& lettered = table.volumes;
+  const MountList mounts(lettered);
+  // The drops are told first, while the table is whole. The text is made of the list's lines.
   // Both take the mounts in the order of their points: it is found once.
   const std::vector<std::size_t> byPoint = mountPointOrder(mounts);
   if (leftOut != nullptr || leftOutList != nullptr) {
@@ -391,16 +393,34 @@ std::vector<HostDrive> volumesOf(SeriesTable table, const std::vector<HostDrive>
     if (leftOutList != nullptr) *leftOutList = std::move(left);
   }
   const std::vector<LetterChoice> choices = chooseLetters(mounts, byPoint);
-  std::vector<HostVolume> lettered;
-  lettered.reserve(choices.size());
   // The series each volume reads its figures from, in the volumes' order.
   std::vector<std::size_t> seriesAt;
   seriesAt.reserve(choices.size());
-  for (const LetterChoice& choice : choices) {
-    lettered.push_back(HostVolume{std::move(mounts[choice.index]), choice.kind, choice.letter});
-    seriesAt.push_back(choice.index);
+  {
+    // Each chosen mount swapped into its place: where[i] is where the i-th mount stands now,
+    // who[p] which mount stands at p. Those that are no volume end up last, and go.
+    std::vector<std::uint32_t> where(lettered.size());
+    std::vector<std::uint32_t> who(lettered.size());
+    for (std::size_t i = 0; i < lettered.size(); ++i) {
+      where[i] = who[i] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+      const LetterChoice& choice = choices[k];
+      const std::uint32_t at = where[choice.index];
+      if (at != k) {
+        std::swap(lettered[k], lettered[at]);
+        const std::uint32_t displaced = who[k];
+        who[at] = displaced;
+        where[displaced] = at;
+        who[k] = static_cast<std::uint32_t>(choice.index);
+        where[choice.index] = static_cast<std::uint32_t>(k);
+      }
+      lettered[k].kind = choice.kind;
+      lettered[k].letter = choice.letter;
+      seriesAt.push_back(choice.index);
+    }
+    lettered.erase(lettered.begin() + static_cast<std::ptrdiff_t>(choices.size()), lettered.end());
   }
-  mounts = {};  // their strings have moved
   // keepLetters reorders the volumes: each reads the series of the place it came from.
   std::vector<std::size_t> from;
   keepLetters(lettered, before, &from);
