@@ -123,6 +123,10 @@ class BlockList {
     ++size_;
     return blocks_.back().emplace_back();
   }
+  /// Lets the block of element i go (once no element of it is read again).
+  void releaseBlockOf(std::size_t i) { blocks_[i / kPerBlock] = std::vector<T>(); }
+  /// True when element i is the last of its block.
+  static bool lastOfBlock(std::size_t i) { return (i + 1) % kPerBlock == 0; }
 
  private:
   std::vector<std::vector<T>> blocks_;
@@ -132,27 +136,37 @@ class BlockList {
 /// Texts kept in blocks of their own: a text kept stays where it is.
 class TextBlocks {
  public:
-  /// Room for size bytes in one piece (the texts of one series side by side).
-  void makeRoom(std::size_t size) {
+  /// Room for size bytes in one piece: the texts of one owner (a series, by its number) side
+  /// by side.
+  void makeRoom(std::size_t size, std::size_t owner) {
     if (left_ >= size) return;
     const std::size_t room = std::max(kBlock, size);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(room));
+    firstOwners_.push_back(owner);
     next_ = blocks_.back().get();
     left_ = room;
   }
-  /// A copy of text (room made for it before).
+  /// A copy of text, in the room made for it.
   std::string_view keep(std::string_view text) {
-    makeRoom(text.size());
     if (!text.empty()) std::memcpy(next_, text.data(), text.size());
     const std::string_view kept(next_, text.size());
     next_ += text.size();
     left_ -= text.size();
     return kept;
   }
+  /// Lets the blocks go whose texts belong to owners before done alone (the owners are
+  /// numbered in the order their room was made).
+  void releaseBefore(std::size_t done) {
+    while (released_ + 1 < blocks_.size() && firstOwners_[released_ + 1] <= done) {
+      blocks_[released_++].reset();
+    }
+  }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{64} << 10;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::size_t> firstOwners_;  ///< each block's first owner
+  std::size_t released_ = 0;              ///< the blocks let go, from the first
   char* next_ = nullptr;
   std::size_t left_ = 0;
 };
@@ -244,6 +258,10 @@ class SeriesBuilder {
       m.network = lastNetwork;
       m.pseudo = lastPseudo;
       m.minor = deviceNumber(m.source, devices, now);
+      // What was read for the volumes made goes as they are made: the heap has its room for
+      // the rest of them (their texts, the devices' numbers).
+      if (names_.lastOfBlock(k)) names_.releaseBlockOf(k);
+      text_.releaseBefore(k + 1);
     }
     // Only the devices of this answer are kept for the next.
     devices = std::move(now);
@@ -327,7 +345,7 @@ class SeriesBuilder {
     for (const std::string_view text : {key.device, key.fstype, key.mountPoint}) {
       if (!within(text, written)) room += text.size();
     }
-    text_.makeRoom(room);
+    text_.makeRoom(room, names_.size());
     Names& names = names_.emplace_back();
     names.hash = hash;
     names.written = text_.keep(written);
@@ -354,7 +372,8 @@ class SeriesBuilder {
   }
 
   BlockList<Series, 2048> series_;
-  BlockList<Names, 1024> names_;      ///< each series', in series order
+  static constexpr std::size_t kNamesPerBlock = 1024;
+  BlockList<Names, kNamesPerBlock> names_;  ///< each series', in series order
   TextBlocks text_;                   ///< the texts of names_
   std::vector<std::uint32_t> slots_;  ///< series number + 1 by hash; 0: free
   std::size_t nth_[3] = {0, 0, 0};    ///< where the next sample of each metric is looked for

@@ -14,8 +14,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// What a byte may be in a name: bit 1 a metric name's first byte, bit 2 a later one, bit 4 a
-/// label name's first byte, bit 8 a later one.
-constexpr unsigned char kNameStart = 1, kNameChar = 2, kLabelStart = 4, kLabelChar = 8;
+/// label name's first byte, bit 8 a later one; bit 16 a blank, bit 32 the end of a word of a
+/// sample line (a blank or the line feed).
+constexpr unsigned char kNameStart = 1, kNameChar = 2, kLabelStart = 4, kLabelChar = 8, kBlank = 16,
+                        kWordEnd = 32;
 struct NameTable {
   unsigned char bits[256] = {};
   constexpr NameTable() {
@@ -26,6 +28,8 @@ struct NameTable {
       if (letter || c == ':') b |= kNameStart | kNameChar;
       if (digit) b |= kNameChar | kLabelChar;
       if (letter) b |= kLabelStart | kLabelChar;
+      if (c == ' ' || c == '\t') b |= kBlank | kWordEnd;
+      if (c == '\n') b |= kWordEnd;
       bits[c] = b;
     }
   }
@@ -49,7 +53,7 @@ struct ValueTable {
 constexpr ValueTable kValueBytes;
 
 /// True for the bytes that end a word of a sample line: a blank or the line feed.
-bool endsWord(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool endsWord(char c) { return is(c, kWordEnd); }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -244,7 +248,7 @@ struct Reader {
       throw Fault{p < e && *p == '\0' ? kNulFault : what};
     };
     const auto skipBlanks = [&] {
-      while (isBlank(*p)) ++p;
+      while (is(*p, kBlank)) ++p;
     };
     MetricSample s;
     s.line = lineNumber;
