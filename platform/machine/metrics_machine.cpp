@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/machine/deadline_statvfs.h"
