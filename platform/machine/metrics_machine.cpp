@@ -372,10 +372,10 @@ class SeriesBuilder {
   BlockList<Series, 2048> series_;
   static constexpr std::size_t kNamesPerBlock = 1024;
   BlockList<Names, kNamesPerBlock> names_;  ///< each series', in series order
-  TextBlocks text_;                   ///< the texts of names_
-  std::vector<std::uint32_t> slots_;  ///< series number + 1 by hash; 0: free
-  std::size_t nth_[3] = {0, 0, 0};    ///< where the next sample of each metric is looked for
-  std::string scratch_[3];            ///< label values whose escapes were undone
+  TextBlocks text_;                         ///< the texts of names_
+  std::vector<std::uint32_t> slots_;        ///< series number + 1 by hash; 0: free
+  std::size_t nth_[3] = {0, 0, 0};          ///< where the next sample of each metric is looked for
+  std::string scratch_[3];                  ///< label values whose escapes were undone
   std::size_t unescaped_ = 0;
   bool any_ = false;
 };
