@@ -306,8 +306,9 @@ std::string fetchHelperPath() {
 namespace {
 
 /// The most of a body read at once when its parts are seen one by one: the helper's parts
-/// go through it, never all held.
-constexpr std::size_t kPartRoom = std::size_t{256} << 10;
+/// go through it, never all held. Small enough to stay in the processor's cache while the
+/// part is read, and to come from the heap rather than a mapping of its own.
+constexpr std::size_t kPartRoom = std::size_t{64} << 10;
 
 /// fetchUrl, or (part given) fetchUrlInParts.
 FetchAnswer fetch(const std::string& url, std::chrono::milliseconds deadline, std::size_t maxBytes,
