@@ -574,12 +574,21 @@ MetricsRead fetchAndRead(const std::string& url, const MetricsMachine::Fetch& fe
   MetricsPartReader reader(
       mappedSeries(),
       [&builder](std::size_t which, const MetricSample& sample) { builder.take(which, sample); });
+  // The body's first byte that is not a blank or a line end, whichever part it comes in.
   char first = '\0';
-  const FetchAnswer answer = fetchUrlInParts(url, deadlineFromEnvironment(), kMaxMetricsBytes,
-                                             fetchHelperPath(), [&](std::string_view part) {
-                                               if (first == '\0') first = firstByteOf(part);
-                                               reader.feed(part);
-                                             });
+  bool firstSeen = false;
+  const auto seen = [&](std::string_view part) {
+    if (!firstSeen) {
+      const std::size_t at = part.find_first_not_of(" \t\r\n");
+      if (at != std::string_view::npos) {
+        first = part[at];
+        firstSeen = true;
+      }
+    }
+    reader.feed(part);
+  };
+  const FetchAnswer answer =
+      fetchUrlInParts(url, deadlineFromEnvironment(), kMaxMetricsBytes, fetchHelperPath(), seen);
   const MetricsParse parse = reader.finish();
   return readAnswer(url, answer, first, parse, &builder, before, devices);
 }
