@@ -237,7 +237,7 @@ class SeriesBuilder {
     now.last = devices.last;
     now.wrapped = devices.wrapped;
     // Most file systems have the type of the one before: its kinds are known then.
-    std::string_view lastType;
+    std::string lastType;  // a copy: the texts read go as the volumes are made
     bool lastNetwork = isNetworkType(lastType);
     bool lastPseudo = isPseudoType(lastType);
     for (std::size_t k = 0; k < names_.size(); ++k) {
@@ -249,7 +249,7 @@ class SeriesBuilder {
       m.fstype = std::string(type);
       m.root = "/";
       if (type != lastType) {
-        lastType = type;
+        lastType.assign(type);
         lastNetwork = isNetworkType(type);
         lastPseudo = isPseudoType(type);
       }
