@@ -88,6 +88,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sample.value.exact) check(*sample.value.exact <= volsum::machine::kMaxExactMetric);
   }
 
+  // Read in parts (cut where the text's own bytes say, each part gone once read), the text
+  // gives what it gives whole: the fault at its line, or the same samples of the mapped series.
+  {
+    const std::vector<std::string_view>& mapped = volsum::machine::mappedSeries();
+    const volsum::machine::MetricsParse whole = volsum::machine::parseMetricsText(text, mapped);
+    std::vector<std::pair<std::string, std::string>> shown;
+    std::vector<std::size_t> shownLines;
+    volsum::machine::MetricsPartReader reader(
+        mapped, [&](std::size_t which, const volsum::machine::MetricSample& sample) {
+          check(which < mapped.size() && mapped[which] == sample.name);
+          shown.emplace_back(std::string(sample.name), std::string(sample.labels));
+          shownLines.push_back(sample.line);
+        });
+    std::size_t at = 0;
+    for (std::size_t k = 0; at < text.size(); ++k) {
+      const std::size_t step = 1 + static_cast<unsigned char>(text[(k * 7) % text.size()]) % 97;
+      std::string part(text.substr(at, step));
+      reader.feed(part);
+      part.assign(part.size(), '\xff');
+      at += step;
+    }
+    const volsum::machine::MetricsParse parts = reader.finish();
+    check(parts.errorLine == whole.errorLine && parts.error == whole.error);
+    if (whole.errorLine == 0) {
+      check(shown.size() == whole.samples.size());
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        check(shown[i].first == whole.samples[i].name &&
+              shown[i].second == whole.samples[i].labels && shownLines[i] == whole.samples[i].line);
+      }
+    }
+  }
+
   volsum::machine::DeviceNumbers ids;
   const auto volumes = volsum::machine::volumesFromMetrics(kept.samples, {}, ids);
   std::set<char> letters;

@@ -41,12 +41,16 @@ std::string volumeMapText(const std::vector<HostDrive>& volumes) {
   return out;
 }
 
-std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts) {
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts) {
+  return leftOutMounts(mounts, mountPointOrder(mounts));
+}
+
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts,
+                                        const std::vector<std::size_t>& byPoint) {
   // The visible mount of each point is the last one mounted there; of one device the earliest
   // visible mount stands for the others, as in the letter rules. One sort of the points (the
   // letters' order, table order within a point) finds both the visible mounts and, later, the
   // listing's order ("/", first there, is never listed).
-  const std::vector<std::size_t> byPoint = mountPointOrder(mounts);
   std::vector<std::size_t> order;  // the visible mounts, in table order
   order.reserve(byPoint.size());
   for (std::size_t k = 0; k < byPoint.size(); ++k) {

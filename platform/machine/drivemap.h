@@ -37,7 +37,10 @@ struct LeftOutMount {
 /// leftOutText's line of one such mount: "--  /mnt/fat  FUSEFAT  /srv/fat.img  left out: ...".
 std::string leftOutLine(const LeftOutMount& mount);
 /// The mounts leftOutText lists, in its order.
-std::vector<LeftOutMount> leftOutMounts(const std::vector<MountEntry>& mounts);
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts);
+/// The same, the mounts' mountPointOrder given.
+std::vector<LeftOutMount> leftOutMounts(const MountList& mounts,
+                                        const std::vector<std::size_t>& byPoint);
 /// Why a mount of the table gets no letter of its own although it is visible: the reasons of
 /// leftOutMounts, or "a memory or pseudo file system", "an automount point", "a file mounted on
 /// a file"; "" for a mount that is a volume (lettered, beyond Z:, or another mount of one).

@@ -108,7 +108,7 @@ VolumeKind volumeKind(const MountEntry& mount) {
   return namesDevice(mount) ? VolumeKind::Local : VolumeKind::None;
 }
 
-std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts) {
+std::vector<std::size_t> mountPointOrder(const MountList& mounts) {
   // Each point's first sixteen bytes as two numbers that order as the bytes do (zeros after
   // a shorter one: equal numbers leave the order to the whole texts), so that most
   // comparisons of points that differ early never reach the texts.
@@ -142,7 +142,12 @@ std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts) 
   return order;
 }
 
-std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
+std::vector<LetterChoice> chooseLetters(const MountList& mounts) {
+  return chooseLetters(mounts, mountPointOrder(mounts));
+}
+
+std::vector<LetterChoice> chooseLetters(const MountList& mounts,
+                                        const std::vector<std::size_t>& order) {
   // "/" first, then by mount point: "/" sorts before any other absolute path anyway, and a
   // relative or empty one (never in a real table) is placed after it by its flag. Of the
   // mounts of one point the last mounted is the visible one: the last of its run here. One
@@ -151,7 +156,6 @@ std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts) {
     std::string_view target;
     std::size_t index;
   };
-  const std::vector<std::size_t> order = mountPointOrder(mounts);
   std::vector<Point> byPoint(mounts.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     byPoint[k] = Point{mounts[order[k]].target, order[k]};

@@ -52,6 +52,29 @@ struct HostVolume {
   char letter = 0;  ///< 'C' … 'Z'; 0: no letter left (the 25th volume and beyond)
 };
 
+/// The mounts of a table where they stand: a vector of them, or the mounts of a vector of
+/// volumes, read in place (nothing copied). It refers to the vector, which must outlive it.
+class MountList {
+ public:
+  MountList(const std::vector<MountEntry>& mounts)  // NOLINT: stands for the vector
+      : base_(&mounts), size_(mounts.size()), at_(&mountOf) {}
+  MountList(const std::vector<HostVolume>& volumes)  // NOLINT: stands for the vector
+      : base_(&volumes), size_(volumes.size()), at_(&volumeMountOf) {}
+  std::size_t size() const { return size_; }
+  const MountEntry& operator[](std::size_t i) const { return at_(base_, i); }
+
+ private:
+  static const MountEntry& mountOf(const void* base, std::size_t i) {
+    return (*static_cast<const std::vector<MountEntry>*>(base))[i];
+  }
+  static const MountEntry& volumeMountOf(const void* base, std::size_t i) {
+    return (*static_cast<const std::vector<HostVolume>*>(base))[i].mount;
+  }
+  const void* base_;
+  std::size_t size_;
+  const MountEntry& (*at_)(const void*, std::size_t);
+};
+
 /// A volume of a mount table: which mount (its index in the table), of what kind, with which
 /// letter (0: none left).
 struct LetterChoice {
@@ -62,11 +85,14 @@ struct LetterChoice {
 
 /// The indices of a mount table in the letters' order of points: "/" first, then by mount
 /// point (its bytes), the mounts of one point in table order.
-std::vector<std::size_t> mountPointOrder(const std::vector<MountEntry>& mounts);
+std::vector<std::size_t> mountPointOrder(const MountList& mounts);
 
 /// The volumes assignLetters picks, in its order, as indices into the table: for one who
 /// keeps the table's strings (moving them out) rather than copying them.
-std::vector<LetterChoice> chooseLetters(const std::vector<MountEntry>& mounts);
+std::vector<LetterChoice> chooseLetters(const MountList& mounts);
+/// The same, the mounts' mountPointOrder given.
+std::vector<LetterChoice> chooseLetters(const MountList& mounts,
+                                        const std::vector<std::size_t>& order);
 
 /// Picks the volumes of a mount table (in table order) and gives them letters: "/" first
 /// whatever its type, then by mount point. A mount hidden under a later mount of the same

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/machine/system_text.h"
@@ -156,6 +157,10 @@ class HelperReader {
 
   bool late() const { return late_; }
 
+  /// Up to size bytes into to, at least one; 0 when the answer ends first or the deadline
+  /// passes.
+  std::size_t readSomeOf(char* to, std::size_t size) { return readSome(to, size); }
+
   /// Exactly size bytes into to; false when the answer ends first or the deadline passes.
   bool readExact(char* to, std::size_t size) {
     while (size > 0) {
@@ -298,8 +303,16 @@ std::string fetchHelperPath() {
   return std::string();
 }
 
-FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
-                     std::size_t maxBytes, const std::string& helper, const BodySeen& seen) {
+namespace {
+
+/// The most of a body read at once when its parts are seen one by one: the helper's parts
+/// go through it, never all held. Small enough to stay in the processor's cache while the
+/// part is read, and to come from the heap rather than a mapping of its own.
+constexpr std::size_t kPartRoom = std::size_t{64} << 10;
+
+/// fetchUrl, or (part given) fetchUrlInParts.
+FetchAnswer fetch(const std::string& url, std::chrono::milliseconds deadline, std::size_t maxBytes,
+                  const std::string& helper, const BodySeen& seen, const BodyPart& part) {
   FetchAnswer answer;
   const UrlParts parts = splitUrl(url);
   // Every reason is built from the program's own words, its own numbers and outside text that
@@ -399,8 +412,15 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
       errorLines = head.substr(6) + "\n" + in.readRest();
     } else if (head.compare(0, 3, "ok ") == 0) {
       // The body's parts, read straight into their place; room for the most taken, at once:
-      // pages never written cost nothing, and the bytes never move.
-      answer.body.reserve(maxBytes);
+      // pages never written cost nothing, and the bytes never move. Seen in parts, they go
+      // through a room of their own instead, as much at once as the pipe gives.
+      std::unique_ptr<char[]> room;
+      if (part) {
+        room = std::make_unique_for_overwrite<char[]>(kPartRoom);
+      } else {
+        answer.body.reserve(maxBytes);
+      }
+      std::size_t received = 0;  // the body's bytes so far
       char record[kRecordBytes];
       while (!whole && errorLines.empty() && !wrong && in.readExact(record, kRecordBytes)) {
         std::size_t size = 0;
@@ -416,13 +436,24 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
           }
         } else if (size == 0) {
           whole = true;
-        } else if (size > maxBytes - answer.body.size()) {
+        } else if (size > maxBytes - received) {
           tooLarge = true;
           break;
+        } else if (part) {
+          received += size;
+          std::size_t left = size;
+          while (left > 0) {
+            const std::size_t n = in.readSomeOf(room.get(), std::min(left, kPartRoom));
+            if (n == 0) break;
+            left -= n;
+            part(std::string_view(room.get(), n));
+          }
+          if (left > 0) break;
         } else {
           const std::size_t at = answer.body.size();
           answer.body.resize(at + size);  // within the room: nothing moves
           if (!in.readExact(answer.body.data() + at, size)) break;
+          received += size;
           if (seen) seen(answer.body);
         }
       }
@@ -447,6 +478,18 @@ FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
   if (space != std::string::npos) answer.contentType = head.substr(space + 1);
   answer.ok = true;
   return answer;
+}
+
+}  // namespace
+
+FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
+                     std::size_t maxBytes, const std::string& helper, const BodySeen& seen) {
+  return fetch(url, deadline, maxBytes, helper, seen, {});
+}
+
+FetchAnswer fetchUrlInParts(const std::string& url, std::chrono::milliseconds deadline,
+                            std::size_t maxBytes, const std::string& helper, const BodyPart& part) {
+  return fetch(url, deadline, maxBytes, helper, {}, part);
 }
 
 }  // namespace volsum::machine

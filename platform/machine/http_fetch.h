@@ -47,6 +47,15 @@ using BodySeen = std::function<void(std::string_view body)>;
 FetchAnswer fetchUrl(const std::string& url, std::chrono::milliseconds deadline,
                      std::size_t maxBytes, const std::string& helper, const BodySeen& seen = {});
 
+/// Sees the body of an answer in parts as it arrives: each byte once, in order, in parts cut
+/// anywhere; a part's view holds during that call alone. What was seen is no answer until
+/// fetchUrlInParts says so: the body may yet be refused.
+using BodyPart = std::function<void(std::string_view part)>;
+
+/// fetchUrl, the body shown to part as it arrives and never held: the answer's body is empty.
+FetchAnswer fetchUrlInParts(const std::string& url, std::chrono::milliseconds deadline,
+                            std::size_t maxBytes, const std::string& helper, const BodyPart& part);
+
 /// Where volsum-fetch is: beside the running program (a build tree), else in
 /// ../libexec/volsum/ from it (an installed tree). "" when in neither.
 std::string fetchHelperPath();

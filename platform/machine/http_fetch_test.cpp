@@ -99,6 +99,68 @@ TEST(HttpFetchTest, TakesAnAnswer) {
   EXPECT_EQ(answer.body, body);
 }
 
+TEST(HttpFetchTest, ABodySeenInPartsIsShownOnceAndNotHeld) {
+  // Each byte of the body is shown once, in order, whatever the parts; the answer holds none
+  // of it. The limit holds for the parts together, and a refused answer is refused all the
+  // same, after parts of it were shown.
+  std::string large;
+  for (int i = 0; large.size() < (std::size_t{3} << 20); ++i) {
+    large += "node_filesystem_avail_bytes{mountpoint=\"/srv/" + std::to_string(i) + "\"} " +
+             std::to_string(4096 * i) + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::size_t limit;
+    std::string sent;   // the body as sent
+    std::string body;   // what the parts make when the answer is taken
+    const char* error;  // "" when it is taken, else a part of the reason
+  };
+  const std::vector<Case> cases = {
+      {"small", httpReply("200 OK", "text/plain", "up 1\n"), 1 << 20, "up 1\n", "up 1\n", ""},
+      {"empty", httpReply("200 OK", "text/plain", ""), 1 << 20, "", "", ""},
+      {"large", httpReply("200 OK", "text/plain", large), std::size_t{16} << 20, large, large, ""},
+      {"exactly the limit", httpReply("200 OK", "text/plain", large), large.size(), large, large,
+       ""},
+      {"a byte beyond the limit",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + large + "x", large.size(),
+       large + "x", "", "larger than"},
+      {"cut halfway",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(large.size()) + "\r\n\r\n" + large.substr(0, large.size() / 2),
+       std::size_t{16} << 20, large, "", "cut short"},
+  };
+  for (const Case& c : cases) {
+    LoopbackListener listener;
+    std::thread server = serveOnce(listener, c.reply);
+    std::string seen;
+    std::size_t parts = 0;
+    const FetchAnswer answer = fetchUrlInParts(listener.url(), milliseconds(5000), c.limit, kHelper,
+                                               [&](std::string_view part) {
+                                                 EXPECT_FALSE(part.empty()) << c.name;
+                                                 seen += part;
+                                                 ++parts;
+                                               });
+    listener.close();
+    server.join();
+    EXPECT_TRUE(answer.body.empty()) << c.name;
+    // What was shown is the start of what was sent, byte for byte, whatever came of it.
+    EXPECT_EQ(seen, c.sent.substr(0, seen.size())) << c.name;
+    if (*c.error == '\0') {
+      ASSERT_TRUE(answer.ok) << c.name << ": " << answer.error;
+      EXPECT_EQ(answer.status, 200) << c.name;
+      EXPECT_EQ(answer.contentType, "text/plain") << c.name;
+      EXPECT_EQ(seen, c.body) << c.name;
+      if (c.body.size() > (std::size_t{1} << 20)) {
+        EXPECT_GT(parts, 1u) << c.name;
+      }
+    } else {
+      EXPECT_FALSE(answer.ok) << c.name;
+      EXPECT_NE(answer.error.find(c.error), std::string::npos) << c.name << ": " << answer.error;
+    }
+  }
+}
+
 TEST(HttpFetchTest, BadAnswersAreErrors) {
   struct Case {
     std::string reply;

@@ -74,7 +74,7 @@ struct MetricsRead {
   std::vector<LeftOutMount> leftOutMounts;        ///< the same mounts, one each
   std::string refusal;
 };
-/// parsed, when given: the body as read while it arrived (MetricsStream over mappedSeries()).
+/// parsed, when given: the body as read already (parseMetricsText over mappedSeries()).
 MetricsRead readMetricsAnswer(const std::string& url, const FetchAnswer& answer,
                               const std::vector<HostDrive>& before, DeviceNumbers& devices,
                               const MetricsParse* parsed = nullptr);

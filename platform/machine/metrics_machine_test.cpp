@@ -207,6 +207,58 @@ TEST(MetricsMachineTest, BeyondZGetNoLetter) {
   EXPECT_EQ(machine->drive('Z')->mountPoint, "/m122");
 }
 
+TEST(MetricsMachineTest, APageOfThousandsOfFileSystemsMapsEachByItsOwnTexts) {
+  // Far more than fit in one block of what is kept while reading: types in runs across the
+  // blocks' ends, label values whose escapes are undone, and a device text longer than a
+  // block. Each volume has its own mount point, source and type, as a page of that file
+  // system alone gives them; the memory and pseudo ones are no volumes.
+  struct Expected {
+    std::string source;
+    std::string type;
+  };
+  std::map<std::string, Expected> expected;  // by mount point
+  std::string body = nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096");
+  expected["/"] = {"/dev/vda", "ext4"};
+  const char* const types[] = {"ext4", "tmpfs", "nfs4", "xfs"};
+  for (int i = 0; i < 4000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string type = types[(i / 3) % 4];  // in runs, as pages list them
+    std::string device = type == "ext4"    ? "/dev/vd" + n
+                         : type == "tmpfs" ? "tmpfs"
+                         : type == "nfs4"  ? "nas:/export/home" + n
+                                           : "/dev/mapper/vg-lv" + n;
+    if (i == 2001) device = "/dev/" + std::string(70000, 'x');
+    std::string mountPoint = "/m/" + n;
+    std::string written = mountPoint;
+    if (i % 9 == 0) {  // a quote, escaped in the page
+      mountPoint = "/m/q\"" + n;
+      written = "/m/q\\\"" + n;
+    }
+    body += nodeFileSystem(device, type, written, std::to_string(8192 * (i + 1)), "4096");
+    if (type != "tmpfs") expected[mountPoint] = {device, type};
+  }
+  // How a page of one file system of each type names its type.
+  std::map<std::string, std::string> shownType;
+  for (const std::string type : {"ext4", "nfs4", "xfs"}) {
+    const std::vector<HostDrive> one =
+        volumesOf(nodeFileSystem("/dev/vda", "ext4", "/", "8192", "4096") +
+                  nodeFileSystem(type == "nfs4" ? "nas:/x" : "/dev/vdb", type, "/x", "8192", "0"));
+    ASSERT_EQ(one.size(), 2u) << type;
+    shownType[type] = one[1].drive.fs;
+  }
+  const std::vector<HostDrive> volumes = volumesOf(body);
+  ASSERT_EQ(volumes.size(), expected.size());
+  for (const HostDrive& volume : volumes) {
+    const auto it = expected.find(volume.drive.mountPoint);
+    ASSERT_NE(it, expected.end()) << volume.drive.mountPoint;
+    EXPECT_EQ(volume.drive.source, it->second.source) << volume.drive.mountPoint;
+    EXPECT_EQ(volume.drive.fs, it->first == "/" ? shownType["ext4"] : shownType[it->second.type])
+        << volume.drive.mountPoint;
+    expected.erase(it);
+  }
+  EXPECT_TRUE(expected.empty());
+}
+
 TEST(MetricsMachineTest, RefusedAnswersSayWhyInOneLine) {
   struct Case {
     FetchAnswer answer;

@@ -14,8 +14,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// What a byte may be in a name: bit 1 a metric name's first byte, bit 2 a later one, bit 4 a
-/// label name's first byte, bit 8 a later one.
-constexpr unsigned char kNameStart = 1, kNameChar = 2, kLabelStart = 4, kLabelChar = 8;
+/// label name's first byte, bit 8 a later one; bit 16 a blank, bit 32 the end of a word of a
+/// sample line (a blank or the line feed).
+constexpr unsigned char kNameStart = 1, kNameChar = 2, kLabelStart = 4, kLabelChar = 8, kBlank = 16,
+                        kWordEnd = 32;
 struct NameTable {
   unsigned char bits[256] = {};
   constexpr NameTable() {
@@ -26,6 +28,8 @@ struct NameTable {
       if (letter || c == ':') b |= kNameStart | kNameChar;
       if (digit) b |= kNameChar | kLabelChar;
       if (letter) b |= kLabelStart | kLabelChar;
+      if (c == ' ' || c == '\t') b |= kBlank | kWordEnd;
+      if (c == '\n') b |= kWordEnd;
       bits[c] = b;
     }
   }
@@ -49,7 +53,7 @@ struct ValueTable {
 constexpr ValueTable kValueBytes;
 
 /// True for the bytes that end a word of a sample line: a blank or the line feed.
-bool endsWord(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool endsWord(char c) { return is(c, kWordEnd); }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -162,29 +166,55 @@ bool isType(std::string_view type) {
   return false;
 }
 
-/// Which samples are kept: those whose name starts with prefix, or is one of names.
+/// Which samples are kept: those whose name starts with prefix (as 0), or is one of names (as
+/// its place among them); -1 for the others.
 struct Keep {
   std::string_view prefix;
   const std::vector<std::string_view>* names = nullptr;
-  bool operator()(std::string_view name) const {
-    if (names == nullptr) return name.substr(0, prefix.size()) == prefix;
-    for (const std::string_view n : *names) {
-      if (n == name) return true;
+  int operator()(std::string_view name) const {
+    if (names == nullptr) return name.substr(0, prefix.size()) == prefix ? 0 : -1;
+    for (std::size_t k = 0; k < names->size(); ++k) {
+      if ((*names)[k] == name) return static_cast<int>(k);
     }
-    return false;
+    return -1;
   }
+};
+
+/// Where a kept sample goes: which is its place in Keep's names; the sample's views hold
+/// during the call alone (for a text read whole, as long as the text).
+using SampleSink = void (*)(void* context, std::size_t which, const MetricSample& sample);
+
+/// Names as a set of their own texts: what the lines say of a name holds when the lines that
+/// named it are gone.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+struct NameSet {
+  std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  /// False when the name was there already.
+  bool insert(std::string_view name) {
+    if (names.find(name) != names.end()) return false;
+    names.emplace(name);
+    return true;
+  }
+  bool contains(std::string_view name) const { return names.find(name) != names.end(); }
 };
 
 struct Reader {
   Keep keep;
+  SampleSink sink = nullptr;
+  void* context = nullptr;
   MetricsParse result;
-  std::unordered_set<std::string_view> typed;
-  std::unordered_set<std::string_view> helped;
-  std::unordered_set<std::string_view> sampled;
+  NameSet typed;
+  NameSet helped;
+  NameSet sampled;
   // A name's samples come together: what is known of the last sample's name holds for the
   // next one of the same name.
-  std::string_view lastName;
-  bool lastKept = false;
+  std::string lastName;
+  int lastKept = -1;
 
   void comment(LineReader& in) {
     in.expect('#', "expected '#'");
@@ -202,12 +232,12 @@ struct Reader {
       if (!isType(type)) in.fail("unknown type (counter, gauge, histogram, summary, untyped)");
       in.skipBlanks();
       if (!in.atEnd()) throw Fault{"text after the type"};
-      if (!typed.insert(name).second) throw Fault{"a second TYPE line for this metric"};
-      if (sampled.count(name) != 0) throw Fault{"TYPE line after the metric's samples"};
+      if (!typed.insert(name)) throw Fault{"a second TYPE line for this metric"};
+      if (sampled.contains(name)) throw Fault{"TYPE line after the metric's samples"};
       return;
     }
     checkHelpText(in.rest());
-    if (!helped.insert(name).second) throw Fault{"a second HELP line for this metric"};
+    if (!helped.insert(name)) throw Fault{"a second HELP line for this metric"};
   }
 
   /// A sample line from p to e (the line feed: *e is '\n', which ends every scan below),
@@ -218,7 +248,7 @@ struct Reader {
       throw Fault{p < e && *p == '\0' ? kNulFault : what};
     };
     const auto skipBlanks = [&] {
-      while (isBlank(*p)) ++p;
+      while (is(*p, kBlank)) ++p;
     };
     MetricSample s;
     s.line = lineNumber;
@@ -309,11 +339,11 @@ struct Reader {
       if (p < e) fail("text after the value");
     }
     if (!sameName) {
-      lastName = s.name;
+      lastName.assign(s.name);
       sampled.insert(s.name);
       lastKept = keep(s.name);
     }
-    if (lastKept) result.samples.push_back(s);
+    if (lastKept >= 0) sink(context, static_cast<std::size_t>(lastKept), s);
   }
 
   /// Past the plain bytes from p on (no quote, backslash, line feed or byte beyond ASCII),
@@ -388,47 +418,36 @@ struct Reader {
   }
 };
 
-/// Reads the lines of a text as they come: each feed reads the whole lines not read before.
-struct LineFeeder {
+/// The lines of a text, one at a time, and the fault that stops the reading.
+struct Lines {
   Reader reader;
-  std::size_t start = 0;  ///< where the first line not read begins
   std::size_t lineNumber = 0;
   bool stopped = false;  ///< a fault was found: nothing more is read
 
-  void feed(std::string_view text) {
-    while (!stopped && start < text.size()) {
-      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-      if (found == nullptr) return;
-      ++lineNumber;
-      const std::size_t end =
-          static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      const std::string_view line = text.substr(start, end - start);
-      start = end + 1;
-      try {
-        const char* p = line.data();
-        const char* const e = p + line.size();
-        while (p < e && isBlank(*p)) ++p;
-        if (p == e) continue;
-        if (*p == '#') {
-          LineReader in(line);
-          in.skipBlanks();
-          reader.comment(in);
-        } else {
-          reader.sample(p, e, lineNumber);
-        }
-      } catch (const Fault& fault) {
-        stop(fault.what);
+  /// The next line, from p to e (its line feed: *e is '\n').
+  void line(const char* p, const char* const e) {
+    ++lineNumber;
+    const char* const start = p;
+    try {
+      while (p < e && isBlank(*p)) ++p;
+      if (p == e) return;
+      if (*p == '#') {
+        LineReader in(std::string_view(start, static_cast<std::size_t>(e - start)));
+        in.skipBlanks();
+        reader.comment(in);
+      } else {
+        reader.sample(p, e, lineNumber);
       }
+    } catch (const Fault& fault) {
+      stop(fault.what);
     }
   }
 
-  MetricsParse finish(std::string_view text) {
-    feed(text);
-    if (!stopped && start < text.size()) {
-      ++lineNumber;
-      stop("the last line has no line feed (a cut answer)");
-    }
-    return std::move(reader.result);
+  /// The text ends with a line not ended by its line feed.
+  void cut() {
+    if (stopped) return;
+    ++lineNumber;
+    stop("the last line has no line feed (a cut answer)");
   }
 
   void stop(const char* what) {
@@ -436,6 +455,38 @@ struct LineFeeder {
     reader.result.samples.clear();
     reader.result.errorLine = lineNumber;
     reader.result.error = what;
+  }
+};
+
+/// The kept samples into the result's list, as views into the text.
+void keepInList(void* context, std::size_t, const MetricSample& sample) {
+  static_cast<MetricsParse*>(context)->samples.push_back(sample);
+}
+
+/// Reads the lines of a text as they come: each feed reads the whole lines not read before.
+struct LineFeeder : Lines {
+  std::size_t start = 0;  ///< where the first line not read begins
+
+  LineFeeder() {
+    reader.sink = keepInList;
+    reader.context = &reader.result;
+  }
+
+  void feed(std::string_view text) {
+    while (!stopped && start < text.size()) {
+      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+      if (found == nullptr) return;
+      const char* const end = static_cast<const char*>(found);
+      const char* const begin = text.data() + start;
+      start = static_cast<std::size_t>(end - text.data()) + 1;
+      line(begin, end);
+    }
+  }
+
+  MetricsParse finish(std::string_view text) {
+    feed(text);
+    if (start < text.size()) cut();
+    return std::move(reader.result);
   }
 };
 
@@ -480,7 +531,81 @@ std::string unescapeLabelValue(std::string_view raw) {
   return value;
 }
 
+namespace {
+
+/// The spellings most values take, worked out at once: digits, perhaps a fraction, perhaps an
+/// exponent of at most three digits ("1500", "1.073741824e+09"), nineteen digits at most.
+/// False for any other text: parseMetricValue reads it the long way.
+bool quickValue(std::string_view text, MetricValue& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p == end || !isDigit(*p)) return false;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  for (; p < end && isDigit(*p); ++p, ++digits) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  int exponent = 0;
+  if (p < end && *p == '.') {
+    ++p;
+    if (p == end || !isDigit(*p)) return false;
+    for (; p < end && isDigit(*p); ++p, ++digits, --exponent) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  if (digits > 19) return false;  // the mantissa may not fit
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    int e = 0;
+    int count = 0;
+    for (; p < end && isDigit(*p) && count < 4; ++p, ++count) e = e * 10 + (*p - '0');
+    if (count == 0 || count > 3) return false;
+    exponent += negative ? -e : e;
+  }
+  if (p != end) return false;
+  value = MetricValue{};
+  // mantissa times ten to the exponent: a whole number when the mantissa's last digits are
+  // zeros enough, exact up to 2^53 (a mantissa of at least one and an exponent beyond 16 is
+  // more than 10^16 > 2^53 either way).
+  static constexpr std::uint64_t kTens[20] = {1ULL,
+                                              10ULL,
+                                              100ULL,
+                                              1000ULL,
+                                              10000ULL,
+                                              100000ULL,
+                                              1000000ULL,
+                                              10000000ULL,
+                                              100000000ULL,
+                                              1000000000ULL,
+                                              10000000000ULL,
+                                              100000000000ULL,
+                                              1000000000000ULL,
+                                              10000000000000ULL,
+                                              100000000000000ULL,
+                                              1000000000000000ULL,
+                                              10000000000000000ULL,
+                                              100000000000000000ULL,
+                                              1000000000000000000ULL,
+                                              10000000000000000000ULL};
+  if (mantissa == 0) {
+    value.exact = 0;
+  } else if (exponent >= 0) {
+    if (exponent <= 16 && mantissa <= kMaxExactMetric / kTens[exponent]) {
+      value.exact = mantissa * kTens[exponent];
+    }
+  } else if (exponent >= -19) {
+    const std::uint64_t ten = kTens[-exponent];
+    if (mantissa % ten == 0 && mantissa / ten <= kMaxExactMetric) value.exact = mantissa / ten;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<MetricValue> parseMetricValue(std::string_view text) {
+  if (MetricValue quick; quickValue(text, quick)) return quick;
   std::string_view t = text;
   bool negative = false;
   if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
@@ -595,5 +720,62 @@ MetricsStream::~MetricsStream() = default;
 void MetricsStream::feed(std::string_view text) { lines_->feed(text); }
 
 MetricsParse MetricsStream::finish(std::string_view text) { return lines_->finish(text); }
+
+struct MetricsPartReader::Parts : Lines {
+  Kept kept;
+  /// The start of a line the parts so far have not ended, with its line feed once it comes.
+  std::string carry;
+
+  static void toKept(void* context, std::size_t which, const MetricSample& sample) {
+    static_cast<Parts*>(context)->kept(which, sample);
+  }
+
+  void feed(std::string_view part) {
+    const char* p = part.data();
+    const char* const end = p + part.size();
+    if (!carry.empty() && !stopped) {
+      const void* found = std::memchr(p, '\n', part.size());
+      if (found == nullptr) {
+        carry.append(part);
+        return;
+      }
+      const char* const lineEnd = static_cast<const char*>(found);
+      carry.append(p, static_cast<std::size_t>(lineEnd - p) + 1);
+      line(carry.data(), carry.data() + carry.size() - 1);
+      carry.clear();
+      p = lineEnd + 1;
+    }
+    while (!stopped && p < end) {
+      const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (found == nullptr) {
+        carry.assign(p, static_cast<std::size_t>(end - p));
+        return;
+      }
+      const char* const lineEnd = static_cast<const char*>(found);
+      line(p, lineEnd);
+      p = lineEnd + 1;
+    }
+  }
+};
+
+MetricsPartReader::MetricsPartReader(const std::vector<std::string_view>& keepNames, Kept kept)
+    : parts_(std::make_unique<Parts>()) {
+  parts_->reader.keep = Keep{{}, &keepNames};
+  parts_->reader.sink = Parts::toKept;
+  parts_->reader.context = parts_.get();
+  parts_->kept = std::move(kept);
+}
+
+MetricsPartReader::~MetricsPartReader() = default;
+
+void MetricsPartReader::feed(std::string_view part) { parts_->feed(part); }
+
+bool MetricsPartReader::stopped() const { return parts_->stopped; }
+
+MetricsParse MetricsPartReader::finish() {
+  if (!parts_->carry.empty()) parts_->cut();
+  parts_->carry = std::string();
+  return std::move(parts_->reader.result);
+}
 
 }  // namespace volsum::machine

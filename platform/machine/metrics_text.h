@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,32 @@ class MetricsStream {
  private:
   struct Lines;
   std::unique_ptr<Lines> lines_;
+};
+
+/// Reads exposition text given in parts as they come, each part cut anywhere (within a line,
+/// a label value, an escape, a UTF-8 sequence), as parseMetricsText reads it whole, without
+/// holding it: only the start of a line no part has ended yet is kept. Each sample whose name
+/// is one of keepNames (which must outlive the reader) is shown to kept as it is read, with
+/// the place of its name among keepNames; its views hold during that call alone. A fault
+/// found later refuses the whole text all the same (finish says so).
+class MetricsPartReader {
+ public:
+  using Kept = std::function<void(std::size_t which, const MetricSample& sample)>;
+  MetricsPartReader(const std::vector<std::string_view>& keepNames, Kept kept);
+  ~MetricsPartReader();
+  MetricsPartReader(const MetricsPartReader&) = delete;
+  MetricsPartReader& operator=(const MetricsPartReader&) = delete;
+  /// The next part of the text.
+  void feed(std::string_view part);
+  /// True once a fault is found: nothing more is read.
+  bool stopped() const;
+  /// The text has ended: errorLine and error as parseMetricsText gives them for the whole
+  /// (its samples went to kept, none is listed).
+  MetricsParse finish();
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 /// A value as written in the format (the text between the name and labels and the timestamp):

@@ -74,6 +74,20 @@ TEST(MetricValueTest, SpellingsOfNumbers) {
       {"9.007199254740992e15", true, std::uint64_t{1} << 53},
       {"9007199254740993", true, std::nullopt},  // beyond 2^53: not exact in the server's double
       {"1e16", true, std::nullopt},
+      // Around the short spellings' limits: nineteen digits and more, exponents of three
+      // digits and more, trailing zeros that make a whole number of a longer mantissa.
+      {"9007199254740992000e-3", true, std::uint64_t{1} << 53},
+      {"90071992547409920000e-4", true, std::uint64_t{1} << 53},
+      {"9007199254740993000e-3", true, std::nullopt},
+      {"1000000000000000000", true, std::nullopt},
+      {"4096000000000000000000e-18", true, 4096},
+      {"1e999", true, std::nullopt},
+      {"0e999", true, 0},
+      {"1e-999", true, std::nullopt},
+      {"4096e000", true, 4096},
+      {"4096e0000", true, 4096},
+      {"4.096E+003", true, 4096},
+      {"1.e3", true, 1000},
       {"1e400", true, std::nullopt},
       {"1e99999999999999999999", true, std::nullopt},
       {"0e99999999999999999999", true, 0},
@@ -346,6 +360,95 @@ TEST(MetricsTextTest, ReadAsItArrivesAsWhole) {
         EXPECT_EQ(parse.samples[i].labels.data(), whole.samples[i].labels.data()) << where;
         EXPECT_EQ(parse.samples[i].value.exact, whole.samples[i].value.exact) << where;
         EXPECT_EQ(parse.samples[i].line, whole.samples[i].line) << where;
+      }
+    }
+  }
+}
+
+TEST(MetricsTextTest, ReadInPartsAsWhole) {
+  // A reader given the text in parts, cut at every byte (within a line, a label value, an
+  // escape, a UTF-8 sequence, a comment, before and after a line feed) and in pieces of every
+  // size, gives what reading it whole gives: the samples kept (with the place of their name),
+  // their values and lines, and the fault at its line. The parts are gone once fed: what was
+  // kept was taken while it was shown.
+  const std::vector<std::string> texts = {
+      "# HELP node_filesystem_size_bytes Size.\n# TYPE node_filesystem_size_bytes gauge\n"
+      "node_filesystem_size_bytes{device=\"/dev/sda1\",mountpoint=\"/\"} 1.048576e+06\n"
+      "node_filesystem_size_bytes{device=\"a\\\\b\",mountpoint=\"/m\\\"\xc3\xa9\"} 4096\n"
+      "go_goroutines 9\n\n  node_filesystem_avail_bytes{mountpoint=\"/\"} 2048 17\n"
+      "node_filesystem_avail_bytes{mountpoint=\"/m\"} NaN\n",
+      // A fault at a line a part cuts, and a last line without its line feed.
+      "node_filesystem_size_bytes{mountpoint=\"/\"} 1\nnode_filesystem_size_bytes 2",
+      "node_filesystem_size_bytes{mountpoint=\"/\"} 1\nnode_filesystem_avail_bytes{a=\"\\x\"} 2\n",
+      // What a name's lines say holds after the lines are gone: a TYPE after its samples, a
+      // second HELP, in series kept and not.
+      "node_filesystem_size_bytes 1\n# TYPE node_filesystem_size_bytes gauge\n",
+      "go_goroutines 1\nnode_load1 2\n# TYPE go_goroutines gauge\n",
+      "# HELP go_goroutines a\n# HELP node_load1 b\n# HELP go_goroutines c\n",
+      "node_filesystem_avail_bytes{mountpoint=\"/\"} 1\nnode_filesystem_avail_bytes{x=\"\xff\"} "
+      "2\n",
+      "node_filesystem_avail_bytes{mountpoint=\"/\"} "
+      "1\nnode_filesystem_avail_bytes{mountpoint=\"/\"} "
+      "1 2 3\n",
+      "",
+      "\n\n",
+      "# only a comment",
+  };
+  const std::vector<std::string_view> keep = {"node_filesystem_size_bytes",
+                                              "node_filesystem_avail_bytes"};
+  struct Kept {
+    std::size_t which;
+    std::string name;
+    std::string labels;
+    std::optional<std::uint64_t> exact;
+    std::size_t line;
+    bool operator==(const Kept&) const = default;
+  };
+  const auto record = [&](std::vector<Kept>& kept) {
+    return [&kept](std::size_t which, const MetricSample& sample) {
+      kept.push_back(Kept{which, std::string(sample.name), std::string(sample.labels),
+                          sample.value.exact, sample.line});
+    };
+  };
+  for (const std::string& text : texts) {
+    const MetricsParse whole = parseMetricsText(text, keep);
+    std::vector<Kept> expected;
+    if (whole.errorLine == 0) {
+      for (const MetricSample& sample : whole.samples) {
+        const std::size_t which = sample.name == keep[0] ? 0 : 1;
+        expected.push_back(Kept{which, std::string(sample.name), std::string(sample.labels),
+                                sample.value.exact, sample.line});
+      }
+    }
+    // Two parts cut at every byte, and pieces of every size.
+    std::vector<std::vector<std::string>> splits;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      splits.push_back({text.substr(0, cut), text.substr(cut)});
+    }
+    for (std::size_t step = 1; step <= text.size(); ++step) {
+      std::vector<std::string> pieces;
+      for (std::size_t at = 0; at < text.size(); at += step)
+        pieces.push_back(text.substr(at, step));
+      splits.push_back(pieces);
+    }
+    for (const std::vector<std::string>& parts : splits) {
+      std::vector<Kept> kept;
+      MetricsPartReader reader(keep, record(kept));
+      std::string where = text.substr(0, 40) + " in parts of";
+      for (const std::string& part : parts) {
+        where += " " + std::to_string(part.size());
+        std::string gone = part;  // the part's bytes are overwritten once it is read
+        reader.feed(gone);
+        gone.assign(gone.size(), '?');
+      }
+      const MetricsParse parse = reader.finish();
+      EXPECT_EQ(parse.errorLine, whole.errorLine) << where;
+      EXPECT_EQ(parse.error, whole.error) << where;
+      EXPECT_TRUE(parse.samples.empty()) << where;
+      EXPECT_EQ(reader.stopped(), whole.errorLine != 0) << where;
+      // A refused text's samples may have been shown before the fault: none counts.
+      if (whole.errorLine == 0) {
+        EXPECT_EQ(kept, expected) << where;
       }
     }
   }

@@ -125,6 +125,16 @@ TEST(RemoteMachine, BadAnswersAreRefusedAtStartInOneLineWithinTheDeadline) {
   };
   const std::vector<Case> cases = {
       {"an HTML page", kHtml, "an HTML page, not metrics"},
+      // The page is read in parts as it comes: its first byte that is not a blank may come in
+      // any of them, and a NUL byte is a first byte like any other.
+      {"an HTML page sent as text after many blank lines",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" +
+           std::string(300000, '\n') + kHtmlPage,
+       "an HTML page, not metrics"},
+      {"a NUL byte before what looks like HTML",
+       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" +
+           std::string(1, '\0') + std::string(300000, ' ') + kHtmlPage,
+       "line 1: a NUL byte (allowed only in label values, HELP texts and comments)"},
       {"a cut answer",
        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4000\r\n\r\n" + kFirst,
        "transfer closed with"},
