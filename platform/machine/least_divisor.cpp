@@ -301,6 +301,20 @@ class Factors {
   std::uint64_t limit_ = 0;
 };
 
+/// The cube root of x > 0, near enough for an estimate: from the exponent, then Newton's steps
+/// (the programs load no maths library for it).
+double cubeRoot(double x) {
+  if (!(x > 0)) return 0;
+  int exponent = 0;
+  for (double m = x; m >= 2; m /= 2) ++exponent;
+  for (double m = x; m < 1; m *= 2) --exponent;
+  double y = 1;
+  for (int i = 0; i < exponent / 3; ++i) y *= 2;
+  for (int i = 0; i > exponent / 3; --i) y /= 2;
+  for (int i = 0; i < 8; ++i) y = (2 * y + x / (y * y)) / 3;
+  return y;
+}
+
 /// floor(sqrt(r)), for any r below 2^128.
 std::uint64_t floorSqrt(Wide r) {
   const long double estimate = std::sqrt(static_cast<long double>(r));
@@ -615,7 +629,7 @@ constexpr std::size_t kMostRanges = 320;
       // At most about kMostPieces fractions of the order between the range's ratios.
       const double middle = static_cast<double>(first) / 2 + static_cast<double>(last) / 2;
       const double span = ratioSpan(c, first, last);
-      double order = middle / std::cbrt(4.0 * kSetUpSteps * static_cast<double>(c));
+      double order = middle / cubeRoot(4.0 * kSetUpSteps * static_cast<double>(c));
       if (span > 0) order = std::min(order, std::sqrt(kMostPieces / (0.4 * span)));
       const std::uint64_t n = order < 1      ? 1
                               : order > 1024 ? 1024
