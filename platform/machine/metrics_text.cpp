@@ -216,6 +216,35 @@ struct Reader {
   std::string lastName;
   int lastKept = -1;
 
+  /// A label name of the lines before at one place among their labels, up to sixteen bytes,
+  /// as two words and their masks; size 0 while none is held there.
+  struct LabelName {
+    std::uint64_t words[2] = {};
+    std::uint64_t masks[2] = {};
+    std::size_t size = 0;
+    /// A longer name leaves what was held.
+    void hold(const char* name, std::size_t n) {
+      if (n > 16) return;
+      char bytes[16] = {};
+      unsigned char keep[16] = {};
+      std::memcpy(bytes, name, n);
+      std::memset(keep, 0xff, n);
+      std::memcpy(words, bytes, 16);
+      std::memcpy(masks, keep, 16);
+      size = n;
+    }
+    /// True when the text at p (sixteen bytes of it before e, *e the line feed) starts with
+    /// this name, not followed by another byte of a label name.
+    bool matches(const char* p, const char* const e) const {
+      if (size == 0 || e - p <= 16) return false;
+      std::uint64_t at[2];
+      std::memcpy(at, p, 16);
+      return (((at[0] ^ words[0]) & masks[0]) | ((at[1] ^ words[1]) & masks[1])) == 0 &&
+             !is(p[size], kLabelChar);
+    }
+  };
+  LabelName lastLabels[8];
+
   void comment(LineReader& in) {
     in.expect('#', "expected '#'");
     in.skipBlanks();
@@ -280,13 +309,21 @@ struct Reader {
         skipBlanks();
         if (*p == '}') break;
         const char* const labelStart = p;
-        if (!is(*p, kLabelStart)) fail("expected a label name");
-        ++p;
-        while (is(*p, kLabelChar)) ++p;
-        const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
-        if (labelSize == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
-          throw Fault{"the label name __name__ is reserved"};
+        // Most lines name their labels as the line before did, in the same order: the name
+        // at the same place is tried first, sixteen bytes at a time.
+        if (count < 8 && lastLabels[count].matches(p, e)) {
+          p += lastLabels[count].size;
+        } else {
+          if (!is(*p, kLabelStart)) fail("expected a label name");
+          ++p;
+          while (is(*p, kLabelChar)) ++p;
+          if (p - labelStart == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
+            throw Fault{"the label name __name__ is reserved"};
+          }
+          if (count < 8)
+            lastLabels[count].hold(labelStart, static_cast<std::size_t>(p - labelStart));
         }
+        const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
         skipBlanks();
         if (*p != '=') fail("expected '=' after a label name");
         ++p;
