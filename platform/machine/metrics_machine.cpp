@@ -194,13 +194,15 @@ class SeriesBuilder {
     }
     Key key;
     unescaped_ = 0;
+    // Most labels hold no escape at all: one look at the whole text tells.
+    const bool escapes = sample.labels.find('\\') != std::string_view::npos;
     forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
       std::string_view* at = name == "mountpoint" ? &key.mountPoint
                              : name == "device"   ? &key.device
                              : name == "fstype"   ? &key.fstype
                                                   : nullptr;
       if (at != nullptr) {
-        if (raw.find('\\') == std::string_view::npos) {
+        if (!escapes || raw.find('\\') == std::string_view::npos) {
           *at = raw;
         } else {
           std::string& value = scratch_[unescaped_++ % 3];

@@ -324,12 +324,16 @@ struct Reader {
             lastLabels[count].hold(labelStart, static_cast<std::size_t>(p - labelStart));
         }
         const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
-        skipBlanks();
-        if (*p != '=') fail("expected '=' after a label name");
-        ++p;
-        skipBlanks();
-        if (*p != '"') fail("expected '\"' to open a label value");
-        ++p;
+        if (p[0] == '=' && p[1] == '"') {  // as most lines write it; *e ends the look
+          p += 2;
+        } else {
+          skipBlanks();
+          if (*p != '=') fail("expected '=' after a label name");
+          ++p;
+          skipBlanks();
+          if (*p != '"') fail("expected '\"' to open a label value");
+          ++p;
+        }
         p = labelValueEnd(p, e);
         if (first == nullptr) first = labelStart;
         last = ++p;  // past the closing quote
