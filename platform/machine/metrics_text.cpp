@@ -272,9 +272,10 @@ struct Reader {
   /// A sample line from p to e (the line feed: *e is '\n', which ends every scan below),
   /// blanks before it skipped.
   void sample(const char* p, const char* const e, std::size_t lineNumber) {
-    // A fault at p: a NUL byte there is named as such, whatever was expected.
-    const auto fail = [&](const char* what) {
-      throw Fault{p < e && *p == '\0' ? kNulFault : what};
+    // A fault at `at`: a NUL byte there is named as such, whatever was expected. (The place
+    // is passed, not captured: p stays in a register through the line.)
+    const auto fail = [e](const char* at, const char* what) {
+      throw Fault{at < e && *at == '\0' ? kNulFault : what};
     };
     const auto skipBlanks = [&] {
       while (is(*p, kBlank)) ++p;
@@ -290,7 +291,7 @@ struct Reader {
     if (sameName) {
       p += lastSize;
     } else {
-      if (!is(*p, kNameStart)) fail("expected a metric name");
+      if (!is(*p, kNameStart)) fail(p, "expected a metric name");
       ++p;
       while (is(*p, kNameChar)) ++p;
     }
@@ -314,7 +315,7 @@ struct Reader {
         if (count < 8 && lastLabels[count].matches(p, e)) {
           p += lastLabels[count].size;
         } else {
-          if (!is(*p, kLabelStart)) fail("expected a label name");
+          if (!is(*p, kLabelStart)) fail(p, "expected a label name");
           ++p;
           while (is(*p, kLabelChar)) ++p;
           if (p - labelStart == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
@@ -328,10 +329,10 @@ struct Reader {
           p += 2;
         } else {
           skipBlanks();
-          if (*p != '=') fail("expected '=' after a label name");
+          if (*p != '=') fail(p, "expected '=' after a label name");
           ++p;
           skipBlanks();
-          if (*p != '"') fail("expected '\"' to open a label value");
+          if (*p != '"') fail(p, "expected '\"' to open a label value");
           ++p;
         }
         p = labelValueEnd(p, e);
@@ -353,7 +354,7 @@ struct Reader {
           ++p;
           continue;
         }
-        if (*p != '}') fail("expected ',' or '}' after a label value");
+        if (*p != '}') fail(p, "expected ',' or '}' after a label value");
       }
       ++p;  // '}'
       if (first != nullptr) {
@@ -377,7 +378,7 @@ struct Reader {
                                        static_cast<std::size_t>(p - timestampStart));
       if (!isTimestamp(timestamp)) wordFault(timestamp, "not a timestamp (whole milliseconds)");
       skipBlanks();
-      if (p < e) fail("text after the value");
+      if (p < e) fail(p, "text after the value");
     }
     if (!sameName) {
       lastName.assign(s.name);
