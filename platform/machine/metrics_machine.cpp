@@ -36,7 +36,9 @@ std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
                            DeviceNumbers& now) {
   if (const auto it = now.numbers.find(device); it != now.numbers.end()) return it->second;
   std::uint32_t number = 0;
-  if (const auto it = before.numbers.find(device); it != before.numbers.end()) {
+  // The first reading has no numbers before it: its devices are not looked up there.
+  if (const auto it = before.numbers.empty() ? before.numbers.end() : before.numbers.find(device);
+      it != before.numbers.end()) {
     number = it->second;
   } else {
     // After 2^32 - 1 numbers they are given again from 1, passing over those still held.
