@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/machine/system_text.h"
 #include "platform/machine/volume_identity.h"
@@ -14,6 +14,40 @@ namespace {
 
 /// A model text; "-" for an empty one.
 std::string shown(const std::string& text) { return text.empty() ? std::string("-") : text; }
+
+/// Device numbers seen, in one table of at most `most` of them (no node of its own for each).
+class DeviceSet {
+ public:
+  explicit DeviceSet(std::size_t most) {
+    std::size_t size = 16;
+    while (size < most * 2) size *= 2;  // half full at most
+    keys_.resize(size);
+    used_.resize(size);
+  }
+  /// False when the number was there already.
+  bool insert(std::uint64_t key) {
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+      if (used_[i] == 0) {
+        used_[i] = 1;
+        keys_[i] = key;
+        return true;
+      }
+      if (keys_[i] == key) return false;
+    }
+  }
+
+ private:
+  /// The bits of a number spread over all of them: majors in the high half, minors in runs.
+  static std::size_t spread(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint8_t> used_;
+};
 
 }  // namespace
 
@@ -59,13 +93,12 @@ std::vector<LeftOutMount> leftOutMounts(const MountList& mounts,
     }
   }
   std::sort(order.begin(), order.end());
-  std::unordered_set<std::uint64_t> devices;
-  devices.reserve(order.size());
+  DeviceSet devices(order.size());
   std::vector<bool> left(mounts.size());
   for (const std::size_t index : order) {
     const MountEntry& m = mounts[index];
     if (m.target == "/" || m.pseudo || m.fileTarget || m.fstype == "autofs") continue;
-    if (!devices.insert((std::uint64_t{m.major} << 32) | m.minor).second) continue;
+    if (!devices.insert((std::uint64_t{m.major} << 32) | m.minor)) continue;
     if (volumeKind(m) == VolumeKind::None) left[index] = true;
   }
   // In mount-point order: a point has one visible mount, so the sort above gives it.

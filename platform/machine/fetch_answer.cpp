@@ -1,5 +1,6 @@
 #include "platform/machine/fetch_answer.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -156,6 +157,33 @@ bool writeRecord(const char* word, std::size_t size) {
   return n == 16 && writeAll(header, 16);
 }
 
+/// A part of data: its header and its bytes in one write where the pipe takes them.
+bool writeDataRecord(const char* data, std::size_t size) {
+  char header[24];
+  if (std::snprintf(header, sizeof header, "data %010zu\n", size) != 16) return false;
+  iovec pieces[2] = {{header, 16}, {const_cast<char*>(data), size}};
+  std::size_t left = 16 + size;
+  iovec* at = pieces;
+  int count = 2;
+  while (left > 0) {
+    const ssize_t n = ::writev(STDOUT_FILENO, at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    auto done = static_cast<std::size_t>(n);
+    left -= done;
+    while (count > 0 && done >= at->iov_len) {
+      done -= at->iov_len;
+      ++at;
+      --count;
+    }
+    if (count > 0) {
+      at->iov_base = static_cast<char*>(at->iov_base) + done;
+      at->iov_len -= done;
+    }
+  }
+  return true;
+}
+
 /// The largest part written at once.
 constexpr std::size_t kPartBytes = std::size_t{128} << 10;
 
@@ -234,6 +262,16 @@ bool Transfer::writeHead() {
 Undone Transfer::writePart(const char* data, std::size_t size) {
   if (gathered_.capacity() == 0) gathered_.reserve(kPartBytes);
   while (size > 0) {
+    if (gathered_.empty() && size >= kPartBytes) {
+      // A whole part at hand goes out from where it is, as gathering would have sent it.
+      if ((!headWritten_ && !writeHead()) || !writeDataRecord(data, kPartBytes)) {
+        unwritten_ = true;
+        return Undone::Unwritten;
+      }
+      data += kPartBytes;
+      size -= kPartBytes;
+      continue;
+    }
     const std::size_t n = std::min(size, kPartBytes - gathered_.size());
     gathered_.append(data, n);
     data += n;
@@ -246,8 +284,7 @@ Undone Transfer::writePart(const char* data, std::size_t size) {
 /// Writes out what was gathered (the head first, once); false when it cannot.
 bool Transfer::flush() {
   if ((!headWritten_ && !writeHead()) ||
-      (!gathered_.empty() &&
-       (!writeRecord("data", gathered_.size()) || !writeAll(gathered_.data(), gathered_.size())))) {
+      (!gathered_.empty() && !writeDataRecord(gathered_.data(), gathered_.size()))) {
     unwritten_ = true;
     return false;
   }

@@ -36,7 +36,9 @@ std::uint32_t deviceNumber(std::string_view device, const DeviceNumbers& before,
                            DeviceNumbers& now) {
   if (const auto it = now.numbers.find(device); it != now.numbers.end()) return it->second;
   std::uint32_t number = 0;
-  if (const auto it = before.numbers.find(device); it != before.numbers.end()) {
+  // The first reading has no numbers before it: its devices are not looked up there.
+  if (const auto it = before.numbers.empty() ? before.numbers.end() : before.numbers.find(device);
+      it != before.numbers.end()) {
     number = it->second;
   } else {
     // After 2^32 - 1 numbers they are given again from 1, passing over those still held.
@@ -194,13 +196,15 @@ class SeriesBuilder {
     }
     Key key;
     unescaped_ = 0;
+    // Most labels hold no escape at all: one look at the whole text tells.
+    const bool escapes = sample.labels.find('\\') != std::string_view::npos;
     forEachLabel(sample.labels, [&](std::string_view name, std::string_view raw) {
       std::string_view* at = name == "mountpoint" ? &key.mountPoint
                              : name == "device"   ? &key.device
                              : name == "fstype"   ? &key.fstype
                                                   : nullptr;
       if (at != nullptr) {
-        if (raw.find('\\') == std::string_view::npos) {
+        if (!escapes || raw.find('\\') == std::string_view::npos) {
           *at = raw;
         } else {
           std::string& value = scratch_[unescaped_++ % 3];

@@ -216,6 +216,35 @@ struct Reader {
   std::string lastName;
   int lastKept = -1;
 
+  /// A label name of the lines before at one place among their labels, up to sixteen bytes,
+  /// as two words and their masks; size 0 while none is held there.
+  struct LabelName {
+    std::uint64_t words[2] = {};
+    std::uint64_t masks[2] = {};
+    std::size_t size = 0;
+    /// A longer name leaves what was held.
+    void hold(const char* name, std::size_t n) {
+      if (n > 16) return;
+      char bytes[16] = {};
+      unsigned char keep[16] = {};
+      std::memcpy(bytes, name, n);
+      std::memset(keep, 0xff, n);
+      std::memcpy(words, bytes, 16);
+      std::memcpy(masks, keep, 16);
+      size = n;
+    }
+    /// True when the text at p (sixteen bytes of it before e, *e the line feed) starts with
+    /// this name, not followed by another byte of a label name.
+    bool matches(const char* p, const char* const e) const {
+      if (size == 0 || e - p <= 16) return false;
+      std::uint64_t at[2];
+      std::memcpy(at, p, 16);
+      return (((at[0] ^ words[0]) & masks[0]) | ((at[1] ^ words[1]) & masks[1])) == 0 &&
+             !is(p[size], kLabelChar);
+    }
+  };
+  LabelName lastLabels[8];
+
   void comment(LineReader& in) {
     in.expect('#', "expected '#'");
     in.skipBlanks();
@@ -243,9 +272,10 @@ struct Reader {
   /// A sample line from p to e (the line feed: *e is '\n', which ends every scan below),
   /// blanks before it skipped.
   void sample(const char* p, const char* const e, std::size_t lineNumber) {
-    // A fault at p: a NUL byte there is named as such, whatever was expected.
-    const auto fail = [&](const char* what) {
-      throw Fault{p < e && *p == '\0' ? kNulFault : what};
+    // A fault at `at`: a NUL byte there is named as such, whatever was expected. (The place
+    // is passed, not captured: p stays in a register through the line.)
+    const auto fail = [e](const char* at, const char* what) {
+      throw Fault{at < e && *at == '\0' ? kNulFault : what};
     };
     const auto skipBlanks = [&] {
       while (is(*p, kBlank)) ++p;
@@ -261,7 +291,7 @@ struct Reader {
     if (sameName) {
       p += lastSize;
     } else {
-      if (!is(*p, kNameStart)) fail("expected a metric name");
+      if (!is(*p, kNameStart)) fail(p, "expected a metric name");
       ++p;
       while (is(*p, kNameChar)) ++p;
     }
@@ -280,19 +310,31 @@ struct Reader {
         skipBlanks();
         if (*p == '}') break;
         const char* const labelStart = p;
-        if (!is(*p, kLabelStart)) fail("expected a label name");
-        ++p;
-        while (is(*p, kLabelChar)) ++p;
-        const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
-        if (labelSize == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
-          throw Fault{"the label name __name__ is reserved"};
+        // Most lines name their labels as the line before did, in the same order: the name
+        // at the same place is tried first, sixteen bytes at a time.
+        if (count < 8 && lastLabels[count].matches(p, e)) {
+          p += lastLabels[count].size;
+        } else {
+          if (!is(*p, kLabelStart)) fail(p, "expected a label name");
+          ++p;
+          while (is(*p, kLabelChar)) ++p;
+          if (p - labelStart == 8 && std::memcmp(labelStart, "__name__", 8) == 0) {
+            throw Fault{"the label name __name__ is reserved"};
+          }
+          if (count < 8)
+            lastLabels[count].hold(labelStart, static_cast<std::size_t>(p - labelStart));
         }
-        skipBlanks();
-        if (*p != '=') fail("expected '=' after a label name");
-        ++p;
-        skipBlanks();
-        if (*p != '"') fail("expected '\"' to open a label value");
-        ++p;
+        const std::size_t labelSize = static_cast<std::size_t>(p - labelStart);
+        if (p[0] == '=' && p[1] == '"') {  // as most lines write it; *e ends the look
+          p += 2;
+        } else {
+          skipBlanks();
+          if (*p != '=') fail(p, "expected '=' after a label name");
+          ++p;
+          skipBlanks();
+          if (*p != '"') fail(p, "expected '\"' to open a label value");
+          ++p;
+        }
         p = labelValueEnd(p, e);
         if (first == nullptr) first = labelStart;
         last = ++p;  // past the closing quote
@@ -312,7 +354,7 @@ struct Reader {
           ++p;
           continue;
         }
-        if (*p != '}') fail("expected ',' or '}' after a label value");
+        if (*p != '}') fail(p, "expected ',' or '}' after a label value");
       }
       ++p;  // '}'
       if (first != nullptr) {
@@ -336,7 +378,7 @@ struct Reader {
                                        static_cast<std::size_t>(p - timestampStart));
       if (!isTimestamp(timestamp)) wordFault(timestamp, "not a timestamp (whole milliseconds)");
       skipBlanks();
-      if (p < e) fail("text after the value");
+      if (p < e) fail(p, "text after the value");
     }
     if (!sameName) {
       lastName.assign(s.name);

@@ -295,6 +295,62 @@ TEST(MetricsTextTest, AcceptsWhatOtherWritersOfTheFormatWrite) {
   EXPECT_EQ(nul.samples[0].label("a"), bytes("x\0y"));
 }
 
+TEST(MetricsTextTest, LabelNamesLikeThoseOfTheLineBeforeAreReadAsWritten) {
+  // The second line's label names are near those of the first: longer, shorter, swapped,
+  // beyond sixteen bytes, with blanks, under another metric; each is read as written.
+  struct Case {
+    std::string text;
+    const char* names;  // the second sample's label names, joined by commas
+  };
+  const Case cases[] = {
+      {"m{device=\"a\",fstype=\"b\"} 1\nm{devices=\"a\",fstype=\"b\"} 2\n", "devices,fstype"},
+      {"m{device=\"a\",fstype=\"b\"} 1\nm{devic=\"a\",fstype=\"b\"} 2\n", "devic,fstype"},
+      {"m{device=\"a\",fstype=\"b\"} 1\nm{device=\"a\",fstype2=\"b\"} 2\n", "device,fstype2"},
+      {"m{abcdefghijklmnop=\"a\"} 1\nm{abcdefghijklmnopq=\"a\"} 2\n", "abcdefghijklmnopq"},
+      {"m{abcdefghijklmnopq=\"a\"} 1\nm{abcdefghijklmnop=\"a\"} 2\n", "abcdefghijklmnop"},
+      {"m{abcdefghijklmnopq=\"a\"} 1\nm{abcdefghijklmnopq=\"a\"} 2\n", "abcdefghijklmnopq"},
+      {"m{abcdefghijklmnop=\"a\"} 1\nm{abcdefghijklmnoq=\"a\"} 2\n", "abcdefghijklmnoq"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{beta=\"1\",alpha=\"2\"} 2\n", "beta,alpha"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{ alpha = \"1\" , beta=\"2\"} 2\n", "alpha,beta"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{beta=\"2\"} 2\n", "beta"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{alpha=\"1\",beta=\"2\",gamma=\"3\"} 2\n",
+       "alpha,beta,gamma"},
+      {"m{mountpoint=\"/\"} 1\nn{mountpoint=\"/\"} 2\n", "mountpoint"},
+      {"m{a1=\"1\",a2=\"1\",a3=\"1\",a4=\"1\",a5=\"1\",a6=\"1\",a7=\"1\",a8=\"1\",a9=\"1\"} 1\n"
+       "m{a1=\"1\",a2=\"1\",a3=\"1\",a4=\"1\",a5=\"1\",a6=\"1\",a7=\"1\",a8=\"1\",b9=\"1\"} 2\n",
+       "a1,a2,a3,a4,a5,a6,a7,a8,b9"},
+  };
+  for (const Case& c : cases) {
+    const MetricsParse parse = parseMetricsText(c.text);
+    ASSERT_EQ(parse.errorLine, 0u) << c.text << " -> " << parse.error;
+    ASSERT_EQ(parse.samples.size(), 2u) << c.text;
+    std::string names;
+    forEachLabel(parse.samples[1].labels, [&](std::string_view name, std::string_view) {
+      names += (names.empty() ? "" : ",") + std::string(name);
+      return false;
+    });
+    EXPECT_EQ(names, c.names) << c.text;
+  }
+  // Faults in the second line's label names are found there as in a first line.
+  struct Fault {
+    std::string text;
+    const char* error;
+  };
+  const Fault faults[] = {
+      {"m{device=\"a\"} 1\nm{device=\"a\",device=\"b\"} 2\n", "twice"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{alpha=\"1\",alpha=\"2\"} 2\n", "twice"},
+      {"m{device=\"a\"} 1\nm{device-=\"a\"} 2\n", "'='"},
+      {"m{abcdefghijklmnop=\"a\"} 1\nm{abcdefghijklmnop-=\"a\"} 2\n", "'='"},
+      {"m{alpha=\"1\"} 1\nm{alpha=\"1\",__name__=\"x\"} 2\n", "reserved"},
+      {"m{alpha=\"1\",beta=\"2\"} 1\nm{alpha=\"1\",1beta=\"2\"} 2\n", "label name"},
+  };
+  for (const Fault& f : faults) {
+    const MetricsParse parse = parseMetricsText(f.text);
+    EXPECT_EQ(parse.errorLine, 2u) << f.text;
+    EXPECT_NE(parse.error.find(f.error), std::string::npos) << f.text << " -> " << parse.error;
+  }
+}
+
 TEST(MetricsTextTest, KeepsOnlyTheNamedSeriesAsViewsIntoTheText) {
   const std::string text =
       "# TYPE node_filesystem_size_bytes gauge\n"

@@ -14,9 +14,28 @@
 namespace volsum::machine {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VOLSUM_FREES_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOLSUM_FREES_AT_EXIT 1
+#endif
+#endif
+
 struct ProcessMachine {
   std::unique_ptr<Machine> machine;
   std::optional<std::string> refusal;
+  /// A remote page's machine holds nothing but memory (no helper, no thread, no open file):
+  /// the exit leaves it to the system rather than freeing thousands of volumes one by one.
+  /// The sanitizer builds free it all, for their leak check.
+  bool onlyMemory = false;
+  ProcessMachine() = default;
+  ProcessMachine(ProcessMachine&&) = default;
+  ~ProcessMachine() {
+#if !defined(VOLSUM_FREES_AT_EXIT)
+    if (onlyMemory) (void)machine.release();
+#endif
+  }
 };
 
 const ProcessMachine& opened() {
@@ -31,6 +50,7 @@ const ProcessMachine& opened() {
       std::string refusal;
       p.machine = MetricsMachine::load(path, refusal);
       if (!p.machine) p.refusal = refusal;
+      p.onlyMemory = true;
     } else if (path != nullptr && *path != '\0') {
       std::string refusal;
       p.machine = FileMachine::load(path, refusal);
