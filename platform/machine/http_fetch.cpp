@@ -54,12 +54,6 @@ UrlParts splitUrl(std::string_view url) {
   return parts;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  const char l = lower(c);
-  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-}
-
 /// True when text holds the user name or the password of userinfo, as written or decoded.
 bool holdsSecret(std::string_view text, std::string_view userinfo) {
   const std::size_t colon = userinfo.find(':');
@@ -259,20 +253,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (lower(text[i]) != prefix[i]) return false;
   }
   return true;
-}
-
-std::string percentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
 }
 
 bool isHttpUrl(std::string_view text) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/percent_text.h"
+
 namespace volsum::machine {
 
 /// True for a text that names a remote machine: it begins with http:// or https:// (any case).
@@ -16,8 +18,6 @@ bool isHttpUrl(std::string_view text);
 
 /// Whether text begins with prefix (lower-case ASCII), in any case.
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
-/// text with its %XX escapes undone (anything else, '+' too, stays as it is).
-std::string percentDecoded(std::string_view text);
 
 /// The URL as messages show it: scheme, host, port and path; the userinfo (user:password@),
 /// the query and the fragment left out, control characters replaced.

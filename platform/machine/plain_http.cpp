@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "platform/machine/fetch_answer.h"
+#include "platform/machine/percent_text.h"
 
 namespace volsum::fetch {
 namespace {
+
+using machine::hexDigitValue;
+using machine::percentDecoded;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,27 +37,6 @@ bool sameNoCase(std::string_view a, std::string_view b) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  const char l = lower(c);
-  return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
-}
-
-/// %XX decoded wherever both digits are hexadecimal; anything else is kept as it is.
-std::string percentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      decoded += text[i];
-    }
-  }
-  return decoded;
-}
 
 /// A dotted IPv4 address of four decimal parts (0-255, no leading zeros): the form the
 /// resolver and the library read alike.
@@ -147,7 +130,7 @@ bool parsePlainUrl(std::string_view url, PlainUrl& parts) {
     if (close == std::string_view::npos || close == 1) return false;
     const std::string_view inside = authority.substr(1, close - 1);
     for (const char c : inside) {
-      if (hexValue(c) < 0 && c != ':' && c != '.') return false;
+      if (hexDigitValue(c) < 0 && c != ':' && c != '.') return false;
     }
     got.host = std::string(authority.substr(0, close + 1));
     got.hostName = std::string(inside);
@@ -561,11 +544,12 @@ Failure readBody(Connection& c, const Head& head, Transfer& transfer) {
       const std::size_t end = line.find_first_of("; \t");
       const std::string_view digits = std::string_view(line).substr(0, end);
       if (digits.empty() || digits.size() > 16 ||
-          !std::all_of(digits.begin(), digits.end(), [](char d) { return hexValue(d) >= 0; })) {
+          !std::all_of(digits.begin(), digits.end(),
+                       [](char d) { return hexDigitValue(d) >= 0; })) {
         return failure("broken", "a malformed chunk in the chunked body");
       }
       unsigned long long size = 0;
-      for (const char d : digits) size = size * 16 + static_cast<unsigned>(hexValue(d));
+      for (const char d : digits) size = size * 16 + static_cast<unsigned>(hexDigitValue(d));
       if (size == 0) break;
       while (size > 0) {
         if (c.pending().empty()) {
