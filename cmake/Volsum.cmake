@@ -31,8 +31,9 @@ option(VOLSUM_STATIC_PROGRAMS "Link the programs statically (not for the package
 # instructions of `volsumd /T`, the listing itself 0.26 M, and about 1.6 MiB of resident memory
 # with libm and libgcc_s), which no setting of the program can spare (lazy binding, visibility,
 # exported names: these are the runtime's own relocations). Taken from the archive, a program
-# holds only the parts of the runtime it calls and binds none of them. The C library and every
-# other library stay shared. The device modules take the runtime in too, each its own copy and
+# holds only the parts of the runtime it calls and binds none of them; a fix of the runtime
+# reaches the programs when the package is built again. The C library and every other library
+# stay shared. The device modules take the runtime in too, each its own copy and
 # none of its names exported, so that no process loads the shared runtime: nothing of the
 # runtime's state crosses between a program and a module (their interface is plain records,
 # strings, functions and objects with virtual calls, all allocated by the C library's malloc;
