@@ -11,6 +11,10 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 need() { command -v "$1" >/dev/null 2>&1 || fail "$1 is missing (scripts/packages.txt: $2)"; }
+# The libraries an ELF file names to be loaded with it (its NEEDED entries).
+needed_of() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+# The programs of the package and its HTTP helper, as the build leaves them in $bin.
+programs="volsum volsum16 volsumd drivemap volsum-fetch"
 # The program under the tmux server at $1 has written "exit N" into $tmp/status (waited for up to
 # ten seconds): the server is ended and the status must be $2.
 end_with() {
@@ -416,7 +420,7 @@ deb_package)
   dpkg-deb -x "$deb" "$tmp/unpacked"
   for elf in $(find "$tmp/unpacked" -type f \( -perm -u+x -o -name '*.so' \)); do
     readelf -h "$elf" >/dev/null 2>&1 || continue
-    needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    needed=$(needed_of "$elf")
     [ -n "$needed" ] || fail "$(basename "$elf") needs no shared library: it is a static program"
     for name in $needed; do
       lib=$(ldconfig -p | awk -v n="$name" '$1 == n && $NF ~ /^\// { print $NF; exit }')
@@ -636,7 +640,7 @@ program_exports)
   # The programs export no name of their own: what nm -D lists is the C and C++ libraries'
   # (their versioned names, the standard library's that its shared object binds to the
   # program's copy, the linker's section marks).
-  for program in volsum volsum16 volsumd drivemap volsum-fetch; do
+  for program in $programs; do
     [ -f "$bin/$program" ] || fail "no $bin/$program"
     nm -D --defined-only "$bin/$program" | awk '{ print $NF }' | own_names >"$tmp/own"
     [ ! -s "$tmp/own" ] || fail "$program exports names of its own:
@@ -658,10 +662,10 @@ program_libraries)
   maths='libm.so.*'
   grep -q '^CMAKE_BUILD_TYPE:STRING=Debug' "$cache" && maths='none'
   modules=$(cd "$build" && ls lib/*/volsum/*.so lib/volsum/*.so 2>/dev/null || true)
-  for program in volsum volsum16 volsumd drivemap volsum-fetch $modules; do
+  for program in $programs $modules; do
     case $program in */*) file=$build/$program ;; *) file=$bin/$program ;; esac
     [ -f "$file" ] || fail "no $file"
-    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    needed=$(needed_of "$file")
     for lib in $needed; do
       case $lib in
       libstdc++.so.* | libgcc_s.so.* | $maths) fail "$program loads $lib at start" ;;
