@@ -54,10 +54,6 @@ if(NOT VOLSUM_SANITIZE AND NOT VOLSUM_FUZZ)
   add_compile_options(-fstack-protector-strong)
   add_link_options(-Wl,--as-needed -Wl,-O1 -Wl,-z,relro)
 endif()
-if(VOLSUM_STATIC_PROGRAMS)
-  add_link_options(-static-libstdc++ -static-libgcc)
-endif()
-
 # volsum_cxx_runtime(target) : a program's C++ runtime from its archive where the build asks
 # so; then also what the program never calls left out (--gc-sections: of the runtime's parts
 # taken in, the sections nothing reaches) and its relative relocations packed (DT_RELR, which
